@@ -1,0 +1,222 @@
+#include "config/config.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lib/error.h"
+#include "lib/log.h"
+#include "lib/text.h"
+
+namespace velmorant::config {
+namespace fs = std::filesystem;
+
+const char* const DEFAULT_DASHBOARD_CFG =
+    "# Velmorant Dashboard main configuration file.\n"
+    "#\n"
+    "# html_reload_minutes: how often a deployed HTML / RSS widget reloads\n"
+    "# itself from scratch, to pick up content that changed since it first\n"
+    "# loaded. 15 is the default; raise it for slow-changing content, or\n"
+    "# lower it for content that needs to stay fresher.\n"
+    "html_reload_minutes=15\n";
+
+namespace {
+
+std::string home_dir() {
+  const char* home = std::getenv("HOME");
+  if (home && *home && text::is_valid_utf8(home)) return home;
+  // HOME unset or not valid text: the user database knows the home folder.
+  if (struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir && text::is_valid_utf8(pw->pw_dir))
+    return pw->pw_dir;
+  return "/tmp";
+}
+
+// Creates the folder and its missing ancestors; the settings folder itself is private (0700).
+void create_private_dirs(const fs::path& dir) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return;
+  if (dir.has_parent_path() && dir.parent_path() != dir) create_private_dirs(dir.parent_path());
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw Error(text::os_error(errno));
+}
+
+bool read_file(const std::string& path, std::string& out, int& err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) { err = errno; return false; }
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { ::close(fd); err = EISDIR; return false; }
+  out.clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+void write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Error(text::os_error(errno));
+    }
+    if (n == 0) throw Error("failed to write whole buffer");
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string config_dir() {
+  return (fs::path(home_dir()) / "Library" / "Application Support" / "Brenquista" / "Velmorant" / "Dashboard").string();
+}
+
+std::string settings_path() { return (fs::path(config_dir()) / "settings.json").string(); }
+std::string dashboard_cfg_path() { return (fs::path(config_dir()) / "dashboard.cfg").string(); }
+
+Json load_json_checked(const std::string& path) {
+  std::string data;
+  int err = 0;
+  std::string reason;
+  if (!read_file(path, data, err)) {
+    if (err == ENOENT) return Json::object();
+    reason = text::os_error(err);
+  } else if (!text::is_valid_utf8(data)) {
+    reason = "stream did not contain valid UTF-8";
+  }
+  if (!reason.empty()) {
+    log::warn(TARGET, "read " + path + ": " + reason + " — refusing to overwrite it");
+    throw Error(reason);
+  }
+  std::string_view body(data);
+  if (text::starts_with(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
+  try {
+    return Json::parse(body.begin(), body.end());
+  } catch (const Json::exception& e) {
+    reason = e.what();
+    log::warn(TARGET, "parse " + path + ": " + reason + " — refusing to overwrite it");
+    throw Error(reason);
+  }
+}
+
+Json load() {
+  try {
+    return load_json_checked(settings_path());
+  } catch (const Error&) {
+    return Json::object();
+  }
+}
+
+void save_json(const std::string& path, const Json& value) {
+  fs::path target(path);
+  fs::path parent = target.parent_path();
+  if (parent.empty()) throw Error(path + ": no parent directory");
+  try {
+    create_private_dirs(parent);
+  } catch (const Error& e) {
+    throw Error("create " + parent.string() + ": " + e.what());
+  }
+  std::string body = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  std::string name = target.filename().string();
+  if (name.empty() || !text::is_valid_utf8(name)) name = "data.json";
+  fs::path tmp = parent / (name + "." + std::to_string(::getpid()) + ".tmp");
+
+  // A stale temporary of the same name (or something planted there) goes first; the new one is
+  // created exclusively, private, and never through a symbolic link.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw Error("create " + tmp.string() + ": " + text::os_error(errno));
+  try {
+    write_all(fd, body);
+  } catch (const Error& e) {
+    ::close(fd);
+    throw Error("write " + tmp.string() + ": " + e.what());
+  }
+  if (::fdatasync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw Error("sync " + tmp.string() + ": " + text::os_error(err));
+  }
+  ::close(fd);
+  if (::rename(tmp.c_str(), target.c_str()) != 0)
+    throw Error("rename to " + target.string() + ": " + text::os_error(errno));
+  log::info(TARGET, "saved " + target.string());
+}
+
+Json merge(Json stored, const Json& patch) {
+  if (!stored.is_object() || !patch.is_object()) return patch;
+  for (auto it = patch.begin(); it != patch.end(); ++it) stored[it.key()] = it.value();
+  return stored;
+}
+
+void save_settings(const Json& patch) {
+  std::string path = settings_path();
+  Json stored;
+  try {
+    stored = load_json_checked(path);
+  } catch (const Error& e) {
+    throw Error(std::string("settings.json could not be read (") + e.what() +
+                ") — not overwriting it. Fix or move the file; nothing has been changed.");
+  }
+  save_json(path, merge(std::move(stored), patch));
+}
+
+uint32_t parse_reload_minutes(const std::string& content) {
+  std::istringstream lines(content);
+  std::string raw;
+  while (std::getline(lines, raw)) {
+    std::string_view line = text::trim(raw);
+    if (line.empty() || line.front() == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (text::trim(line.substr(0, eq)) != "html_reload_minutes") continue;
+    std::string_view value = text::trim(line.substr(eq + 1));
+    if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+    if (value.empty()) continue;
+    uint64_t n = 0;
+    bool ok = true;
+    for (char c : value) {
+      if (c < '0' || c > '9') { ok = false; break; }
+      n = n * 10 + static_cast<uint64_t>(c - '0');
+      if (n > UINT32_MAX) { ok = false; break; }
+    }
+    if (!ok) continue;
+    if (n == 0) return 1;
+    return n > MAX_RELOAD_MINUTES ? MAX_RELOAD_MINUTES : static_cast<uint32_t>(n);
+  }
+  return DEFAULT_RELOAD_MINUTES;
+}
+
+uint32_t load_html_reload_minutes() {
+  std::string path = dashboard_cfg_path();
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    try {
+      create_private_dirs(fs::path(path).parent_path());
+      std::ofstream(path, std::ios::binary) << DEFAULT_DASHBOARD_CFG;
+    } catch (const Error&) {
+    }
+  }
+  std::string content;
+  int err = 0;
+  if (!read_file(path, content, err)) content.clear();
+  return parse_reload_minutes(content);
+}
+
+}  // namespace velmorant::config

@@ -1,0 +1,38 @@
+// The per-user settings folder with settings.json (the interface's settings document, merged by
+// top-level key and written atomically) and dashboard.cfg (the reload period).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lib/json.h"
+
+namespace velmorant::config {
+
+inline constexpr const char* TARGET = "velmorant_dashboard_lib::config";
+inline constexpr uint32_t DEFAULT_RELOAD_MINUTES = 15;
+inline constexpr uint32_t MAX_RELOAD_MINUTES = 10080;
+
+extern const char* const DEFAULT_DASHBOARD_CFG;  // 331 bytes
+
+std::string config_dir();
+std::string settings_path();
+std::string dashboard_cfg_path();
+
+// The parsed value; a missing file is an empty object; any other failure throws Error(reason).
+Json load_json_checked(const std::string& path);
+// settings.json, or an empty object on any error.
+Json load();
+// Atomic write: temporary file beside the target, data sync, rename. Throws Error.
+void save_json(const std::string& path, const Json& value);
+// The merge of save_settings: a patch object replaces top-level members; otherwise it is the
+// whole new document.
+Json merge(Json stored, const Json& patch);
+// Reads settings.json, merges the patch and saves it. Throws Error with the user-facing text.
+void save_settings(const Json& patch);
+// Parses the text of dashboard.cfg: the first valid html_reload_minutes line, clamped.
+uint32_t parse_reload_minutes(const std::string& text);
+// Reads dashboard.cfg (writing the default when missing); never fails.
+uint32_t load_html_reload_minutes();
+
+}  // namespace velmorant::config

@@ -1,0 +1,32 @@
+#include "lib/app_config.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "lib/assets.h"
+
+namespace velmorant::app_config {
+
+SemVer parse_version(const char* text) {
+  SemVer v;
+  char tail = 0;
+  if (std::sscanf(text, "%d.%d.%d%c", &v.major, &v.minor, &v.patch, &tail) != 3)
+    throw std::runtime_error(std::string("invalid version ") + text);
+  return v;
+}
+
+shell::AppConfig build() {
+  parse_version(VERSION);
+  shell::AppConfig config;
+  config.product_name = PRODUCT_NAME;
+  config.identifier = IDENTIFIER;
+  config.window = shell::WindowConfig{"main", "Dashboard", "/index.html", 1280, 800, 1280, 800, false};
+  config.assets = [](const std::string& path) -> std::optional<shell::Asset> {
+    auto served = assets::serve(path);
+    if (!served) return std::nullopt;
+    return shell::Asset{std::move(served->bytes), std::move(served->mime)};
+  };
+  return config;
+}
+
+}  // namespace velmorant::app_config

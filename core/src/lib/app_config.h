@@ -1,0 +1,22 @@
+// The built-in application configuration: names, version, the main window and the asset server.
+#pragma once
+
+#include "shell/shell.h"
+
+namespace velmorant::app_config {
+
+inline constexpr const char* PRODUCT_NAME = "Velmorant Dashboard";
+inline constexpr const char* PACKAGE_NAME = "velmorant-dashboard";
+inline constexpr const char* VERSION = "35.10.30";
+inline constexpr const char* IDENTIFIER = "com.brenquista.velmorant.dashboard";
+inline constexpr const char* AUTHOR = "Brenquista";
+inline constexpr const char* DESCRIPTION = "Velmorant Dashboard - a live wall of widgets for studios";
+
+struct SemVer {
+  int major = 0, minor = 0, patch = 0;
+};
+SemVer parse_version(const char* text);  // throws on a malformed version
+
+shell::AppConfig build();
+
+}  // namespace velmorant::app_config

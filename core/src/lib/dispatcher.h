@@ -1,0 +1,36 @@
+// The command dispatcher: routes a page's command call by name to its body, running sync commands
+// inline on the main thread, async ones on a runtime worker and blocking ones in the blocking pool.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/app.h"
+#include "lib/args.h"
+#include "shell/shell.h"
+
+namespace velmorant {
+
+enum class Kind { Sync, Async, Blocking };
+
+// A body reads its arguments first (an argument error rejects before any work), then either
+// returns its JSON result or throws Error with its one line of text.
+using Body = std::function<Json(App&, const Args&)>;
+
+struct Command {
+  const char* name;
+  Kind kind;
+  Body body;
+  // Blocking commands only: the answer when the pool job fails unexpectedly; unset means the
+  // "<name>: task panicked: <reason>" rejection.
+  std::optional<Json> on_panic = std::nullopt;
+};
+
+const std::vector<Command>& command_table();
+
+// True when the name is one of the table's; the call's resolver then gets exactly one answer.
+bool dispatch(App& app, shell::Call&& call, const std::vector<Command>& table = command_table());
+
+}  // namespace velmorant

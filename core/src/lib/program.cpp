@@ -1,0 +1,32 @@
+#include "lib/program.h"
+
+#include "lib/dispatcher.h"
+
+namespace velmorant {
+
+void Program::setup() {
+  fullscreen_menu = window_events::install_fullscreen_menu(app);
+}
+
+shell::Handlers Program::handlers() {
+  shell::Handlers h;
+  h.setup = [this] { setup(); };
+  h.command = [this](shell::Call&& call) { return dispatch(app, std::move(call)); };
+  h.menu = [this](const std::string& id) { window_events::on_menu(app, id); };
+  h.window_event = [this](const std::string& window, shell::WindowEvent event) {
+    return window_events::on_window_event(app, fullscreen_menu ? &*fullscreen_menu : nullptr, window, event);
+  };
+  h.second_instance = [this](std::vector<std::string>, std::string) {
+    auto& sh = app.shell;
+    if (!sh.has_window("main")) return;
+    for (auto step : {&shell::Shell::unminimize_window, &shell::Shell::show_window, &shell::Shell::focus_window}) {
+      try {
+        (sh.*step)("main");
+      } catch (const std::exception&) {
+      }
+    }
+  };
+  return h;
+}
+
+}  // namespace velmorant

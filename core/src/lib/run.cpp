@@ -1,0 +1,66 @@
+#include "lib/run.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/app_config.h"
+#include "lib/program.h"
+#include "shell/gtk/gtk_shell.h"
+#include "startup_guard/startup_guard.h"
+
+namespace velmorant {
+
+namespace {
+
+struct ConfigJob {
+  shell::AppConfig config;
+  bool failed = false;
+};
+
+void* build_config(void* arg) {
+  auto* job = static_cast<ConfigJob*>(arg);
+  try {
+    job->config = app_config::build();
+  } catch (...) {
+    job->failed = true;
+  }
+  return nullptr;
+}
+
+shell::AppConfig build_config_on_big_stack() {
+  ConfigJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, build_config, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
+    std::exit(101);
+  }
+  pthread_join(thread, nullptr);
+  if (job.failed) {
+    std::fprintf(stderr, "the generated application context panicked during creation\n");
+    std::exit(101);
+  }
+  return std::move(job.config);
+}
+
+}  // namespace
+
+void run() {
+  shell::AppConfig config = build_config_on_big_stack();
+  startup_guard::install(config.product_name.empty() ? app_config::PRODUCT_NAME : config.product_name);
+  shell::GtkShell gtk;
+  Program program(gtk);
+  int code = gtk.run(config, program.handlers());
+  // Workers may still wait on the network; the process ends without waiting for them.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace velmorant

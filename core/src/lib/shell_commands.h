@@ -1,0 +1,21 @@
+// The shell's own commands: open_url, app_version, show_main_window, toggle_fullscreen and
+// flush_complete.
+#pragma once
+
+#include <string>
+
+#include "lib/app.h"
+#include "lib/json.h"
+
+namespace velmorant::shell_commands {
+
+inline constexpr const char* TARGET = "velmorant_dashboard_lib";
+inline constexpr const char* APP_VERSION = "35.1030";
+
+void open_url(const std::string& url);
+std::string app_version();
+void show_main_window(App& app);
+bool toggle_fullscreen(App& app, const std::string& window);
+void flush_complete(App& app);
+
+}  // namespace velmorant::shell_commands

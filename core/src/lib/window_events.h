@@ -1,0 +1,32 @@
+// The View menu's exit-fullscreen item, the menu-event and window-event handlers and the close
+// handshake with the interface.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "lib/app.h"
+
+namespace velmorant::window_events {
+
+inline constexpr const char* TARGET = "velmorant_dashboard_lib";
+inline constexpr const char* FS_EXIT = "fs_exit";
+
+// Set by the first close request, never reset.
+extern std::atomic<bool> CLOSING;
+
+// The exit-fullscreen item, once installed.
+struct FullscreenMenu {
+  std::string item_id;
+};
+
+// Appends the item to the default menu bar's "View" submenu (or a new one) and installs the bar.
+FullscreenMenu install_fullscreen_menu(App& app);
+
+void on_menu(App& app, const std::string& item_id);
+
+// Resized: the item follows the fullscreen state. CloseRequested: the close handshake.
+shell::CloseDecision on_window_event(App& app, const FullscreenMenu* menu, const std::string& window,
+                                     shell::WindowEvent event);
+
+}  // namespace velmorant::window_events

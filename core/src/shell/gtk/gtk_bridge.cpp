@@ -1,0 +1,102 @@
+// The invoke bridge of the main web view: window.webkit.messageHandlers.velmorant.postMessage(
+// {cmd, args}) returns a Promise answered with the JSON text {"ok": value} or {"err": text}.
+// Only a page served from our own scheme is answered; child views have no such handler.
+#include <cstring>
+
+#include "shell/gtk/gtk_state.h"
+
+namespace velmorant::shell::gtk {
+namespace {
+
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+void answer(PendingReply* p, const Json& body) {
+  std::string text = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  JSCValue* value = jsc_value_new_string(p->context, text.c_str());
+  webkit_script_message_reply_return_value(p->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(p->reply);
+  g_object_unref(p->context);
+  delete p;
+}
+
+// The answer may come from any thread; the reply is touched on the main thread only.
+void deliver(State* s, PendingReply* p, Json body) {
+  if (std::this_thread::get_id() == s->main_id) return answer(p, body);
+  using Job = std::pair<PendingReply*, Json>;
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer d) -> gboolean {
+        auto* job = static_cast<Job*>(d);
+        answer(job->first, job->second);
+        delete job;
+        return G_SOURCE_REMOVE;
+      },
+      new Job(p, std::move(body)), nullptr);
+}
+
+bool page_is_ours(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  std::string prefix = std::string(ORIGIN) + "/";
+  return uri && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+}
+
+// The window-shell commands the page may use; every other one is refused.
+bool shell_command(State& s, const std::string& name, const Json&, PendingReply* p) {
+  if (name.rfind("plugin:", 0) != 0) return false;
+  if (name == "plugin:window|is_fullscreen") {
+    answer(p, Json{{"ok", window(s, "main").fullscreen}});
+  } else {
+    answer(p, Json{{"err", "shell command " + name + " is not allowed"}});
+  }
+  return true;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto& s = *static_cast<State*>(data);
+  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
+                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  WebKitWebView* main_view = webview(s, "main").view;
+  if (!page_is_ours(main_view)) {
+    answer(pending, Json{{"err", "commands are only served to the dashboard's own page"}});
+    return TRUE;
+  }
+  Json message;
+  try {
+    char* json = jsc_value_to_json(value, 0);
+    message = Json::parse(json ? json : "null");
+    g_free(json);
+  } catch (const std::exception&) {
+  }
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    answer(pending, Json{{"err", "malformed command message"}});
+    return TRUE;
+  }
+  std::string name = message["cmd"].get<std::string>();
+  Json args = message.contains("args") ? message["args"] : Json::object();
+  if (shell_command(s, name, args, pending)) return TRUE;
+
+  Call call;
+  call.name = name;
+  call.args = std::move(args);
+  call.webview = "main";
+  call.window = "main";
+  State* sp = &s;
+  call.resolver.resolve = [sp, pending](Json v) { deliver(sp, pending, Json{{"ok", std::move(v)}}); };
+  call.resolver.reject = [sp, pending](std::string text) { deliver(sp, pending, Json{{"err", std::move(text)}}); };
+  bool handled = s.handlers.command && s.handlers.command(std::move(call));
+  if (!handled) answer(pending, Json{{"err", "Command " + name + " not found"}});
+  return TRUE;
+}
+
+}  // namespace
+
+void install_bridge(State& s, WebKitUserContentManager* manager) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "velmorant", nullptr);
+  g_signal_connect(manager, "script-message-with-reply-received::velmorant", G_CALLBACK(on_message), &s);
+}
+
+}  // namespace velmorant::shell::gtk

@@ -1,0 +1,56 @@
+// Serving the embedded interface to the main web view over the velmorant:// scheme. Other web
+// views of the same context may ask for the scheme too; they are refused.
+#include <libsoup/soup.h>
+
+#include "shell/gtk/gtk_state.h"
+
+namespace velmorant::shell::gtk {
+namespace {
+
+void refuse(WebKitURISchemeRequest* request, const char* why) {
+  GError* error = g_error_new_literal(g_quark_from_static_string("velmorant-scheme"), 1, why);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& s = *static_cast<State*>(data);
+  WebKitWebView* from = webkit_uri_scheme_request_get_web_view(request);
+  bool from_main = false;
+  for (const auto& [label, v] : s.webviews)
+    if (v.view == from && !v.child) from_main = true;
+  if (!from_main) return refuse(request, "not available to this view");
+  if (!s.config.assets) return refuse(request, "no assets");
+
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto asset = s.config.assets(path ? path : "/");
+  if (!asset) return refuse(request, "not found");
+
+  auto* bytes = new std::string(std::move(asset->bytes));
+  auto size = static_cast<gint64>(bytes->size());
+  GBytes* body = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
+                                            [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  g_bytes_unref(body);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", asset->mime.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+}  // namespace
+
+void install_scheme(State& s) {
+  webkit_web_context_register_uri_scheme(s.context, SCHEME, on_request, &s, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, SCHEME);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, SCHEME);
+}
+
+}  // namespace velmorant::shell::gtk

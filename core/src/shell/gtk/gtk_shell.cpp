@@ -1,0 +1,359 @@
+// The GTK backend: event loop, windows, menu, events to the page and file dialogs.
+#include "shell/gtk/gtk_shell.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "shell/gtk/gtk_state.h"
+
+namespace velmorant::shell {
+namespace fs = std::filesystem;
+using gtk::State;
+
+namespace gtk {
+
+Window& window(State& s, const std::string& label) {
+  auto it = s.windows.find(label);
+  if (it == s.windows.end()) throw Error("window not found: " + label);
+  return it->second;
+}
+
+namespace {
+
+std::string data_home() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return x;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/share";
+}
+
+std::string cache_home() {
+  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') return x;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.cache";
+}
+
+void remember_geometry(State& s, Window& w) {
+  s.window_state->remember(w.label, w.geometry);
+  auto g = w.geometry;
+  g.maximized = w.maximized;
+  g.fullscreen = w.fullscreen;
+  s.window_state->remember(w.label, g);
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+  auto* pair = static_cast<std::pair<State*, std::string>*>(data);
+  State& s = *pair->first;
+  auto& w = window(s, pair->second);
+  if (!w.fullscreen && !w.maximized) {
+    int x, y, width, height;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    w.geometry.x = x;
+    w.geometry.y = y;
+    w.geometry.width = width;
+    w.geometry.height = height;
+  }
+  remember_geometry(s, w);
+  if (s.handlers.window_event) s.handlers.window_event(w.label, WindowEvent::Resized);
+  return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* pair = static_cast<std::pair<State*, std::string>*>(data);
+  State& s = *pair->first;
+  auto& w = window(s, pair->second);
+  w.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  w.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  // The menu bar is hidden in fullscreen, as the system menu bar would be.
+  gtk_widget_set_visible(w.menubar_box, !w.fullscreen);
+  remember_geometry(s, w);
+  if (s.handlers.window_event) s.handlers.window_event(w.label, WindowEvent::Resized);
+  return FALSE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* pair = static_cast<std::pair<State*, std::string>*>(data);
+  State& s = *pair->first;
+  if (s.handlers.window_event &&
+      s.handlers.window_event(pair->second, WindowEvent::CloseRequested) == CloseDecision::HoldBack)
+    return TRUE;
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* pair = static_cast<std::pair<State*, std::string>*>(data);
+  State& s = *pair->first;
+  s.windows.erase(pair->second);
+  if (s.windows.empty() && s.loop) g_main_loop_quit(s.loop);
+}
+
+// Escape reaches the exit-fullscreen item only while the item is enabled (in fullscreen);
+// otherwise it goes to the page.
+gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto& s = *static_cast<State*>(data);
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  for (const auto& [id, item] : s.menu_items) {
+    const char* accel = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "velmorant-accel"));
+    if (accel && std::string(accel) == "Escape" && gtk_widget_get_sensitive(item)) {
+      if (s.handlers.menu) s.handlers.menu(id);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+using MenuContext = std::pair<State*, std::string>;
+
+void on_menu_item(GtkMenuItem*, gpointer data) {
+  auto* c = static_cast<MenuContext*>(data);
+  if (c->second == "quit") {
+    if (c->first->loop) g_main_loop_quit(c->first->loop);
+    return;
+  }
+  if (c->first->handlers.menu) c->first->handlers.menu(c->second);
+}
+
+void free_menu_item(gpointer data, GClosure*) { delete static_cast<MenuContext*>(data); }
+
+void create_window(State& s, const WindowConfig& cfg) {
+  Window w;
+  w.label = cfg.label;
+  w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(w.window), cfg.title.c_str());
+  gtk_widget_set_size_request(w.window, cfg.min_width, cfg.min_height);
+  gtk_window_set_default_size(GTK_WINDOW(w.window), cfg.width, cfg.height);
+  w.geometry.width = cfg.width;
+  w.geometry.height = cfg.height;
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  w.menubar_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  w.overlay = gtk_overlay_new();
+  gtk_box_pack_start(GTK_BOX(box), w.menubar_box, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), w.overlay, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(w.window), box);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  gtk::install_bridge(s, content);
+  GtkWidget* view = GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  gtk_container_add(GTK_CONTAINER(w.overlay), view);
+  gtk::install_script_dialogs(s, WEBKIT_WEB_VIEW(view));
+
+  if (auto saved = s.window_state->restore(cfg.label)) {
+    gtk_window_set_default_size(GTK_WINDOW(w.window), std::max(saved->width, cfg.min_width),
+                                std::max(saved->height, cfg.min_height));
+    if (saved->x && saved->y) gtk_window_move(GTK_WINDOW(w.window), *saved->x, *saved->y);
+    if (saved->maximized) gtk_window_maximize(GTK_WINDOW(w.window));
+    if (saved->fullscreen) gtk_window_fullscreen(GTK_WINDOW(w.window));
+    w.geometry = *saved;
+  }
+
+  auto* key = new std::pair<State*, std::string>(&s, cfg.label);
+  g_signal_connect(w.window, "configure-event", G_CALLBACK(on_configure), key);
+  g_signal_connect(w.window, "window-state-event", G_CALLBACK(on_window_state), key);
+  g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), key);
+  g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), key);
+  g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key), &s);
+
+  gtk_widget_show_all(box);
+  s.webviews[cfg.label] = Webview{cfg.label, cfg.label, WEBKIT_WEB_VIEW(view), false, {}};
+  s.windows[cfg.label] = w;
+  std::string page = std::string(ORIGIN) + (cfg.page.empty() ? "/index.html" : cfg.page);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page.c_str());
+  if (cfg.visible) gtk_widget_show(w.window);
+}
+
+}  // namespace
+}  // namespace gtk
+
+GtkShell::GtkShell() : s_(std::make_unique<State>()) { s_->main_id = std::this_thread::get_id(); }
+GtkShell::~GtkShell() = default;
+
+int GtkShell::run(const AppConfig& config, Handlers handlers) {
+  s_->main_id = std::this_thread::get_id();
+  s_->config = config;
+  s_->handlers = std::move(handlers);
+  // Services in order: native dialogs (GTK itself), the single-instance guard, the window state.
+  gtk::SingleInstance::claim(config.identifier, [this](std::vector<std::string> args, std::string cwd) {
+    if (s_->handlers.second_instance) s_->handlers.second_instance(std::move(args), std::move(cwd));
+  });
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "%s: cannot open the display\n", config.product_name.c_str());
+    return 1;
+  }
+  s_->window_state = std::make_unique<gtk::WindowStateStore>(config.identifier);
+
+  std::string data = (fs::path(gtk::data_home()) / config.identifier).string();
+  std::string cache = (fs::path(gtk::cache_home()) / config.identifier).string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  s_->context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  gtk::install_scheme(*s_);
+
+  gtk::create_window(*s_, config.window);
+  try {
+    if (s_->handlers.setup) s_->handlers.setup();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: setup failed: %s\n", config.product_name.c_str(), e.what());
+    return 1;
+  }
+  s_->loop = g_main_loop_new(nullptr, FALSE);
+  if (!s_->quitting) g_main_loop_run(s_->loop);
+  s_->window_state->save();
+  return s_->exit_code;
+}
+
+void GtkShell::run_on_main(std::function<void()> fn) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer d) -> gboolean {
+        auto* f = static_cast<std::function<void()>*>(d);
+        try {
+          (*f)();
+        } catch (const std::exception&) {
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(fn)), [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+}
+
+bool GtkShell::is_main_thread() const { return std::this_thread::get_id() == s_->main_id; }
+
+void GtkShell::exit(int code) {
+  if (s_->quitting) return;
+  s_->quitting = true;
+  s_->exit_code = code;
+  if (s_->loop) g_main_loop_quit(s_->loop);
+}
+
+bool GtkShell::has_window(const std::string& label) { return s_->windows.count(label) > 0; }
+
+void GtkShell::show_window(const std::string& label) { gtk_widget_show(gtk::window(*s_, label).window); }
+
+void GtkShell::focus_window(const std::string& label) {
+  gtk_window_present_with_time(GTK_WINDOW(gtk::window(*s_, label).window), GDK_CURRENT_TIME);
+}
+
+void GtkShell::unminimize_window(const std::string& label) {
+  gtk_window_deiconify(GTK_WINDOW(gtk::window(*s_, label).window));
+}
+
+bool GtkShell::is_fullscreen(const std::string& label) { return gtk::window(*s_, label).fullscreen; }
+
+void GtkShell::set_fullscreen(const std::string& label, bool fullscreen) {
+  auto& w = gtk::window(*s_, label);
+  if (fullscreen)
+    gtk_window_fullscreen(GTK_WINDOW(w.window));
+  else
+    gtk_window_unfullscreen(GTK_WINDOW(w.window));
+  // The window manager answers asynchronously: wait a little for the reported state.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (s_->windows.count(label) && s_->windows[label].fullscreen != fullscreen &&
+         std::chrono::steady_clock::now() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+}
+
+double GtkShell::scale_factor(const std::string& label) {
+  return gtk_widget_get_scale_factor(gtk::window(*s_, label).window);
+}
+
+Size GtkShell::physical_size(const std::string& label) {
+  auto& w = gtk::window(*s_, label);
+  int scale = gtk_widget_get_scale_factor(w.window);
+  return Size{static_cast<double>(gtk_widget_get_allocated_width(w.overlay) * scale),
+              static_cast<double>(gtk_widget_get_allocated_height(w.overlay) * scale)};
+}
+
+void GtkShell::emit(const std::string& event, const Json& payload) {
+  std::string script = "window.__velmorantEvent && window.__velmorantEvent(" + Json(event).dump() + "," +
+                       payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+  evaluate_script("main", script);
+}
+
+MenuBar GtkShell::default_menu_bar() {
+  return MenuBar{{{"File", {{"quit", "Quit", "<Control>q", true}}, true},
+                  {"Edit", {}, true},
+                  {"View", {}, true},
+                  {"Window", {}, true},
+                  {"Help", {}, true}}};
+}
+
+void GtkShell::set_menu_bar(const MenuBar& bar) {
+  auto& w = gtk::window(*s_, "main");
+  GList* old = gtk_container_get_children(GTK_CONTAINER(w.menubar_box));
+  for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
+  g_list_free(old);
+  s_->menu_items.clear();
+
+  GtkAccelGroup* accel = gtk_accel_group_new();
+  gtk_window_add_accel_group(GTK_WINDOW(w.window), accel);
+  GtkWidget* menubar = gtk_menu_bar_new();
+  for (const auto& sub : bar.submenus) {
+    if (sub.items.empty()) continue;  // GTK shows no empty menus
+    GtkWidget* top = gtk_menu_item_new_with_label(sub.text.c_str());
+    GtkWidget* menu = gtk_menu_new();
+    for (const auto& item : sub.items) {
+      GtkWidget* mi = gtk_menu_item_new_with_label(item.text.c_str());
+      gtk_widget_set_sensitive(mi, item.enabled);
+      guint key = 0;
+      GdkModifierType mods{};
+      gtk_accelerator_parse(item.accelerator.c_str(), &key, &mods);
+      if (item.accelerator == "Escape") {
+        // Shown in the menu; the window's key handler delivers it only while enabled.
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(mi))), key, mods);
+        g_object_set_data_full(G_OBJECT(mi), "velmorant-accel", g_strdup("Escape"), g_free);
+      } else if (key) {
+        gtk_widget_add_accelerator(mi, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+      }
+      auto* ctx = new std::pair<State*, std::string>(s_.get(), item.id);
+      g_signal_connect_data(mi, "activate", G_CALLBACK(gtk::on_menu_item), ctx, gtk::free_menu_item,
+                            GConnectFlags(0));
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
+      s_->menu_items[item.id] = mi;
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+    gtk_widget_set_sensitive(top, sub.enabled);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menubar), top);
+  }
+  gtk_box_pack_start(GTK_BOX(w.menubar_box), menubar, FALSE, FALSE, 0);
+  gtk_widget_show_all(menubar);
+}
+
+void GtkShell::set_menu_item_enabled(const std::string& id, bool enabled) {
+  auto it = s_->menu_items.find(id);
+  if (it == s_->menu_items.end()) throw Error("menu item not found: " + id);
+  gtk_widget_set_sensitive(it->second, enabled);
+}
+
+std::optional<std::string> GtkShell::file_dialog(const std::string& label, const FileDialog& d) {
+  auto& w = gtk::window(*s_, label);
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      d.title.c_str(), GTK_WINDOW(w.window), d.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+      nullptr, nullptr);
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
+  if (d.save) {
+    gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+    if (!d.default_name.empty()) gtk_file_chooser_set_current_name(fc, d.default_name.c_str());
+  }
+  for (const auto& f : d.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+    gtk_file_chooser_add_filter(fc, filter);
+  }
+  std::optional<std::string> result;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    if (char* path = gtk_file_chooser_get_filename(fc)) {
+      result = path;
+      g_free(path);
+    }
+  }
+  g_object_unref(chooser);
+  return result;
+}
+
+}  // namespace velmorant::shell

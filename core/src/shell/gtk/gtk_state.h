@@ -1,0 +1,63 @@
+// What the GTK backend's parts share; main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "shell/gtk/single_instance.h"
+#include "shell/gtk/window_state.h"
+#include "shell/shell.h"
+
+namespace velmorant::shell::gtk {
+
+inline constexpr const char* SCHEME = "velmorant";
+inline constexpr const char* ORIGIN = "velmorant://localhost";
+
+struct Window {
+  std::string label;
+  GtkWidget* window = nullptr;
+  GtkWidget* menubar_box = nullptr;  // holds the menu bar
+  GtkWidget* overlay = nullptr;
+  bool fullscreen = false;
+  bool maximized = false;
+  WindowGeometry geometry;  // last normal (not maximised, not fullscreen) geometry
+};
+
+struct Webview {
+  std::string label;
+  std::string window;
+  WebKitWebView* view = nullptr;
+  bool child = false;
+  // Header-carrying loads: the headers go to this host only.
+  std::string header_host;
+};
+
+struct State {
+  std::thread::id main_id;
+  Handlers handlers;
+  AppConfig config;
+  WebKitWebContext* context = nullptr;
+  std::map<std::string, Window> windows;
+  std::map<std::string, Webview> webviews;
+  std::map<std::string, GtkWidget*> menu_items;
+  std::unique_ptr<WindowStateStore> window_state;
+  int exit_code = 0;
+  bool quitting = false;
+  GMainLoop* loop = nullptr;
+};
+
+Window& window(State& s, const std::string& label);
+Webview& webview(State& s, const std::string& label);
+
+// Parts of the backend, each in its own file.
+void install_scheme(State& s);                           // gtk_scheme.cpp
+void install_bridge(State& s, WebKitUserContentManager*);  // gtk_bridge.cpp
+void install_script_dialogs(State& s, WebKitWebView* main_view);  // gtk_script_dialogs.cpp
+void install_redirect_guard(State& s, Webview& v);       // gtk_webviews.cpp
+
+}  // namespace velmorant::shell::gtk

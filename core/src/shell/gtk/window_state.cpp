@@ -1,0 +1,70 @@
+#include "shell/gtk/window_state.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "lib/json.h"
+
+namespace velmorant::shell::gtk {
+namespace fs = std::filesystem;
+
+namespace {
+std::string config_home() {
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return x;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.config";
+}
+}  // namespace
+
+WindowStateStore::WindowStateStore(const std::string& identifier)
+    : path_((fs::path(config_home()) / identifier / ".window-state.json").string()) {
+  std::ifstream in(path_);
+  if (!in) return;
+  try {
+    Json doc = Json::parse(in);
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+      const Json& w = it.value();
+      WindowGeometry g;
+      g.width = w.value("width", 0);
+      g.height = w.value("height", 0);
+      if (w.contains("x") && w["x"].is_number_integer()) g.x = w["x"].get<int>();
+      if (w.contains("y") && w["y"].is_number_integer()) g.y = w["y"].get<int>();
+      g.maximized = w.value("maximized", false);
+      g.fullscreen = w.value("fullscreen", false);
+      windows_[it.key()] = g;
+    }
+  } catch (const std::exception&) {
+    windows_.clear();
+  }
+}
+
+std::optional<WindowGeometry> WindowStateStore::restore(const std::string& label) const {
+  auto it = windows_.find(label);
+  if (it == windows_.end() || it->second.width <= 0 || it->second.height <= 0) return std::nullopt;
+  return it->second;
+}
+
+void WindowStateStore::save() const {
+  Json doc = Json::object();
+  for (const auto& [label, g] : windows_) {
+    Json w{{"width", g.width}, {"height", g.height}, {"maximized", g.maximized}, {"fullscreen", g.fullscreen}};
+    if (g.x) w["x"] = *g.x;
+    if (g.y) w["y"] = *g.y;
+    doc[label] = w;
+  }
+  std::error_code ec;
+  fs::create_directories(fs::path(path_).parent_path(), ec);
+  std::string tmp = path_ + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    if (!out) return;
+    out << doc.dump(2);
+    if (!out) return;
+  }
+  fs::rename(tmp, path_, ec);
+}
+
+}  // namespace velmorant::shell::gtk

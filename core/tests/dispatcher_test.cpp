@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "lib/dispatcher.h"
+#include "support/program_fixture.h"
+
+namespace velmorant {
+namespace {
+
+using test::ProgramTest;
+
+TEST_F(ProgramTest, UnknownNamesAreNotFound) {
+  for (const char* name : {"no_such", "Open_Url", "open_url ", ""})
+    EXPECT_EQ(err(name), std::string("Command ") + name + " not found");
+}
+
+TEST_F(ProgramTest, ArgumentErrorsNameKeyCommandAndReason) {
+  struct Case {
+    const char* command;
+    Json args;
+    std::string text;
+  } cases[] = {
+      {"open_url", Json::object(),
+       "invalid args `url` for command `open_url`: command open_url missing required key url"},
+      {"open_url", Json{{"url", nullptr}},
+       "invalid args `url` for command `open_url`: command open_url missing required key url"},
+      {"open_url", Json{{"url", 5}}, "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a string"},
+      {"save_settings", Json::object(),
+       "invalid args `settings` for command `save_settings`: command save_settings missing required key settings"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(err(c.command, c.args), c.text) << c.command << " " << c.args.dump();
+}
+
+TEST_F(ProgramTest, CommandsWithoutParametersAcceptAnyObject) {
+  EXPECT_EQ(ok("app_version", Json{{"anything", 1}}), Json("35.1030"));
+  EXPECT_EQ(ok("app_version"), Json("35.1030"));
+}
+
+TEST(Dispatcher, KindsRunWhereTheyBelong) {
+  shell::FakeShell fake;
+  Runtime runtime;
+  App app{fake, runtime};
+  std::thread::id main = std::this_thread::get_id();
+  std::atomic<int> on_main{0}, off_main{0};
+  auto where = [&](App&, const Args&) {
+    (std::this_thread::get_id() == main ? on_main : off_main)++;
+    return Json(nullptr);
+  };
+  std::vector<Command> table = {{"s", Kind::Sync, where}, {"a", Kind::Async, where}, {"b", Kind::Blocking, where}};
+  fake.handlers.command = [&](shell::Call&& c) { return dispatch(app, std::move(c), table); };
+  for (const char* name : {"s", "a", "b"}) EXPECT_TRUE(fake.invoke(name, Json::object()).first);
+  EXPECT_EQ(on_main, 1);
+  EXPECT_EQ(off_main, 2);
+}
+
+TEST(Dispatcher, FailuresOfBlockingJobsAreTaskPanics) {
+  shell::FakeShell fake;
+  Runtime runtime;
+  App app{fake, runtime};
+  auto boom = [](App&, const Args&) -> Json { throw std::runtime_error("index out of range"); };
+  auto fails = [](App&, const Args&) -> Json { throw Error("plain failure"); };
+  std::vector<Command> table = {{"fetch_rss", Kind::Blocking, boom},
+                                {"probe_url", Kind::Blocking, boom, Json(false)},
+                                {"plain", Kind::Blocking, fails}};
+  fake.handlers.command = [&](shell::Call&& c) { return dispatch(app, std::move(c), table); };
+  EXPECT_EQ(fake.invoke("fetch_rss", Json::object()), std::make_pair(false, Json("fetch_rss: task panicked: index out of range")));
+  EXPECT_EQ(fake.invoke("probe_url", Json::object()), std::make_pair(true, Json(false)));
+  EXPECT_EQ(fake.invoke("plain", Json::object()), std::make_pair(false, Json("plain failure")));
+}
+
+TEST(Dispatcher, TableHoldsEachNameOnce) {
+  std::set<std::string> names;
+  for (const auto& c : command_table()) EXPECT_TRUE(names.insert(c.name).second) << c.name;
+}
+
+}  // namespace
+}  // namespace velmorant

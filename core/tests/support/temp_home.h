@@ -1,0 +1,23 @@
+// A private HOME (and XDG folders) for one test, removed afterwards.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velmorant::test {
+
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path settings_dir() const;
+
+ private:
+  std::filesystem::path path_;
+  std::optional<std::string> old_home_;
+};
+
+}  // namespace velmorant::test
