@@ -8,7 +8,7 @@ namespace velmorant::app_config {
 inline constexpr const char* PRODUCT_NAME = "Velmorant Dashboard";
 inline constexpr const char* PACKAGE_NAME = "velmorant-dashboard";
 inline constexpr const char* VERSION = "35.10.30";
-inline constexpr const char* IDENTIFIER = "com.brenquista.velmorant.dashboard";
+inline constexpr const char* IDENTIFIER = "de.brenquista.velmorant.dashboard";
 inline constexpr const char* AUTHOR = "Brenquista";
 inline constexpr const char* DESCRIPTION = "Velmorant Dashboard - a live wall of widgets for studios";
 

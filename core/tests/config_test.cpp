@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "config/config.h"
+#include "support/program_fixture.h"
+
+namespace velmorant {
+namespace {
+namespace fs = std::filesystem;
+using test::ProgramTest;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void put(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+TEST(DashboardCfg, ReloadMinutesLines) {
+  struct Case {
+    const char* text;
+    uint32_t minutes;
+  } cases[] = {
+      {"html_reload_minutes=+30\n", 30},
+      {"  html_reload_minutes  =  45  \n", 45},
+      {"html_reload_minutes=0\n", 1},
+      {"html_reload_minutes=20000\n", 10080},
+      {"html_reload_minutes=-5\n", 15},
+      {"html_reload_minutes=15 minutes\n", 15},
+      {"HTML_RELOAD_MINUTES=30\n", 15},
+      {"html_reload_minutes=20\nhtml_reload_minutes=30\n", 20},
+      {"html_reload_minutes=x\nhtml_reload_minutes=30\n", 30},
+      {"# html_reload_minutes=30\n#\n", 15},
+      {"html_reload_minutes=4294967296\n", 15},
+      {"html_reload_minutes=4294967295\n", 10080},
+      {"html_reload_minutes=+\n", 15},
+      {"html_reload_minutes\n", 15},
+      {"html_reload_minutes=7\r\n", 7},
+      {"", 15},
+  };
+  for (const auto& c : cases) EXPECT_EQ(config::parse_reload_minutes(c.text), c.minutes) << c.text;
+}
+
+TEST_F(ProgramTest, MissingDashboardCfgIsWrittenWithItsDefault) {
+  EXPECT_EQ(std::string(config::DEFAULT_DASHBOARD_CFG).size(), 331u);
+  EXPECT_EQ(ok("get_dashboard_config"), (Json{{"htmlReloadMinutes", 15}}));
+  EXPECT_EQ(slurp(home.settings_dir() / "dashboard.cfg"), config::DEFAULT_DASHBOARD_CFG);
+  put(home.settings_dir() / "dashboard.cfg", "html_reload_minutes=90\n");
+  EXPECT_EQ(ok("get_dashboard_config"), (Json{{"htmlReloadMinutes", 90}}));
+}
+
+TEST_F(ProgramTest, SaveMergesTopLevelKeysSortedAndIndented) {
+  fs::path file = home.settings_dir() / "settings.json";
+  put(file, R"({"mode": "dark", "theme": "illetes", "system": {"appTitle": "A", "startFullscreen": true}})");
+  ok("save_settings", Json{{"settings", {{"theme", "soller"}, {"system", {{"appTitle", "B"}}}, {"ticker", nullptr}}}});
+  EXPECT_EQ(slurp(file),
+            "{\n  \"mode\": \"dark\",\n  \"system\": {\n    \"appTitle\": \"B\"\n  },\n  \"theme\": \"soller\",\n"
+            "  \"ticker\": null\n}");
+  EXPECT_EQ(ok("load_settings"), Json::parse(slurp(file)));
+}
+
+TEST_F(ProgramTest, NonObjectsReplaceTheWholeDocument) {
+  fs::path file = home.settings_dir() / "settings.json";
+  put(file, "[1, 2]");
+  ok("save_settings", Json{{"settings", {{"a", 1}}}});
+  EXPECT_EQ(Json::parse(slurp(file)), (Json{{"a", 1}}));
+  ok("save_settings", Json{{"settings", "text"}});
+  EXPECT_EQ(slurp(file), "\"text\"");
+}
+
+TEST_F(ProgramTest, ByteOrderMarkIsReadAndNotWrittenBack) {
+  fs::path file = home.settings_dir() / "settings.json";
+  put(file, "\xEF\xBB\xBF{\"theme\": \"illetes\"}");
+  EXPECT_EQ(ok("load_settings"), (Json{{"theme", "illetes"}}));
+  ok("save_settings", Json{{"settings", {{"mode", "light"}}}});
+  EXPECT_EQ(slurp(file).substr(0, 1), "{");
+}
+
+TEST_F(ProgramTest, BrokenOrUnreadableFileIsNeverOverwritten) {
+  fs::path file = home.settings_dir() / "settings.json";
+  for (const std::string broken : {std::string("{"), std::string("{\"a\": \"\xff\"}")}) {
+    put(file, broken);
+    EXPECT_EQ(ok("load_settings"), Json::object());
+    std::string text = err("save_settings", Json{{"settings", {{"theme", "x"}}}});
+    EXPECT_EQ(text.rfind("settings.json could not be read (", 0), 0u) << text;
+    EXPECT_NE(text.find(") — not overwriting it. Fix or move the file; nothing has been changed."), std::string::npos);
+    EXPECT_EQ(slurp(file), broken);
+  }
+}
+
+TEST_F(ProgramTest, SavedFilesArePrivate) {
+  ok("save_settings", Json{{"settings", {{"widgets", {{"items", Json::array()}}}}}});
+  struct stat st{};
+  ASSERT_EQ(stat((home.settings_dir() / "settings.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(home.settings_dir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(ProgramTest, FailedSaveLeavesThePreviousFile) {
+  fs::path file = home.settings_dir() / "settings.json";
+  put(file, R"({"theme": "illetes"})");
+  std::string big(100000, 'x');
+  // A file-size limit makes the write fail, for root too.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tiny{4096, old.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  std::string text = err("save_settings", Json{{"settings", {{"notes", big}}}});
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(text.rfind("write " + (home.settings_dir() / "settings.json.").string(), 0), 0u) << text;
+  EXPECT_EQ(slurp(file), R"({"theme": "illetes"})");
+
+  if (geteuid() != 0) {  // root ignores folder permissions
+    fs::permissions(home.settings_dir(), fs::perms::owner_read | fs::perms::owner_exec);
+    text = err("save_settings", Json{{"settings", {{"theme", "x"}}}});
+    fs::permissions(home.settings_dir(), fs::perms::owner_all);
+    EXPECT_EQ(text.rfind("create " + (home.settings_dir() / "settings.json.").string(), 0), 0u) << text;
+    EXPECT_EQ(slurp(file), R"({"theme": "illetes"})");
+  }
+}
+
+TEST(SettingsFile, AlwaysParsesWhenTheWriterIsKilled) {
+  test::TempHome home;
+  config::save_settings(Json{{"n", 0}});
+  for (int round = 0; round < 20; ++round) {
+    pid_t child = fork();
+    if (child == 0) {
+      for (int n = 1;; ++n) config::save_settings(Json{{"n", n}, {"pad", std::string(200000, 'p')}});
+    }
+    usleep(5000 + 3000 * round);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    Json doc = config::load_json_checked((home.settings_dir() / "settings.json").string());
+    EXPECT_TRUE(doc.contains("n")) << "round " << round;
+  }
+}
+
+TEST_F(ProgramTest, StaleTemporaryLinkIsNotFollowed) {
+  fs::path dir = home.settings_dir();
+  fs::create_directories(dir);
+  fs::path victim = home.path() / "victim";
+  put(victim, "keep");
+  fs::create_symlink(victim, dir / ("settings.json." + std::to_string(getpid()) + ".tmp"));
+  ok("save_settings", Json{{"settings", {{"a", 1}}}});
+  EXPECT_EQ(slurp(victim), "keep");
+  EXPECT_EQ(Json::parse(slurp(dir / "settings.json")), (Json{{"a", 1}}));
+}
+
+TEST(ConfigDir, UnsetHomeFallsBackToTheUserDatabase) {
+  const char* old = std::getenv("HOME");
+  std::string saved = old ? old : "";
+  unsetenv("HOME");
+  std::string dir = config::config_dir();
+  if (old) setenv("HOME", saved.c_str(), 1);
+  EXPECT_NE(dir.find("/Library/Application Support/Brenquista/Velmorant/Dashboard"), std::string::npos);
+  EXPECT_EQ(dir.find("//"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmorant
