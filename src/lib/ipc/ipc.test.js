@@ -37,7 +37,7 @@ describe('argument objects', () => {
     expect(sent).toEqual([{ cmd, args }]);
   });
 
-  it('passes the core's error text through unchanged', async () => {
+  it('passes the error text of the core through unchanged', async () => {
     await expect(ipc.notesRead('/missing.html')).rejects.toBe('read /missing.html: No such file');
   });
 });
