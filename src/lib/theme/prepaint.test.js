@@ -1,0 +1,66 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import { readFileSync } from 'node:fs';
+import { JSDOM } from 'jsdom';
+
+const html = readFileSync(new URL('../../../index.html', import.meta.url), 'utf8');
+
+/** Loads the page (scripts run, the bundle is not fetched) with the given local storage. */
+function open(stored, { brokenStorage = false } = {}) {
+  const dom = new JSDOM(html, {
+    url: 'http://127.0.0.1/',
+    runScripts: 'dangerously',
+    beforeParse(window) {
+      if (brokenStorage) {
+        Object.defineProperty(window, 'localStorage', {
+          get() {
+            throw new window.DOMException('denied', 'SecurityError');
+          },
+        });
+      } else {
+        for (const [k, v] of Object.entries(stored)) window.localStorage.setItem(k, v);
+      }
+    },
+  });
+  const root = dom.window.document.documentElement;
+  return { dom, root, seen: [root.getAttribute('data-theme'), root.getAttribute('data-mode'), root.getAttribute('lang')] };
+}
+
+describe('pre-paint script', () => {
+  it.each([
+    ['nothing stored', {}, ['illetes', 'dark', 'en']],
+    ['all three stored', { 'kvr.theme': 'soller', 'kvr.mode': 'light', 'kvr.locale': 'pt' }, ['soller', 'light', 'pt']],
+    ['a mode other than "light"', { 'kvr.mode': 'LIGHT' }, ['illetes', 'dark', 'en']],
+    ['explicit dark', { 'kvr.mode': 'dark' }, ['illetes', 'dark', 'en']],
+    ['unknown values, written unchecked', { 'kvr.theme': 'atlantis', 'kvr.locale': 'xx' }, ['atlantis', 'dark', 'xx']],
+    ['empty values', { 'kvr.theme': '', 'kvr.locale': '' }, ['illetes', 'dark', 'en']],
+  ])('with %s', (_, stored, expected) => {
+    expect(open(stored).seen).toEqual(expected);
+  });
+
+  // The context-menu handler follows in the same script: it is only there when nothing escaped.
+  it.each([
+    ['working storage', false],
+    ['storage that throws', true],
+  ])('with %s it keeps going and cancels the context menu anywhere in the page', (_, brokenStorage) => {
+    const { dom, seen } = open({}, { brokenStorage });
+    expect(seen).toEqual(['illetes', 'dark', 'en']);
+    const { document, MouseEvent } = dom.window;
+    const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    document.getElementById('app').dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+  });
+
+  it('keeps the page frame: icon, title, mount point, bundle, and the prefixed selection rules', () => {
+    const { document } = open({}).dom.window;
+    expect(document.querySelector('link[rel=icon]').getAttribute('href')).toBe('./favicon.svg');
+    expect(document.querySelector('link[rel=icon]').getAttribute('type')).toBe('image/svg+xml');
+    expect(document.title).toBe('Dashboard');
+    expect([...document.body.children].map((e) => e.id || e.tagName)).toEqual(['app', 'SCRIPT']);
+    expect(document.querySelector('script[type=module]').getAttribute('src')).toBe('/src/main.js');
+    const style = document.querySelector('style').textContent.replace(/\s+/g, ' ');
+    expect(style).toMatch(/#app, #app \* \{ -webkit-user-select: none; user-select: none; \}/);
+    expect(style).toMatch(/#app \.selectable, #app \.selectable \* \{ -webkit-user-select: text; user-select: text; \}/);
+    expect(style).toMatch(/img \{ -webkit-user-drag: none; \}/);
+  });
+});

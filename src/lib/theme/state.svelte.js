@@ -1,0 +1,62 @@
+// The current theme and mode, their local-storage mirror and the root attributes that the style
+// sheet switches on.
+import { themes, defaultTheme, themeStorageKey, modeStorageKey } from './themes.js';
+import { scheduleApply } from '../dock/placement.js';
+
+export const themeState = $state({ id: defaultTheme, mode: 'dark' });
+
+const isMode = (value) => value === 'light' || value === 'dark';
+
+function readStored(key) {
+  try {
+    return globalThis.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+/** Takes the stored theme and mode where they are valid, then applies the result. */
+export function initTheme() {
+  const id = readStored(themeStorageKey);
+  if (themes.includes(id)) themeState.id = id;
+  const mode = readStored(modeStorageKey);
+  if (isMode(mode)) themeState.mode = mode;
+  applyTheme();
+}
+
+export function setTheme(id) {
+  if (!themes.includes(id)) return;
+  themeState.id = id;
+  persistTheme();
+  applyTheme();
+}
+
+export function toggleMode() {
+  themeState.mode = themeState.mode === 'dark' ? 'light' : 'dark';
+  persistTheme();
+  applyTheme();
+}
+
+export function setMode(mode) {
+  if (!isMode(mode)) return;
+  themeState.mode = mode;
+  persistTheme();
+  applyTheme();
+}
+
+export function persistTheme() {
+  try {
+    globalThis.localStorage.setItem(themeStorageKey, themeState.id);
+    globalThis.localStorage.setItem(modeStorageKey, themeState.mode);
+  } catch {
+    // Without local storage the look lives in the state and the settings document alone.
+  }
+}
+
+export function applyTheme() {
+  const root = document.documentElement;
+  root.setAttribute('data-theme', themeState.id);
+  root.setAttribute('data-mode', themeState.mode);
+  // The child web views take their scrollbar colour and mode from here: send the geometry again.
+  scheduleApply();
+}
