@@ -1,6 +1,8 @@
 // Build tool: compresses every file of the built interface with Brotli and writes a C++ source
 // holding the asset table (path and compressed bytes).
-//   embed_assets DIST_DIR OUTPUT.cpp
+//   embed_assets DIST_DIR OUTPUT.cpp [EXTRA_SCRIPT]
+// With EXTRA_SCRIPT (end-to-end test builds only) the script is added as /e2e-remote.js and
+// index.html loads it first.
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -15,8 +17,8 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: embed_assets DIST_DIR OUTPUT.cpp\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: embed_assets DIST_DIR OUTPUT.cpp [EXTRA_SCRIPT]\n";
     return 2;
   }
   fs::path dist(argv[1]);
@@ -24,9 +26,23 @@ int main(int argc, char** argv) {
     std::cerr << "embed_assets: " << (dist / "index.html") << " is missing; build the interface first (npm run build)\n";
     return 1;
   }
-  std::vector<fs::path> files;
-  for (auto& e : fs::recursive_directory_iterator(dist))
-    if (e.is_regular_file()) files.push_back(e.path());
+  std::vector<std::pair<std::string, std::string>> files;  // path in the table, bytes
+  for (auto& e : fs::recursive_directory_iterator(dist)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files.emplace_back("/" + fs::relative(e.path(), dist).generic_string(),
+                       std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  if (argc == 4) {
+    std::ifstream in(argv[3], std::ios::binary);
+    files.emplace_back("/e2e-remote.js",
+                       std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    for (auto& [path, data] : files) {
+      size_t head = data.find("<head>");
+      if (path == "/index.html" && head != std::string::npos)
+        data.insert(head + 6, "<script src=\"/e2e-remote.js\"></script>");
+    }
+  }
   std::sort(files.begin(), files.end());
 
   std::ostringstream out;
@@ -34,16 +50,14 @@ int main(int argc, char** argv) {
          "#include \"lib/assets.h\"\n\nnamespace velmorant::assets {\nnamespace {\n";
   std::ostringstream table;
   size_t index = 0;
-  for (const auto& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& [key, data] : files) {
     size_t cap = BrotliEncoderMaxCompressedSize(data.size());
     if (cap == 0) cap = data.size() + 1024;
     std::vector<uint8_t> packed(cap);
     size_t packed_size = cap;
     if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
                                reinterpret_cast<const uint8_t*>(data.data()), &packed_size, packed.data())) {
-      std::cerr << "embed_assets: cannot compress " << file << "\n";
+      std::cerr << "embed_assets: cannot compress " << key << "\n";
       return 1;
     }
     out << "const unsigned char a" << index << "[] = {";
@@ -52,7 +66,6 @@ int main(int argc, char** argv) {
       out << static_cast<unsigned>(packed[i]) << ',';
     }
     out << "};\n";
-    std::string key = "/" + fs::relative(file, dist).generic_string();
     table << "    {\"" << key << "\", a" << index << ", sizeof a" << index << "},\n";
     ++index;
   }

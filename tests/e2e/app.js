@@ -1,0 +1,203 @@
+// End-to-end harness: a private X display (Xvfb, optionally with openbox), a private HOME, the
+// real program built with the remote-control page script, and a loopback control server through
+// which a test evaluates scripts in the program's page and sees the core's events.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export const ROOT = resolve(import.meta.dirname, '../..');
+export const BUILD = process.env.VELMORANT_BUILD ?? join(ROOT, 'build');
+export const RESULTS = join(ROOT, 'test-results');
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(pred, { timeout = 10000, step = 50, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await pred();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(step);
+  }
+}
+
+/** Starts Xvfb (and openbox when wm is true); resolves with {display, stop}. */
+export async function startDisplay({ wm = false, size = '1280x900x24' } = {}) {
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', size, '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const number = await new Promise((res, rej) => {
+    xvfb.stdout.once('data', (d) => res(String(d).trim()));
+    xvfb.once('exit', (c) => rej(new Error(`Xvfb exited ${c}`)));
+  });
+  const display = `:${number}`;
+  let openbox = null;
+  if (wm) {
+    openbox = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+    await sleep(500);
+  }
+  return {
+    display,
+    stop() {
+      openbox?.kill();
+      xvfb.kill();
+    },
+  };
+}
+
+export function screenshot(display, name) {
+  mkdirSync(RESULTS, { recursive: true });
+  const file = join(RESULTS, name);
+  execFileSync('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: display } });
+  return file;
+}
+
+/** The colour of one pixel of a screenshot, as ImageMagick names it (e.g. "srgb(255,255,255)"). */
+export function pixel(file, x, y) {
+  return execFileSync('convert', [file, '-format', `%[pixel:p{${x},${y}}]`, 'info:']).toString().trim();
+}
+
+export function visibleWindows(display, name = '^Dashboard$') {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', name], {
+      env: { ...process.env, DISPLAY: display },
+    })
+      .toString()
+      .trim()
+      .split('\n')
+      .filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+export function xdotool(display, ...args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
+}
+
+/** Asks the window manager to close the window, as the title bar's close button does. */
+export function requestClose(display, title = 'Dashboard') {
+  execFileSync('wmctrl', ['-F', '-c', title], { env: { ...process.env, DISPLAY: display } });
+}
+
+export function settingsDir(home) {
+  return join(home, 'Library', 'Application Support', 'Brenquista', 'Velmorant', 'Dashboard');
+}
+
+function controlServer() {
+  const jobs = [];
+  const waiting = [];
+  const results = new Map();
+  const events = [];
+  let nextId = 1;
+  const server = createServer((req, res) => {
+    res.setHeader('Access-Control-Allow-Origin', '*');
+    res.setHeader('Access-Control-Allow-Headers', '*');
+    if (req.method === 'OPTIONS') return res.end();
+    let body = '';
+    req.on('data', (c) => (body += c));
+    req.on('end', () => {
+      if (req.url === '/next') {
+        const give = (job) => res.end(JSON.stringify(job));
+        if (jobs.length) return give(jobs.shift());
+        const t = setTimeout(() => {
+          waiting.splice(waiting.indexOf(give), 1);
+          give({});
+        }, 20000);
+        waiting.push((job) => {
+          clearTimeout(t);
+          give(job);
+        });
+        return;
+      }
+      const msg = body ? JSON.parse(body) : {};
+      if (req.url === '/result') results.get(msg.id)?.(msg);
+      if (req.url === '/event') events.push(msg);
+      res.end('{}');
+    });
+  });
+  const evaluate = (js, timeout = 15000) =>
+    new Promise((res, rej) => {
+      const id = nextId++;
+      const t = setTimeout(() => rej(new Error(`page did not answer: ${js.slice(0, 80)}`)), timeout);
+      results.set(id, (msg) => {
+        clearTimeout(t);
+        results.delete(id);
+        'err' in msg ? rej(msg.err) : res(msg.ok);
+      });
+      const job = { id, js };
+      if (waiting.length) waiting.shift()(job);
+      else jobs.push(job);
+    });
+  return { server, evaluate, events };
+}
+
+/**
+ * Starts the program. options: display, home (created when missing), settings (written to
+ * settings.json; e2e.port is added), holdShow, binary, env.
+ */
+export async function launch({ display, home, settings = {}, holdShow = false, binary, env = {} } = {}) {
+  home ??= mkdtempSync(join(tmpdir(), 'velmorant-e2e-'));
+  const ctl = controlServer();
+  await new Promise((r) => ctl.server.listen(0, '127.0.0.1', r));
+  const port = ctl.server.address().port;
+  mkdirSync(settingsDir(home), { recursive: true });
+  const doc = { ...settings, e2e: { port, holdShow } };
+  writeFileSync(join(settingsDir(home), 'settings.json'), JSON.stringify(doc));
+
+  const started = Date.now();
+  const child = spawn(binary ?? join(BUILD, 'velmorant-dashboard-e2e'), [], {
+    env: {
+      ...process.env,
+      HOME: home,
+      DISPLAY: display,
+      XDG_CONFIG_HOME: join(home, '.config'),
+      XDG_DATA_HOME: join(home, '.local/share'),
+      XDG_CACHE_HOME: join(home, '.cache'),
+      DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+      NO_AT_BRIDGE: '1',
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (d) => (stdout += d));
+  child.stderr.on('data', (d) => (stderr += d));
+  const exited = new Promise((r) => child.once('exit', (code, signal) => r({ code, signal, at: Date.now() })));
+
+  const app = {
+    home,
+    display,
+    child,
+    started,
+    events: ctl.events,
+    exited,
+    get stdout() {
+      return stdout;
+    },
+    get stderr() {
+      return stderr;
+    },
+    eval: (js, timeout) => ctl.evaluate(js, timeout),
+    invoke: (cmd, args = {}) => ctl.evaluate(`window.__e2eInvoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)})`),
+    waitEvent: (name, timeout = 10000) =>
+      waitFor(() => ctl.events.find((e) => e.name === name), { timeout, what: `event ${name}` }),
+    async waitExit(timeout = 10000) {
+      const t = sleep(timeout).then(() => null);
+      const r = await Promise.race([exited, t]);
+      if (!r) throw new Error('the program did not exit in time');
+      return r;
+    },
+    settings: () => JSON.parse(readFileSync(join(settingsDir(home), 'settings.json'), 'utf8')),
+    hasSettings: () => existsSync(join(settingsDir(home), 'settings.json')),
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+      await exited;
+      ctl.server.closeAllConnections?.();
+      ctl.server.close();
+    },
+  };
+  return app;
+}

@@ -1,0 +1,87 @@
+// The real program under Xvfb: window shown only on request, close handshake, single instance,
+// fullscreen with the exit item, and the startup watchdog.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, requestClose, startDisplay, visibleWindows, waitFor, screenshot, sleep, xdotool } from './app.js';
+
+test('window, close handshake and second launch', async (t) => {
+  const x = await startDisplay({ wm: true });
+  t.after(() => x.stop());
+  const app = await launch({ display: x.display });
+  t.after(() => app.stop());
+
+  // The page answers, and the window becomes visible only through show_main_window.
+  assert.equal(await app.invoke('app_version'), '35.1030');
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
+  const shot = screenshot(x.display, 'shell-window.png');
+  assert.ok(existsSync(shot));
+
+  // A second launch hands over and exits 0; the first keeps running.
+  const second = await launch({ display: x.display, home: app.home });
+  const r2 = await second.waitExit(10000);
+  assert.equal(r2.code, 0);
+  assert.equal(await app.invoke('app_version'), '35.1030');
+  await second.stop();
+
+  // Closing once emits app://flush; the page's flush_complete ends the process with 0.
+  await app.eval(`window.__velmorantEvent = (name) => name === 'app://flush' && window.__e2eInvoke('flush_complete'), true`);
+  const closedAt = Date.now();
+  requestClose(x.display);
+  await app.waitEvent('app://flush', 3000);
+  const r = await app.waitExit(3000);
+  assert.equal(r.code, 0);
+  assert.ok(r.at - closedAt < 1500, `exited ${r.at - closedAt} ms after the close`);
+  const state = JSON.parse(readFileSync(join(app.home, '.config/de.brenquista.velmorant.dashboard/.window-state.json')));
+  assert.ok(state.main.width >= 1280 && state.main.height >= 800, JSON.stringify(state));
+});
+
+test('fullscreen toggles and the exit item follows', async (t) => {
+  const x = await startDisplay({ wm: true });
+  t.after(() => x.stop());
+  const app = await launch({ display: x.display });
+  t.after(() => app.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
+  assert.equal(await app.invoke('toggle_fullscreen'), true);
+  assert.equal(await app.invoke('plugin:window|is_fullscreen'), true);
+  await assert.rejects(app.invoke('plugin:window|set_fullscreen', { value: false }), /not allowed/);
+  // Escape in fullscreen reaches the menu item: menu://key "Escape".
+  await sleep(300);
+  xdotool(x.display, 'key', 'Escape');
+  const ev = await app.waitEvent('menu://key', 3000);
+  assert.equal(ev.payload, 'Escape');
+  assert.equal(await app.invoke('toggle_fullscreen'), false);
+  // Outside fullscreen Escape goes to the page: no second menu://key.
+  await sleep(300);
+  xdotool(x.display, 'key', 'Escape');
+  await sleep(500);
+  assert.equal(app.events.filter((e) => e.name === 'menu://key').length, 1);
+});
+
+test('a close without an answer ends after one second', async (t) => {
+  const x = await startDisplay({ wm: true });
+  t.after(() => x.stop());
+  const app = await launch({ display: x.display });
+  t.after(() => app.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
+  // The page never answers app://flush.
+  await app.eval(`window.__velmorantEvent = () => {}, true`);
+  const closedAt = Date.now();
+  requestClose(x.display);
+  const r = await app.waitExit(4000);
+  assert.equal(r.code, 0);
+  assert.ok(r.at - closedAt >= 900, `exited after ${r.at - closedAt} ms`);
+});
+
+test('the startup watchdog ends a program whose window never shows', { timeout: 70000 }, async (t) => {
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const app = await launch({ display: x.display, holdShow: true });
+  t.after(() => app.stop());
+  await sleep(3000);
+  assert.equal(visibleWindows(x.display).length, 0);
+  const r = await app.waitExit(55000);
+  assert.equal(r.code, 5);
+  assert.match(app.stderr, /^Velmorant Dashboard could not bring up its window within 45 seconds and will close\.\n\nPlease start it again\./m);
+});
