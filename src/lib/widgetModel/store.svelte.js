@@ -1,0 +1,150 @@
+// The list of widgets on the wall, its operations and its two debounced saves: the list itself
+// (`widgets`, 250 ms after the last change) and the docking layout (`dashboardLayout`, 600 ms).
+// Nothing is saved before the stored list has been read, so the start-up never overwrites it.
+import { getSettings, patchSettings, registerFlushWriter } from '../settings/index.js';
+import { listAudioInputs } from '../ipc/index.js';
+import { scheduleApply, unregisterPlaceholder } from '../dock/placement.js';
+import { clampZoom, freshFields, maxWidgets, normalizeKind } from './fields.js';
+import { sanitizeWidgets } from './sanitize.js';
+
+const widgetSaveDelay = 250;
+const layoutSaveDelay = 600;
+
+export const widgetStore = $state({ count: 0, items: [], loaded: false });
+export const audioInputs = $state({ list: [] });
+export const layoutResetRequest = $state({ resetNonce: 0 });
+export const maximizeRequest = $state({ id: null, nonce: 0 });
+export const maximizedPanels = $state({ ids: [] });
+
+let widgetTimer = null;
+let layoutTimer = null;
+let pendingLayout = null;
+let widgetsSavedHook = null;
+
+function plainCopy(value) {
+  return JSON.parse(JSON.stringify(value));
+}
+
+/** Replaces the whole list (a new array) and keeps `count` in step. */
+export function setWidgetItems(items) {
+  widgetStore.items = items;
+  widgetStore.count = items.length;
+}
+
+export function loadWidgets() {
+  const stored = getSettings().widgets;
+  const items = Array.isArray(stored?.items) ? stored.items : [];
+  setWidgetItems(sanitizeWidgets(items));
+  widgetStore.loaded = true;
+}
+
+function lowestFreeId(items) {
+  const used = new Set(items.map((w) => w.id));
+  let n = 1;
+  while (used.has('w' + n)) n += 1;
+  return 'w' + n;
+}
+
+export function addWidget(kind = 'html') {
+  const items = widgetStore.items;
+  if (items.length >= maxWidgets) return null;
+  const item = freshFields(lowestFreeId(items), normalizeKind(kind));
+  setWidgetItems([...items, item]);
+  scheduleWidgetsSave();
+  scheduleApply();
+  return item;
+}
+
+export function removeWidget(id) {
+  const items = widgetStore.items;
+  if (!items.some((w) => w.id === id)) return;
+  setWidgetItems(items.filter((w) => w.id !== id));
+  unregisterPlaceholder(id);
+  scheduleWidgetsSave();
+  scheduleApply();
+}
+
+export function updateWidget(id, patch) {
+  const items = widgetStore.items;
+  const index = items.findIndex((w) => w.id === id);
+  if (index < 0) return;
+  const next = { ...plainCopy(items[index]), ...patch };
+  if (patch && Object.hasOwn(patch, 'zoom')) next.zoom = clampZoom(patch.zoom);
+  setWidgetItems(items.map((w, i) => (i === index ? next : w)));
+  scheduleWidgetsSave();
+  scheduleApply();
+}
+
+export function setWidgetsSavedHook(hook) {
+  widgetsSavedHook = typeof hook === 'function' ? hook : null;
+}
+
+export function scheduleWidgetsSave() {
+  if (!widgetStore.loaded) return;
+  clearTimeout(widgetTimer);
+  widgetTimer = setTimeout(() => {
+    widgetTimer = null;
+    saveWidgetsNow();
+  }, widgetSaveDelay);
+}
+
+export function saveWidgetsNow() {
+  patchSettings({
+    widgets: { count: widgetStore.count, items: plainCopy(widgetStore.items) },
+  });
+  widgetsSavedHook?.();
+}
+
+export function getStoredLayout() {
+  return getSettings().dashboardLayout ?? null;
+}
+
+export function scheduleLayoutSave(layout) {
+  if (!widgetStore.loaded) return;
+  pendingLayout = layout;
+  clearTimeout(layoutTimer);
+  layoutTimer = setTimeout(() => {
+    layoutTimer = null;
+    saveLayoutNow();
+  }, layoutSaveDelay);
+}
+
+export function saveLayoutNow() {
+  if (pendingLayout === null) return;
+  const layout = pendingLayout;
+  pendingLayout = null;
+  patchSettings({ dashboardLayout: layout });
+}
+
+export function requestLayoutReset() {
+  layoutResetRequest.resetNonce += 1;
+}
+
+export function requestMaximizeToggle(id) {
+  maximizeRequest.id = id;
+  maximizeRequest.nonce += 1;
+}
+
+export async function refreshAudioInputs() {
+  try {
+    const list = await listAudioInputs();
+    audioInputs.list = Array.isArray(list) ? list : [];
+    return audioInputs.list;
+  } catch (error) {
+    console.warn('listAudioInputs error:', error);
+    return [];
+  }
+}
+
+registerFlushWriter(() => {
+  if (widgetTimer !== null) {
+    clearTimeout(widgetTimer);
+    widgetTimer = null;
+    saveWidgetsNow();
+  }
+  if (layoutTimer !== null) {
+    clearTimeout(layoutTimer);
+    layoutTimer = null;
+    saveLayoutNow();
+  }
+});
