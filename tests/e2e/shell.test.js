@@ -85,3 +85,37 @@ test('the startup watchdog ends a program whose window never shows', { timeout: 
   assert.equal(r.code, 5);
   assert.match(app.stderr, /^Velmorant Dashboard could not bring up its window within 45 seconds and will close\.\n\nPlease start it again\./m);
 });
+
+test('confirm and prompt are answered by native dialogs', async (t) => {
+  const x = await startDisplay({ wm: true });
+  t.after(() => x.stop());
+  const app = await launch({ display: x.display });
+  t.after(() => app.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
+  const dialog = async () => {
+    await waitFor(() => visibleWindows(x.display, '^Dashboard$').length === 2, { what: 'dialog' });
+    await sleep(300);
+  };
+  const answers = [];
+  const ask = (js) => app.eval(js, 20000).then((v) => answers.push(v));
+
+  let pending = ask(`confirm('Really delete this preset?')`);
+  await dialog();
+  screenshot(x.display, 'shell-confirm.png');
+  xdotool(x.display, 'key', 'Escape');
+  await pending;
+  pending = ask(`confirm('Really delete this preset?')`);
+  await dialog();
+  xdotool(x.display, 'key', 'Return');
+  await pending;
+  pending = ask(`prompt('Link address', 'https://')`);
+  await dialog();
+  xdotool(x.display, 'type', 'example.org');
+  xdotool(x.display, 'key', 'Return');
+  await pending;
+  pending = ask(`prompt('Link address', 'https://')`);
+  await dialog();
+  xdotool(x.display, 'key', 'Escape');
+  await pending;
+  assert.deepEqual(answers, [false, true, 'https://example.org', null]);
+});

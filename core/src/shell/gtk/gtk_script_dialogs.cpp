@@ -45,6 +45,11 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
   }
   g_signal_connect(box, "response", G_CALLBACK(on_response), pending);
   gtk_widget_show_all(box);
+  if (pending->entry) {
+    // The cursor waits after the default text, so typing adds to it.
+    gtk_widget_grab_focus(pending->entry);
+    gtk_editable_set_position(GTK_EDITABLE(pending->entry), -1);
+  }
   return TRUE;
 }
 
