@@ -114,10 +114,19 @@ export function defaultCommands() {
 /**
  * Serves dist/, launches chromium and opens the interface with the bridge double installed.
  * Options: commands (merged over defaultCommands), storage (local-storage entries set before the
- * page's own scripts run), viewport, wait (a selector to wait for; default none).
+ * page's own scripts run), init (a function run in the page before its own scripts, e.g. to
+ * install observers), viewport, wait (a selector to wait for; default none), root (a built
+ * interface to serve instead of dist/).
  */
-export async function openApp({ commands = {}, storage = {}, viewport, wait } = {}) {
-  const server = await startServer();
+export async function openApp({
+  commands = {},
+  storage = {},
+  init,
+  viewport,
+  wait,
+  root = distDir,
+} = {}) {
+  const server = await startServer(root);
   const browser = await launchBrowser({ viewport });
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const app = {
@@ -158,6 +167,7 @@ export async function openApp({ commands = {}, storage = {}, viewport, wait } = 
       },
     };
   }, storage);
+  if (init) await page.addInitScript(init);
 
   await page.goto(server.url);
   if (wait) await page.waitForSelector(wait);

@@ -9,3 +9,4 @@ export {
   flushAllWriters,
 } from './store.js';
 export { contentWidgetsState, loadContentWidgets } from '../legacyContent.svelte.js';
+export { bootSettings, scheduleAppearanceSave, saveAppearanceNow } from '../boot.js';

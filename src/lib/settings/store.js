@@ -42,7 +42,10 @@ export function registerFlushWriter(writer) {
   };
 }
 
-/** Runs every flush writer at once, waits for all of them, then for the save chain. */
+/**
+ * Runs every flush writer at once, waits for all of them, then for the save chain, including
+ * saves that join it while it drains.
+ */
 export async function flushAllWriters() {
   const writers = [...flushWriters];
   const results = await Promise.allSettled(writers.map(async (write) => write()));
@@ -53,5 +56,9 @@ export async function flushAllWriters() {
       failures,
     );
   }
-  await settingsSaved();
+  let drained;
+  do {
+    drained = saveChain;
+    await drained;
+  } while (drained !== saveChain);
 }

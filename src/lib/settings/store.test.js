@@ -125,3 +125,19 @@ describe('older contentWidgets section', () => {
     expect(contentWidgetsState.news).toEqual({ enabled: false, country: 'ch', updateMinutes: 30 });
   });
 });
+
+describe('flush during a busy chain', () => {
+  it('also waits for saves queued while the chain drains', async () => {
+    store.patchSettings({ a: 1 });
+    let done = false;
+    const flushing = store.flushAllWriters().then(() => (done = true));
+    await tick();
+    store.patchSettings({ b: 2 }); // e.g. a timer firing during the drain
+    calls[0].resolve(null);
+    await tick();
+    expect(done).toBe(false);
+    calls[1].resolve(null);
+    await flushing;
+    expect(calls.map((c) => c.args.settings)).toEqual([{ a: 1 }, { b: 2 }]);
+  });
+});
