@@ -1,0 +1,157 @@
+#include "content_apis/feed_fetch.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "content_apis/http_fetch.h"
+#include "content_apis/site_table.h"
+#include "content_apis/unicode.h"
+#include "lib/error.h"
+#include "lib/text.h"
+
+namespace velmorant::content_apis {
+namespace {
+
+constexpr const char* FALLBACK_PATHS[] = {"/news/bnf/rss/1646", "/rss.xml", "/rss", "/feed", "/feed.xml", "/xml/rss2/"};
+
+bool has_scheme(std::string_view s) { return s.starts_with("http://") || s.starts_with("https://"); }
+
+void cut_repeated(std::string_view& s, std::string_view prefix) {
+  while (s.starts_with(prefix)) s.remove_prefix(prefix.size());
+}
+
+std::string_view cut_trailing_slashes(std::string_view s) {
+  while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+  return s;
+}
+
+// A fetch and a parse; every failure is silent. The body is kept for the HTML test.
+std::optional<feed_parser::Feed> try_feed(const std::string& url, std::string* body_out = nullptr) {
+  std::string body;
+  try {
+    body = fetch_bytes(url);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  try {
+    return feed_parser::parse(body, url);
+  } catch (const std::exception&) {
+    if (body_out) *body_out = std::move(body);
+    return std::nullopt;
+  }
+}
+
+bool looks_like_html(const std::string& text) {
+  return text.find("<html") != std::string::npos || text.find("<!DOCTYPE") != std::string::npos ||
+         text.find("<!doctype") != std::string::npos;
+}
+
+std::string resolve_link(const std::string& value, const std::string& page_address) {
+  if (has_scheme(value)) return value;
+  if (value[0] == '/') return origin_of(page_address) + value;
+  return std::string(cut_trailing_slashes(page_address)) + "/" + value;
+}
+
+bool is_feed_link(std::string_view tag) {
+  for (std::string_view marker : {"application/rss+xml", "application/atom+xml", "text/xml", "rel=alternate",
+                                  "rel='alternate'", "rel=\"alternate\""})
+    if (tag.find(marker) != std::string_view::npos) return true;
+  return false;
+}
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+std::string normalise_address(const std::string& address) {
+  std::string trimmed(unicode::trim(address));
+  return has_scheme(trimmed) ? trimmed : "https://" + trimmed;
+}
+
+std::string site_table_address(const std::string& normalised) {
+  std::string lower = unicode::to_lower(normalised);
+  std::string_view rest = lower;
+  cut_repeated(rest, "http://");
+  cut_repeated(rest, "https://");
+  cut_repeated(rest, "www.");
+  size_t slash = rest.find('/');
+  std::string_view host = rest.substr(0, slash);
+  std::string_view path = slash == std::string_view::npos ? std::string_view() : cut_trailing_slashes(rest.substr(slash));
+  for (const auto& entry : site_table()) {
+    if (entry.host != host) continue;
+    for (const auto& route : entry.routes)
+      if (route.path == path) return std::string(route.feed);
+  }
+  return normalised;
+}
+
+std::string origin_of(const std::string& address) {
+  std::string out;
+  size_t pos = 0;
+  for (int piece = 0; piece < 3; ++piece) {
+    size_t slash = address.find('/', pos);
+    if (piece > 0) out += '/';
+    out += address.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    if (slash == std::string::npos) break;
+    pos = slash + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> discover_feeds(const std::string& page, const std::string& page_address) {
+  std::string lower = unicode::to_lower(page);
+  // Values are read from the page as received unless lower-casing moved the byte positions.
+  const std::string& source = lower.size() == page.size() ? page : lower;
+  std::vector<std::string> found;
+  size_t at = 0;
+  while ((at = lower.find("<link", at)) != std::string::npos) {
+    size_t start = at + 5;
+    size_t end = std::min(lower.find('>', start), lower.size());
+    at = start;
+    std::string_view tag = std::string_view(lower).substr(start, end - start);
+    if (!is_feed_link(tag)) continue;
+    size_t href = tag.find("href=");
+    if (href == std::string_view::npos) continue;
+    std::string_view raw = std::string_view(source).substr(start, end - start).substr(href + 5);
+    std::string_view value;
+    if (!raw.empty() && (raw[0] == '"' || raw[0] == '\'')) {
+      size_t close = raw.find(raw[0], 1);
+      value = raw.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+    } else {
+      size_t b = 0;
+      while (b < raw.size() && is_white(raw[b])) ++b;
+      size_t e = b;
+      while (e < raw.size() && !is_white(raw[e])) ++e;
+      value = raw.substr(b, e - b);
+      while (!value.empty() && value.back() == '>') value.remove_suffix(1);
+    }
+    if (value.empty()) continue;
+    std::string url = resolve_link(std::string(value), page_address);
+    if (std::find(found.begin(), found.end(), url) == found.end()) found.push_back(std::move(url));
+  }
+  return found;
+}
+
+feed_parser::Feed fetch_feed(const std::string& address) {
+  std::string normalised = normalise_address(address);
+  std::string chosen = site_table_address(normalised);
+
+  std::string body;
+  std::optional<feed_parser::Feed> feed = try_feed(chosen, &body);
+  if (feed) return std::move(*feed);
+  if (!body.empty()) {
+    std::string page = unicode::lossy(body);
+    if (looks_like_html(page)) {
+      for (const auto& candidate : discover_feeds(page, chosen))
+        if ((feed = try_feed(candidate))) return std::move(*feed);
+      std::string origin = origin_of(chosen);
+      for (const char* path : FALLBACK_PATHS)
+        if ((feed = try_feed(origin + path))) return std::move(*feed);
+    }
+  }
+  if (chosen != normalised)
+    if ((feed = try_feed(normalised))) return std::move(*feed);
+  throw Error("Could not load or parse RSS feed from " + address);
+}
+
+}  // namespace velmorant::content_apis

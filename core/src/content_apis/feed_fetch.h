@@ -1,0 +1,25 @@
+// From an address as a user typed it to a parsed feed: the built-in table of news sites, the
+// feed itself, feeds linked from an HTML page, and a few usual feed paths.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "feed_parser/feed.h"
+
+namespace velmorant::content_apis {
+
+// Throws Error "Could not load or parse RSS feed from <address as given>".
+feed_parser::Feed fetch_feed(const std::string& address);
+
+// Trimmed, with "https://" in front unless it starts with "http://" or "https://".
+std::string normalise_address(const std::string& address);
+// The address to fetch for a normalised address: a site table entry's feed, or the address.
+std::string site_table_address(const std::string& normalised);
+// Feed addresses linked from an HTML page, resolved against the page address, in page order,
+// without duplicates.
+std::vector<std::string> discover_feeds(const std::string& page, const std::string& page_address);
+// Scheme, "//" and host (with any port) of an address.
+std::string origin_of(const std::string& address);
+
+}  // namespace velmorant::content_apis

@@ -1,0 +1,280 @@
+#include "content_apis/news.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "content_apis/feed_fetch.h"
+#include "content_apis/rss.h"
+#include "content_apis/text_clean.h"
+#include "content_apis/unicode.h"
+#include "lib/error.h"
+#include "lib/log.h"
+#include "translate/translate.h"
+
+namespace velmorant::content_apis {
+namespace {
+
+constexpr const char* TRACKING[] = {"ref",         "gclid",        "fbclid",      "igshid",
+                                    "utm_term",    "at_medium",    "utm_source",  "utm_medium",
+                                    "mtm_source",  "utm_content",  "utm_campaign", "mtm_campaign"};
+
+std::string_view cut_trailing_slashes(std::string_view s) {
+  while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+  return s;
+}
+
+std::optional<size_t> parse_index(std::string_view s) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty() || s.size() > 18) return std::nullopt;
+  size_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<size_t>(c - '0');
+  }
+  return v;
+}
+
+std::string local_now(const char* pattern) {
+  time_t now = time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[64];
+  return std::string(buf, std::strftime(buf, sizeof buf, pattern, &tm));
+}
+
+std::vector<std::string> split_urls(const std::string& urls) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= urls.size()) {
+    size_t end = urls.find(';', pos);
+    if (end == std::string::npos) end = urls.size();
+    std::string_view piece = unicode::trim(std::string_view(urls).substr(pos, end - pos));
+    if (!piece.empty()) out.emplace_back(piece);
+    pos = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* const BUILT_IN_NEWS_FEEDS[2] = {"https://feeds.bbci.co.uk/news/rss.xml",
+                                            "https://www.tagesschau.de/xml/rss2/"};
+
+std::string SeenStories::link_key(const std::string& link) {
+  std::string lower = unicode::to_lower(unicode::trim(link));
+  std::string_view s = lower;
+  if (s.starts_with("https://")) s.remove_prefix(8);
+  else if (s.starts_with("http://")) s.remove_prefix(7);
+  if (s.starts_with("www.")) s.remove_prefix(4);
+  size_t q = s.find('?');
+  if (q == std::string_view::npos) return std::string(cut_trailing_slashes(s));
+  std::string key(cut_trailing_slashes(s.substr(0, q)));
+  std::string_view query = s.substr(q + 1);
+  std::string kept;
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t end = query.find('&', pos);
+    if (end == std::string_view::npos) end = query.size();
+    std::string_view pair = query.substr(pos, end - pos);
+    pos = end + 1;
+    if (pair.empty()) continue;
+    std::string_view name = pair.substr(0, pair.find('='));
+    if (std::find(std::begin(TRACKING), std::end(TRACKING), name) != std::end(TRACKING)) continue;
+    if (!kept.empty()) kept += '&';
+    kept.append(pair);
+  }
+  return kept.empty() ? key : key + "?" + kept;
+}
+
+std::vector<std::string> SeenStories::title_words(const std::string& title) {
+  std::string lower = unicode::to_lower(title);
+  std::vector<std::string> words;
+  std::string word;
+  size_t chars = 0;
+  auto flush = [&] {
+    if (chars >= 4) words.push_back(word);
+    word.clear();
+    chars = 0;
+  };
+  size_t i = 0;
+  while (i < lower.size()) {
+    size_t start = i;
+    char32_t cp = unicode::next(lower, i);
+    if (unicode::is_alnum(cp)) {
+      word.append(lower, start, i - start);
+      ++chars;
+    } else {
+      flush();
+    }
+  }
+  flush();
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
+bool SeenStories::admit(const std::string& link, const std::string& title) {
+  Story story{link_key(link), title_words(title)};
+  for (const auto& seen : admitted_) {
+    if (!seen.key.empty() && story.key == seen.key) return false;
+    if (!story.words.empty() && story.words == seen.words) return false;
+    std::vector<std::string> common;
+    std::set_intersection(story.words.begin(), story.words.end(), seen.words.begin(), seen.words.end(),
+                          std::back_inserter(common));
+    size_t shorter = std::min(story.words.size(), seen.words.size());
+    if (common.size() > 2 && static_cast<double>(common.size()) / static_cast<double>(shorter) >= 0.5) return false;
+  }
+  admitted_.push_back(std::move(story));
+  return true;
+}
+
+Json SummarizedNewsItem::to_json() const {
+  return Json{{"title", title}, {"headline", headline}, {"formattedDate", formatted_date}, {"url", url}};
+}
+
+Json NewsResponse::to_json() const {
+  Json list = Json::array();
+  for (const auto& item : items) list.push_back(item.to_json());
+  return Json{{"items", list}, {"failed", failed}};
+}
+
+std::string summary_prompt(const std::vector<RawItem>& chunk, const std::optional<std::string>& language) {
+  std::string a, b;
+  if (language) {
+    a = "Both the TITLE and the LEAD must be written in " + *language +
+        ", even when the source is in another language — never copy the source wording.";
+    b = "Now write every TITLE and every LEAD in " + *language + ".";
+  } else {
+    a = "Write both the TITLE and the LEAD in the same language as the source text.";
+    b = "Now write every TITLE and every LEAD in the language of the source text.";
+  }
+  std::string p =
+      "Summarise each of the following news items. For every item give a clear TITLE and a LEAD of one or two "
+      "sentences.\n\n" +
+      a + " Keep the markers TITLE: and LEAD: in English, exactly as written.\n\n";
+  for (size_t k = 0; k < chunk.size(); ++k) {
+    p += "[" + std::to_string(k + 1) + "]\n";
+    p += "Source headline: " + chunk[k].title + "\n";
+    p += "Source text: " + (chunk[k].summary.empty() ? chunk[k].title : chunk[k].summary) + "\n\n";
+  }
+  p += b + "\n\nFormat:\n[1]\nTITLE: ...\nLEAD: ...\n";
+  return p;
+}
+
+void apply_summary(const std::string& answer, std::vector<SummarizedNewsItem>& chunk) {
+  size_t current = 0;
+  size_t pos = 0;
+  while (pos <= answer.size() && !chunk.empty()) {
+    size_t end = answer.find('\n', pos);
+    if (end == std::string::npos) end = answer.size();
+    std::string_view line = unicode::trim(std::string_view(answer).substr(pos, end - pos));
+    pos = end + 1;
+    auto rest_after = [&](size_t n) { return std::string(unicode::trim(line.substr(n))); };
+    if (line.starts_with("[")) {
+      size_t close = line.find(']');
+      if (close != std::string_view::npos) {
+        auto n = parse_index(line.substr(1, close - 1));
+        if (n && *n >= 1 && *n <= chunk.size()) current = *n - 1;
+      }
+    } else if (line.starts_with("TITLE:") || line.starts_with("TITEL:")) {
+      if (auto t = rest_after(6); !t.empty()) chunk[current].title = t;
+    } else if (line.starts_with("LEAD:")) {
+      if (auto t = rest_after(5); !t.empty()) chunk[current].headline = t;
+    } else if (line.starts_with("HEADLINE:")) {
+      if (auto t = rest_after(9); !t.empty()) chunk[current].headline = t;
+    }
+  }
+}
+
+NewsResponse fetch_and_summarize_news(const std::string& urls, uint64_t count, const std::optional<std::string>& target_lang,
+                                      const ollama::OllamaConfig& ai) {
+  std::vector<std::string> feeds = split_urls(urls);
+  if (feeds.size() > NEWS_MAX_FEEDS) {
+    log::warn(TARGET, "news: " + std::to_string(feeds.size()) + " feed URLs configured, using the first " +
+                          std::to_string(NEWS_MAX_FEEDS));
+    feeds.resize(NEWS_MAX_FEEDS);
+  }
+  if (feeds.empty()) feeds.assign(std::begin(BUILT_IN_NEWS_FEEDS), std::end(BUILT_IN_NEWS_FEEDS));
+
+  NewsResponse response;
+  std::vector<RawItem> items;
+  for (const auto& address : feeds) {
+    feed_parser::Feed feed;
+    try {
+      feed = fetch_feed(address);
+    } catch (const std::exception& e) {
+      log::warn(TARGET, "news: " + address + " could not be read: " + e.what());
+      response.failed.push_back(address);
+      continue;
+    }
+    for (const auto& e : feed.entries) {
+      RawItem item;
+      item.title = e.title ? clean_html(*e.title) : "";
+      if (item.title.empty()) continue;
+      if (e.summary)
+        item.summary = clean_html(*e.summary);
+      else if (e.content)
+        item.summary = clean_html(*e.content);
+      item.link = e.links.empty() ? address : e.links.front();
+      item.date = e.published ? e.published : e.updated;
+      items.push_back(std::move(item));
+    }
+  }
+
+  std::stable_sort(items.begin(), items.end(), [](const RawItem& a, const RawItem& b) {
+    if (a.date && b.date) return *a.date > *b.date;
+    return a.date.has_value() && !b.date.has_value();
+  });
+
+  SeenStories first_pass;
+  size_t before = items.size();
+  std::erase_if(items, [&](const RawItem& item) { return !first_pass.admit(item.link, item.title); });
+  if (items.size() < before)
+    log::info(TARGET, "news: dropped " + std::to_string(before - items.size()) + " duplicate item(s) across " +
+                          std::to_string(feeds.size()) + " feed(s)");
+
+  size_t wanted = static_cast<size_t>(std::clamp<uint64_t>(count, 1, NEWS_MAX_COUNT));
+  if (items.size() > wanted) items.resize(wanted);
+  if (items.empty()) {
+    if (!response.failed.empty()) {
+      std::string list;
+      for (const auto& f : response.failed) list += (list.empty() ? "" : ", ") + f;
+      throw Error("no feed could be read: " + list);
+    }
+    return response;
+  }
+
+  std::string now = local_now("%Y-%m-%d %H:%M");
+  std::vector<SummarizedNewsItem> summarized;
+  for (const auto& item : items)
+    summarized.push_back({item.title, item.summary,
+                          item.date ? feed_parser::format_utc(*item.date, "%Y-%m-%d %H:%M") : now, item.link});
+
+  if (ollama::status(ai).usable()) {
+    std::optional<std::string> language = target_lang ? translate::language_name(*target_lang) : std::nullopt;
+    for (size_t start = 0; start < items.size(); start += NEWS_CHUNK) {
+      size_t end = std::min(items.size(), start + NEWS_CHUNK);
+      std::vector<RawItem> chunk(items.begin() + start, items.begin() + end);
+      std::vector<SummarizedNewsItem> out(summarized.begin() + start, summarized.begin() + end);
+      for (size_t k = 0; k < out.size(); ++k)
+        if (out[k].headline.empty()) out[k].headline = chunk[k].title;
+      try {
+        apply_summary(ollama::generate(ai, summary_prompt(chunk, language), 300), out);
+      } catch (const std::exception&) {
+        // The chunk keeps its own texts.
+      }
+      std::copy(out.begin(), out.end(), summarized.begin() + start);
+    }
+  }
+
+  SeenStories second_pass;
+  before = summarized.size();
+  std::erase_if(summarized, [&](const SummarizedNewsItem& item) { return !second_pass.admit(item.url, item.title); });
+  if (summarized.size() < before)
+    log::info(TARGET, "news: dropped " + std::to_string(before - summarized.size()) +
+                          " duplicate item(s) that only appeared after summarising");
+  response.items = std::move(summarized);
+  return response;
+}
+
+}  // namespace velmorant::content_apis

@@ -1,0 +1,65 @@
+#include "content_apis/unicode.h"
+#include "feed_parser/feed.h"
+#include "feed_parser/formats.h"
+#include "lib/error.h"
+
+namespace velmorant::feed_parser {
+namespace {
+
+void make_valid(std::optional<std::string>& s) {
+  if (s) *s = content_apis::unicode::lossy(*s);
+}
+
+// Whatever the readers met, the fields leave as valid UTF-8.
+void make_valid(Feed& feed) {
+  for (auto& e : feed.entries) {
+    make_valid(e.title);
+    make_valid(e.summary);
+    make_valid(e.content);
+    for (auto& l : e.links) l = content_apis::unicode::lossy(l);
+    for (auto& m : e.media) {
+      for (auto& t : m.thumbnails) t = content_apis::unicode::lossy(t);
+      for (auto& c : m.contents) {
+        make_valid(c.url);
+        make_valid(c.content_type);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
+
+Feed parse(std::string_view body, const std::string& base_url) {
+  size_t start = 0;
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
+  while (start < body.size() && (body[start] == ' ' || body[start] == '\t' || body[start] == '\r' || body[start] == '\n'))
+    ++start;
+  std::optional<Feed> feed;
+  if (start < body.size() && body[start] == '{')
+    feed = detail::parse_json(body.substr(start));
+  else
+    feed = detail::parse_xml(body, base_url);
+  if (!feed) throw Error("unable to parse feed: no RSS, Atom or JSON Feed document");
+  make_valid(*feed);
+  return std::move(*feed);
+}
+
+}  // namespace velmorant::feed_parser

@@ -1,0 +1,331 @@
+// The feed parser: the public feedparser corpus as a table (fields this program reads), and the
+// broken feeds found in the wild.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "content_apis/rss.h"
+#include "content_apis/text_clean.h"
+#include "content_apis/unicode.h"
+#include "feed_parser/feed.h"
+#include "lib/error.h"
+
+namespace velmorant {
+namespace {
+
+namespace fs = std::filesystem;
+using feed_parser::Entry;
+using feed_parser::Feed;
+
+fs::path corpus_dir() {
+  if (const char* env = std::getenv("VELMORANT_FEED_CORPUS")) return env;
+  return fs::path(__FILE__).parent_path() / "../../../shared/testdata/feeds/feedparser";
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A Python string literal ('...', "...", """...""") with its backslash escapes.
+std::string python_string(const std::string& lit) {
+  std::string body;
+  if (lit.rfind("\"\"\"", 0) == 0)
+    body = lit.substr(3, lit.size() - 6);
+  else
+    body = lit.substr(1, lit.size() - 2);
+  std::string out;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\' || i + 1 == body.size()) {
+      out += body[i];
+      continue;
+    }
+    char e = body[++i];
+    switch (e) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'x':
+        content_apis::unicode::append(out, static_cast<char32_t>(std::stoul(body.substr(i + 1, 2), nullptr, 16)));
+        i += 2;
+        break;
+      case 'u':
+        content_apis::unicode::append(out, static_cast<char32_t>(std::stoul(body.substr(i + 1, 4), nullptr, 16)));
+        i += 4;
+        break;
+      default: out += e;
+    }
+  }
+  return out;
+}
+
+std::string clean(const std::optional<std::string>& s) { return s ? content_apis::clean_html(*s) : "<none>"; }
+
+std::vector<feed_parser::MediaContent> all_contents(const Entry& e) {
+  std::vector<feed_parser::MediaContent> out;
+  for (const auto& m : e.media)
+    for (const auto& c : m.contents) out.push_back(c);
+  return out;
+}
+
+std::string date_tuple(const std::optional<feed_parser::Timestamp>& t) {
+  if (!t) return "<none>";
+  return feed_parser::format_utc(*t, "%Y,%m,%d,%H,%M,%S");
+}
+
+// One checked clause of an Expect line: what we hold and what the corpus expects, both as the
+// text a caller sees.
+struct Check {
+  std::string what, ours, expected;
+};
+
+const std::string STR = R"(("""(?:[^"\\]|\\.|"(?!""))*"""|'(?:[^'\\]|\\.)*'|"(?:[^"\\]|\\.)*"))";
+
+std::vector<Check> checks_for(const std::string& expect, const Feed& feed) {
+  std::vector<Check> out;
+  auto entry = [&](size_t i) -> const Entry* { return i < feed.entries.size() ? &feed.entries[i] : nullptr; };
+  static const std::regex text_re(R"(entries\[(\d)\]\['(title|summary|description|title_detail|summary_detail|content|link)'\](?:\[0\])?(?:\['value'\])?\s*==\s*)" + STR);
+  static const std::regex date_re(R"(entries\[(\d)\]\['(published_parsed|updated_parsed)'\]\s*==\s*\((\d+), (\d+), (\d+), (\d+), (\d+), (\d+))");
+  static const std::regex encl_re(R"(entries\[(\d)\]\['enclosures'\]\[(\d)\]\['(href|url|type)'\]\s*==\s*)" + STR);
+  static const std::regex encl_dict_re(R"(entries\[(\d)\]\['enclosures'\]\[(\d)\]\s*==\s*\{([^}]*)\})");
+  static const std::regex thumb_re(R"(entries\[(\d)\]\['media_thumbnail'\]\[0\]\['url'\]\s*==\s*)" + STR);
+
+  for (std::sregex_iterator it(expect.begin(), expect.end(), text_re), end; it != end; ++it) {
+    const auto& m = *it;
+    std::string field = m[2];
+    // Only the value forms: the _detail and content checks must name ['value'].
+    std::string whole = m[0];
+    if ((field.ends_with("_detail") || field == "content") && whole.find("['value']") == std::string::npos) continue;
+    const Entry* e = entry(std::stoul(m[1]));
+    std::string ours = "<no entry>";
+    if (e) {
+      if (field == "title" || field == "title_detail") ours = clean(e->title);
+      else if (field == "content") ours = clean(e->content);
+      else if (field == "link") ours = e->links.empty() ? "<none>" : e->links.front();
+      else ours = clean(e->summary ? e->summary : e->content);
+    }
+    std::string expected = python_string(m[3]);
+    if (field != "link") expected = content_apis::clean_html(expected);
+    out.push_back({field, ours, expected});
+  }
+  for (std::sregex_iterator it(expect.begin(), expect.end(), date_re), end; it != end; ++it) {
+    const auto& m = *it;
+    const Entry* e = entry(std::stoul(m[1]));
+    std::string field = m[2];
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d,%02d,%02d,%02d,%02d,%02d", std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]),
+                  std::stoi(m[6]), std::stoi(m[7]), std::stoi(m[8]));
+    out.push_back({field, e ? date_tuple(field == "published_parsed" ? e->published : e->updated) : "<no entry>", buf});
+  }
+  auto enclosure = [&](const std::smatch& m, const std::string& key) -> std::string {
+    const Entry* e = entry(std::stoul(m[1]));
+    if (!e) return "<no entry>";
+    auto contents = all_contents(*e);
+    size_t k = std::stoul(m[2]);
+    if (k >= contents.size()) return "<none>";
+    const auto& v = key == "type" ? contents[k].content_type : contents[k].url;
+    return v.value_or("<none>");
+  };
+  for (std::sregex_iterator it(expect.begin(), expect.end(), encl_re), end; it != end; ++it)
+    out.push_back({"enclosure", enclosure(*it, (*it)[3]), python_string((*it)[4])});
+  for (std::sregex_iterator it(expect.begin(), expect.end(), encl_dict_re), end; it != end; ++it) {
+    std::string dict = (*it)[3];
+    static const std::regex pair_re(R"('(href|type)':\s*)" + STR);
+    for (std::sregex_iterator p(dict.begin(), dict.end(), pair_re), pend; p != pend; ++p)
+      out.push_back({"enclosure", enclosure(*it, (*p)[1]), python_string((*p)[2])});
+  }
+  for (std::sregex_iterator it(expect.begin(), expect.end(), thumb_re), end; it != end; ++it) {
+    const Entry* e = entry(std::stoul((*it)[1]));
+    std::string ours = "<none>";
+    if (e)
+      for (const auto& m : e->media)
+        if (!m.thumbnails.empty()) {
+          ours = m.thumbnails.front();
+          break;
+        }
+    out.push_back({"thumbnail", ours, python_string((*it)[2])});
+  }
+  return out;
+}
+
+// Cases where this parser answers otherwise on purpose, and why.
+const std::map<std::string, std::string>& differs_on_purpose() {
+  static const std::map<std::string, std::string> cases = {
+      {"atom/entry_title_text_plain_brackets.xml", "plain text keeps its brackets as text: \"<blink>\" is shown"},
+      {"atom10/entry_title_text_plain_brackets.xml", "plain text keeps its brackets as text: \"<blink>\" is shown"},
+      {"atom10/entry_content_text_plain_brackets.xml", "plain text keeps its brackets as text: \"<blink>\" is shown"},
+      {"rss/item_summary_and_description.xml", "RSS has no summary element: description is the summary"},
+      {"rss/item_description_and_summary.xml", "RSS has no summary element: it is not taken as content"},
+      {"rss/item_description_not_a_doctype.xml", "the cleaner takes \"<!'\" for the start of a tag"},
+  };
+  return cases;
+}
+
+TEST(FeedCorpus, FieldsWeReadMatchTheCorpus) {
+  fs::path dir = corpus_dir();
+  ASSERT_TRUE(fs::is_directory(dir)) << "feed corpus missing at " << dir;
+  size_t cases = 0, clauses = 0;
+  std::set<std::string> differing;
+  for (const auto& f : fs::recursive_directory_iterator(dir)) {
+    if (!f.is_regular_file() || f.path().extension() != ".xml") continue;
+    std::string body = read_file(f.path());
+    std::smatch m;
+    static const std::regex expect_re(R"(Expect:\s*(.*))");
+    if (!std::regex_search(body, m, expect_re)) continue;
+    std::string expect = m[1];
+    std::string rel = fs::relative(f.path(), dir).string();
+    Feed feed;
+    try {
+      feed = feed_parser::parse(body, "http://www.example.com/");
+    } catch (const std::exception& e) {
+      feed = Feed{};
+    }
+    auto checks = checks_for(expect, feed);
+    if (checks.empty()) continue;
+    ++cases;
+    bool ok = true;
+    for (const auto& c : checks) {
+      ++clauses;
+      if (c.ours != c.expected) ok = false;
+    }
+    bool expected_to_differ = differs_on_purpose().count(rel) > 0;
+    if (!ok) differing.insert(rel);
+    if (!ok && !expected_to_differ)
+      for (const auto& c : checks)
+        EXPECT_EQ(c.ours, c.expected) << rel << " (" << c.what << "): " << expect;
+  }
+  for (const auto& [rel, why] : differs_on_purpose())
+    EXPECT_TRUE(differing.count(rel)) << rel << " is listed as differing (" << why << ") but matches now";
+  EXPECT_GT(cases, 150u);
+  std::cout << "[ corpus ] " << cases << " cases, " << clauses << " clauses, " << differing.size()
+            << " differ on purpose\n";
+  for (const auto& rel : differing) std::cout << "[ corpus ] differs: " << rel << "\n";
+}
+
+// ---- broken feeds from the wild ----------------------------------------------------------
+
+Entry only_entry(const std::string& body) {
+  Feed f = feed_parser::parse(body);
+  EXPECT_EQ(f.entries.size(), 1u);
+  return f.entries.empty() ? Entry{} : f.entries[0];
+}
+
+TEST(FeedParser, BrokenMarkupKeepsTheRestOfTheDocument) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string title;
+    std::string link;
+  } cases[] = {
+      {"bare ampersands", "<rss><channel><item><title>AT&T &amp; more &eacute;</title><link>http://x/?a=1&b=2</link></item></channel></rss>",
+       "AT&T & more \xC3\xA9", "http://x/?a=1&b=2"},
+      {"undeclared entity", "<rss><channel><item><title>&bogus; caf&eacute;&nbsp;x</title><link>http://x/</link></item></channel></rss>",
+       "&bogus; caf\xC3\xA9 x", "http://x/"},
+      {"truncated document", "<rss><channel><item><title>One <b>bold</b></title><link>http://x/1</link></item></chan",
+       "One bold", "http://x/1"},
+      {"lone lower-than", "<rss><channel><item><title>3 &lt; 4 and 5 < 6</title><link>http://x/</link></item></channel></rss>",
+       "3", "http://x/"},
+      {"latin-1 declared as utf-8",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel><item><title>Z\xFCrich \x93quoted\x94</title><link>http://x/</link></item></channel></rss>",
+       "Z\xC3\xBCrich \xE2\x80\x9Cquoted\xE2\x80\x9D", "http://x/"},
+      {"utf-8 declared as latin-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><item><title>Z\xC3\xBCrich</title><link>http://x/</link></item></channel></rss>",
+       "Z\xC3\xBCrich", "http://x/"},
+      {"undeclared media prefix",
+       "<rss><channel><item><title>T</title><link>http://x/</link><media:thumbnail url=\"http://x/t.jpg\"/></item></channel></rss>",
+       "T", "http://x/"},
+  };
+  for (const auto& c : cases) {
+    Entry e = only_entry(c.body);
+    EXPECT_EQ(content_apis::clean_html(e.title.value_or("")), c.title) << c.name;
+    ASSERT_FALSE(e.links.empty()) << c.name;
+    EXPECT_EQ(e.links[0], c.link) << c.name;
+  }
+  EXPECT_EQ(only_entry(cases[6].body).media.at(0).thumbnails.at(0), "http://x/t.jpg");
+  // The parser keeps the text; it is the cleaner that reads a lone "<" as the start of a tag.
+  EXPECT_EQ(only_entry(cases[3].body).title, "3 < 4 and 5 < 6");
+}
+
+TEST(FeedParser, EntitiesNeverExpandFromTheDocument) {
+  std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY a \"aaaaaaaaaa\">"
+                       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                       "<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                       "<rss><channel><item><title>&c;&x;ok</title></item></channel></rss>";
+  Entry e = only_entry(laughs);
+  EXPECT_EQ(content_apis::clean_html(e.title.value_or("")), "&c;&x;ok");
+}
+
+TEST(FeedParser, AtomLinksPutTheAlternateFirstAndResolveRelativeOnes) {
+  Feed f = feed_parser::parse(
+      "<feed xmlns='http://www.w3.org/2005/Atom' xml:base='http://site.example/news/'><entry>"
+      "<link rel='enclosure' type='image/png' href='pic.png'/><link href='story/1'/>"
+      "<content type='xhtml'><div xmlns='http://www.w3.org/1999/xhtml'><p>Hi <img src='http://i/x.jpg'/></p></div></content>"
+      "<updated>2024-05-01T14:05:09.25Z</updated></entry></feed>");
+  ASSERT_EQ(f.entries.size(), 1u);
+  const Entry& e = f.entries[0];
+  ASSERT_EQ(e.links.size(), 2u);
+  EXPECT_EQ(e.links[0], "http://site.example/news/story/1");
+  EXPECT_EQ(e.links[1], "http://site.example/news/pic.png");
+  EXPECT_EQ(e.media.at(0).contents.at(0).content_type, "image/png");
+  EXPECT_FALSE(e.summary);
+  EXPECT_EQ(content_apis::clean_html(*e.content), "Hi");
+  EXPECT_EQ(feed_parser::format_rfc3339(*e.updated), "2024-05-01T14:05:09.250+00:00");
+}
+
+TEST(FeedParser, JsonFeedItems) {
+  Feed f = feed_parser::parse(R"({"version":"https://jsonfeed.org/version/1.1","items":[
+      {"id":"1","url":"https://x/1","title":"A < B","content_html":"<p>Body <img src=\"https://x/p.jpg\"></p>",
+       "date_published":"2024-01-02T03:04:05+02:00","image":"https://x/i.jpg",
+       "attachments":[{"url":"https://x/a.mp3","mime_type":"audio/mpeg"}]},
+      {"id":"2","content_text":"plain & simple"}, 5]})");
+  ASSERT_EQ(f.entries.size(), 2u);
+  EXPECT_EQ(content_apis::clean_html(*f.entries[0].title), "A < B");
+  EXPECT_EQ(f.entries[0].links.at(0), "https://x/1");
+  EXPECT_EQ(feed_parser::format_rfc3339(*f.entries[0].published), "2024-01-02T01:04:05+00:00");
+  EXPECT_EQ(f.entries[0].media.at(0).thumbnails.at(0), "https://x/i.jpg");
+  EXPECT_EQ(f.entries[0].media.at(1).contents.at(0).content_type, "audio/mpeg");
+  EXPECT_EQ(content_apis::clean_html(*f.entries[1].content), "plain & simple");
+  EXPECT_THROW(feed_parser::parse(R"({"items":[]})"), Error);
+}
+
+TEST(FeedParser, NonFeedsFail) {
+  for (const char* body : {"", "<html><body>page</body></html>", "just text", "<?xml version='1.0'?><note/>", "{oops"})
+    EXPECT_THROW(feed_parser::parse(body), Error) << body;
+  EXPECT_EQ(feed_parser::parse("<rss><channel></channel></rss>").entries.size(), 0u);
+}
+
+TEST(FeedParser, Dates) {
+  struct Case {
+    const char* text;
+    const char* rfc3339;  // nullptr: no date
+  } cases[] = {
+      {"Thu, 01 Jan 2004 19:48:21 GMT", "2004-01-01T19:48:21+00:00"},
+      {"Thu, 01 Jan 2004 19:48:21 +0200", "2004-01-01T17:48:21+00:00"},
+      {"01 Jan 2004 19:48 EST", "2004-01-02T00:48:00+00:00"},
+      {"2003-12-31T10:14:55Z", "2003-12-31T10:14:55+00:00"},
+      {"2003-12-31T10:14:55.123456-08:00", "2003-12-31T18:14:55.123456+00:00"},
+      {"2003-12-31", "2003-12-31T00:00:00+00:00"},
+      {"  2003-12-31 10:14 ", "2003-12-31T10:14:00+00:00"},
+      {"2003-02-30T10:14:55Z", nullptr},
+      {"yesterday-ish", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto t = feed_parser::parse_date(c.text);
+    if (!c.rfc3339) {
+      EXPECT_FALSE(t) << c.text;
+    } else {
+      ASSERT_TRUE(t) << c.text;
+      EXPECT_EQ(feed_parser::format_rfc3339(*t), c.rfc3339) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmorant
