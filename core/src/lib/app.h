@@ -2,7 +2,10 @@
 // state objects that setup creates.
 #pragma once
 
+#include <memory>
+
 #include "lib/runtime.h"
+#include "ollama/ollama.h"
 #include "shell/shell.h"
 
 namespace velmorant {
@@ -10,6 +13,7 @@ namespace velmorant {
 struct App {
   shell::Shell& shell;
   Runtime& runtime;
+  std::shared_ptr<ollama::OllamaState> ollama = nullptr;
 };
 
 }  // namespace velmorant

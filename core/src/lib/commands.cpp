@@ -1,9 +1,26 @@
 // The command table: every command the interface may call, with its kind and its argument reading.
 #include "config/config.h"
+#include "content_apis/news.h"
+#include "content_apis/rss.h"
+#include "content_apis/weather.h"
 #include "lib/dispatcher.h"
 #include "lib/shell_commands.h"
 
 namespace velmorant {
+namespace {
+
+// A copy of the AI settings, taken before any network work.
+ollama::OllamaConfig ai_settings(const App& app) { return app.ollama ? app.ollama->config() : ollama::OllamaConfig{}; }
+
+// An integer argument that must lie in 0..max; outside it the invalid-arguments text.
+uint64_t bounded_arg(const Args& a, const char* key, uint64_t max, const char* expected) {
+  int64_t v = a.integer(key);
+  if (v < 0 || static_cast<uint64_t>(v) > max)
+    throw Error(Args::invalid(key, a.command(), "invalid value: integer `" + std::to_string(v) + "`, expected " + expected));
+  return static_cast<uint64_t>(v);
+}
+
+}  // namespace
 
 const std::vector<Command>& command_table() {
   static const std::vector<Command> table = {
@@ -24,6 +41,42 @@ const std::vector<Command>& command_table() {
        [](App&, const Args& a) { config::save_settings(a.value("settings")); return Json(nullptr); }},
       {"get_dashboard_config", Kind::Sync,
        [](App&, const Args&) { return Json{{"htmlReloadMinutes", config::load_html_reload_minutes()}}; }},
+      // Content services and AI
+      {"fetch_rss", Kind::Blocking,
+       [](App& app, const Args& a) {
+         auto url = a.text("url");
+         auto lang = a.opt_text("targetLang");
+         bool titles_only = a.opt_boolean("titlesOnly").value_or(false);
+         Json list = Json::array();
+         for (const auto& item : content_apis::fetch_rss(url, ai_settings(app), lang, titles_only))
+           list.push_back(item.to_json());
+         return list;
+       }},
+      {"fetch_news", Kind::Blocking,
+       [](App& app, const Args& a) {
+         auto urls = a.text("urls");
+         auto count = bounded_arg(a, "count", UINT64_MAX >> 1, "usize");
+         auto lang = a.opt_text("targetLang");
+         return content_apis::fetch_and_summarize_news(urls, count, lang, ai_settings(app)).to_json();
+       }},
+      {"fetch_weather", Kind::Blocking,
+       [](App&, const Args& a) { return content_apis::weather_for_city(a.text("city")).to_json(); }},
+      {"ollama_status", Kind::Blocking,
+       [](App& app, const Args&) { return ollama::status(ai_settings(app)).to_json(); }},
+      {"ollama_set_config", Kind::Async,
+       [](App& app, const Args& a) {
+         auto host = a.text("host");
+         auto model = a.text("model");
+         if (!app.ollama) return ollama::status(ollama::OllamaConfig{}).to_json();
+         app.ollama->set_config(host, model);
+         return app.ollama->status().to_json();
+       }},
+      {"ollama_generate", Kind::Blocking,
+       [](App& app, const Args& a) {
+         auto prompt = a.text("prompt");
+         auto max_tokens = static_cast<uint32_t>(bounded_arg(a, "maxTokens", UINT32_MAX, "u32"));
+         return Json(ollama::generate(ai_settings(app), prompt, max_tokens));
+       }},
   };
   return table;
 }

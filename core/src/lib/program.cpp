@@ -5,6 +5,7 @@
 namespace velmorant {
 
 void Program::setup() {
+  app.ollama = ollama::OllamaState::from_settings();
   fullscreen_menu = window_events::install_fullscreen_menu(app);
 }
 
