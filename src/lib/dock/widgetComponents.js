@@ -1,0 +1,3 @@
+// The component each widget kind shows in its panel, keyed by kind. A kind joins this table
+// together with its component; until then its panels show the neutral KindPlaceholder.
+export const widgetComponents = {};

@@ -1,0 +1,370 @@
+// The wall in chromium: the docking grid restoring and saving its layout, widgets of every kind,
+// tab drags, presets, and stored documents of any shape. The page is the real interface plus a
+// handle on the wall's operations (tests/browser/wall), since the drawer and the preset menu that
+// call them are built separately.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { openApp } from './harness.js';
+import { buildWallPage } from './wall/build.js';
+
+let root;
+before(async () => {
+  root = await buildWallPage();
+});
+
+const kinds = ['html', 'rss', 'video', 'weather', 'news', 'clock', 'levelmeter', 'notes', 'file'];
+const delay = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** A settings file behind the bridge double: load_settings reads it, save_settings merges into it. */
+function settingsFile(initial = {}) {
+  const file = { doc: structuredClone(initial) };
+  file.commands = {
+    load_settings: () => structuredClone(file.doc),
+    save_settings: ({ settings }) => {
+      Object.assign(file.doc, structuredClone(settings));
+      return null;
+    },
+  };
+  return file;
+}
+
+async function openWall(file, options = {}) {
+  return openApp({ root, commands: file.commands, wait: '.dashboard-dock', ...options });
+}
+
+/** The tab titles of every tab group, in the grid's order. */
+const tabGroups = (page) =>
+  page.$$eval('.dv-groupview', (groups) =>
+    groups.map((g) => [...g.querySelectorAll('.dv-tab')].map((t) => t.textContent.trim())),
+  );
+
+const panelIds = (page) =>
+  page.evaluate(() => window.__wall.widgetStore.items.map((w) => w.id));
+
+/** Waits until the bridge has seen a save of `key` after `since` calls; returns its value. */
+async function savedAfter(app, key, since = 0) {
+  await app.waitForCalls(
+    (calls) => calls.slice(since).some((c) => c.cmd === 'save_settings' && key in c.args.settings),
+    5000,
+  );
+  return app.calls.slice(since).filter((c) => c.cmd === 'save_settings' && key in c.args.settings).at(-1)
+    .args.settings[key];
+}
+
+/** Browser errors and console errors that point at the interface (a missing favicon does not). */
+function faults(app) {
+  const consoleErrors = app.console.filter(
+    (c) => c.type === 'error' && !c.text.includes('Failed to load resource'),
+  );
+  return [...app.errors.map(String), ...consoleErrors.map((c) => c.text)];
+}
+
+test('a first start shows the demo wall in its layout and remembers that it was seeded', async () => {
+  const file = settingsFile();
+  const app = await openWall(file, { wait: '.dv-widget-body' });
+  try {
+    assert.deepEqual(await tabGroups(app.page), [
+      ['Markets'],
+      ['World News'],
+      ['Notes', 'Run sheet'],
+      ['Headlines'],
+      ['Clock'],
+      ['Levelmeter 1'],
+    ]);
+    await savedAfter(app, 'dashboardPresets');
+    assert.equal(file.doc.dashboardSeeded, true);
+    assert.equal(file.doc.dashboardPresets.length, 1);
+    assert.equal(file.doc.dashboardPresets[0].name, 'Demo');
+    assert.equal(file.doc.dashboardCurrentPresetId, file.doc.dashboardPresets[0].id);
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.screenshot('wall-demo');
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('widgets of every kind get a panel with their tab, placeholder and actions', async () => {
+  const file = settingsFile({ dashboardSeeded: true });
+  const app = await openWall(file);
+  try {
+    await app.page.waitForSelector('.empty-wall');
+    const emptyText = await app.page.textContent('.empty-wall');
+    assert.match(emptyText, /No widgets yet\. Add one above\./);
+    assert.match(emptyText, /Add Widgets/);
+    const since = app.calls.length;
+    await app.page.evaluate((list) => {
+      for (const kind of list) window.__wall.addWidget(kind);
+      window.__wall.updateWidget('w4', { city: ' ' });
+    }, kinds);
+    await app.page.waitForFunction(() => document.querySelectorAll('.dv-widget-body').length === 9);
+    assert.equal(await app.page.$('.empty-wall'), null);
+    const bodies = await app.page.$$eval('.dv-widget-body .kind-placeholder', (els) =>
+      els.map((el) => el.dataset.kind),
+    );
+    assert.deepEqual([...bodies].sort(), [...kinds].sort());
+    // Added to an empty grid all at once, they make the default grid: three by three.
+    const groups = await tabGroups(app.page);
+    assert.equal(groups.length, 9);
+    assert.deepEqual(groups.flat().sort(), [
+      'Widget 1', 'RSS 2', 'Video 3', 'Weather 4', 'News 5', 'Clock Zurich', 'Levelmeter 7',
+      'Notes 8', 'File 9',
+    ].sort());
+    const columns = await app.page.$$eval('.dv-groupview', (els) =>
+      new Set(els.map((el) => Math.round(el.getBoundingClientRect().x))).size,
+    );
+    assert.equal(columns, 3);
+    // Reload only where there is a source: not for the address-less web page, feed and video,
+    // nor for the weather without a city; always for the others. Maximise everywhere.
+    const actions = await app.page.$$eval('.dv-tab', (tabs) =>
+      tabs
+        .map((t) => [t.textContent.trim(), [...t.querySelectorAll('.dv-default-tab-action')].map((b) => b.getAttribute('aria-label'))])
+        .sort(([a], [b]) => Number(a.match(/\d+$/)?.[0] ?? 6) - Number(b.match(/\d+$/)?.[0] ?? 6))
+        .map(([, labels]) => labels),
+    );
+    assert.deepEqual(actions, [
+      ['Show only this widget'],
+      ['Show only this widget'],
+      ['Show only this widget'],
+      ['Show only this widget'],
+      ['Show only this widget', 'Reload'],
+      ['Show only this widget', 'Reload'],
+      ['Show only this widget', 'Reload'],
+      ['Show only this widget', 'Reload'],
+      ['Show only this widget', 'Reload'],
+    ]);
+    const widgets = await savedAfter(app, 'widgets', since);
+    assert.deepEqual(widgets.items.map((w) => w.kind), kinds);
+    assert.equal(widgets.count, 9);
+    const layout = await savedAfter(app, 'dashboardLayout', since);
+    assert.deepEqual(Object.keys(layout.panels).sort(), widgets.items.map((w) => w.id).sort());
+    // Removing the last widget brings the empty view back.
+    await app.page.evaluate(() => {
+      for (const w of window.__wall.widgetStore.items) window.__wall.removeWidget(w.id);
+    });
+    await app.page.waitForSelector('.empty-wall');
+    assert.equal(await app.page.$$eval('.dv-widget-body', (els) => els.length), 0);
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a tab dragged into another group stays there after a reload, with views hidden meanwhile', async () => {
+  const file = settingsFile();
+  const app = await openWall(file, { wait: '.dv-widget-body' });
+  try {
+    await app.page.evaluate(() => {
+      window.__dragSwitch = [];
+      window.__wall.connectPlacement({ setDragSuspended: (flag) => window.__dragSwitch.push(flag) });
+    });
+    await savedAfter(app, 'dashboardPresets');
+    const since = app.calls.length;
+    const clock = app.page.locator('.dv-tab', { hasText: 'Clock' });
+    const headlines = app.page.locator('.dv-groupview', { hasText: 'Headlines' }).locator('.dv-tab').first();
+    await clock.dragTo(headlines);
+    const groups = await tabGroups(app.page);
+    assert.deepEqual(groups, [
+      ['Markets'],
+      ['World News'],
+      ['Notes', 'Run sheet'],
+      ['Clock', 'Headlines'],
+      ['Levelmeter 1'],
+    ]);
+    assert.deepEqual(await app.page.evaluate(() => window.__dragSwitch), [true, false]);
+    const layout = await savedAfter(app, 'dashboardLayout', since);
+    assert.equal(layout.grid.maximizedNode, undefined);
+    // The current preset follows the wall.
+    const presets = await savedAfter(app, 'dashboardPresets', since);
+    assert.deepEqual(presets[0].layout, layout);
+
+    await app.page.reload();
+    await app.page.waitForSelector('.dv-widget-body');
+    assert.deepEqual(await tabGroups(app.page), groups);
+    assert.deepEqual(faults(app), []);
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.screenshot('wall-tab-groups');
+  } finally {
+    await app.close();
+  }
+});
+
+test('maximising shows one group, and the stored layout never comes back maximised', async () => {
+  const file = settingsFile();
+  const app = await openWall(file, { wait: '.dv-widget-body' });
+  try {
+    await savedAfter(app, 'dashboardPresets');
+    const since = app.calls.length;
+    await app.page.locator('.dv-tab', { hasText: 'Headlines' }).locator('.maximize').click();
+    await app.page.waitForFunction(
+      () => [...document.querySelectorAll('.dv-groupview')].filter((g) => g.offsetWidth > 0).length === 1,
+    );
+    const button = app.page.locator('.dv-tab', { hasText: 'Headlines' }).locator('.maximize');
+    assert.equal(await button.getAttribute('aria-label'), 'Show all widgets');
+    assert.equal(await button.getAttribute('aria-pressed'), 'true');
+    assert.deepEqual(await app.page.evaluate(() => [...window.__wall.maximizedPanels.ids]), ['w5']);
+    const layout = await savedAfter(app, 'dashboardLayout', since);
+    assert.equal('maximizedNode' in layout.grid, false);
+    await app.page.reload();
+    await app.page.waitForSelector('.dv-widget-body');
+    assert.equal((await tabGroups(app.page)).length, 6);
+  } finally {
+    await app.close();
+  }
+});
+
+test('presets: create, empty screen, apply, startup preset and delete', async () => {
+  const file = settingsFile({ dashboardSeeded: true });
+  const app = await openWall(file);
+  try {
+    await app.page.evaluate(() => {
+      for (const kind of ['clock', 'notes', 'file', 'levelmeter', 'rss']) window.__wall.addWidget(kind);
+    });
+    await app.page.waitForFunction(() => document.querySelectorAll('.dv-tab').length === 5);
+    await app.page.locator('.dv-tab', { hasText: 'Notes 2' }).dragTo(
+      app.page.locator('.dv-tab', { hasText: 'Clock Zurich' }),
+    );
+    const arranged = await tabGroups(app.page);
+    assert.equal(arranged.length, 4);
+
+    const created = await app.page.evaluate(() => window.__wall.createPreset('  Morning show '));
+    assert.deepEqual(created, { ok: true });
+    const refused = await app.page.evaluate(() => window.__wall.createPreset('morning SHOW'));
+    assert.deepEqual(refused, { ok: false, error: 'Ein Preset mit dem Namen "morning SHOW" existiert bereits.' });
+    const presets = await savedAfter(app, 'dashboardPresets');
+    assert.equal(presets[0].name, 'Morning show');
+    const id = presets[0].id;
+
+    await app.page.evaluate(() => window.__wall.newEmptyScreen());
+    await app.page.waitForSelector('.empty-wall');
+    assert.equal(await app.page.evaluate(() => window.__wall.presetStore.currentPresetId), null);
+
+    assert.equal(await app.page.evaluate((pid) => window.__wall.applyPreset(pid), id), true);
+    await app.page.waitForFunction(() => document.querySelectorAll('.dv-tab').length === 5);
+    assert.deepEqual(await tabGroups(app.page), arranged);
+
+    // Marked for start-up, the preset opens instead of whatever the wall held last.
+    await app.page.evaluate((pid) => {
+      window.__wall.setStartupPreset(pid);
+      window.__wall.newEmptyScreen();
+    }, id);
+    await app.page.waitForSelector('.empty-wall');
+    await app.page.evaluate(() => window.__wall.addWidget('weather'));
+    await app.waitForCalls(() => file.doc.widgets?.count === 1);
+    await app.page.reload();
+    await app.page.waitForSelector('.dv-widget-body');
+    assert.deepEqual(await tabGroups(app.page), arranged);
+    assert.equal(await app.page.evaluate(() => window.__wall.presetStore.currentPresetId), id);
+
+    const since = app.calls.length;
+    await app.page.evaluate((pid) => window.__wall.deletePreset(pid), id);
+    assert.deepEqual(await savedAfter(app, 'dashboardPresets', since), []);
+    assert.equal(file.doc.dashboardStartupPresetId, null);
+    assert.equal(file.doc.dashboardCurrentPresetId, null);
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
+// Stored documents of every bad shape: each must load into a valid wall that keeps every valid
+// widget it holds, with one panel per widget and no error on the page.
+const goodLayout = (ids) => ({
+  grid: {
+    root: {
+      type: 'branch',
+      size: 600,
+      data: [{ type: 'leaf', size: 800, data: { id: '1', views: ids, activeView: ids[0] } }],
+    },
+    width: 800,
+    height: 600,
+    orientation: 'HORIZONTAL',
+  },
+  panels: Object.fromEntries(ids.map((id) => [id, { id, contentComponent: 'widget', tabComponent: 'widget', title: id }])),
+  activeGroup: '1',
+});
+const many = Array.from({ length: 40 }, (_, i) => ({ id: 'w' + (i + 1), kind: kinds[i % 9] }));
+const badDocuments = [
+  ['widgets section of the wrong type', { widgets: 'lots' }, []],
+  ['items that are not records', { widgets: { items: [null, 3, 'x', { kind: 'clock' }] } }, ['w1', 'w2', 'w3', 'w4']],
+  ['unknown kinds and wrong field types', {
+    widgets: { items: [{ id: 'a', kind: 'hologram', zoom: 'big' }, { id: 'b', kind: 'news', newsCount: {} }] },
+  }, ['a', 'b']],
+  ['40 widgets', { widgets: { count: 40, items: many } }, many.slice(0, 32).map((w) => w.id)],
+  ['duplicate ids', { widgets: { items: [{ id: 'a' }, { id: 'a' }, { id: 'w2' }] } }, ['a', 'w2', 'w3']],
+  ['a layout naming a missing panel', {
+    widgets: { items: [{ id: 'w1' }, { id: 'w2' }] },
+    dashboardLayout: goodLayout(['w1', 'w2', 'w9']),
+  }, ['w1', 'w2']],
+  ['a layout whose grid names views without panels', {
+    widgets: { items: [{ id: 'w1' }, { id: 'w2' }] },
+    dashboardLayout: { ...goodLayout(['w1', 'w2']), grid: goodLayout(['w1', 'w2', 'ghost']).grid },
+  }, ['w1', 'w2']],
+  ['a truncated layout', {
+    widgets: { items: [{ id: 'w1' }, { id: 'w2' }] },
+    dashboardLayout: { grid: { width: 800, height: 600 }, panels: { w1: {}, w2: {} } },
+  }, ['w1', 'w2']],
+  ['a layout of the wrong type', { widgets: { items: [{ id: 'w1' }] }, dashboardLayout: [1, 2] }, ['w1']],
+  ['a startup preset with a broken layout and bad widgets', {
+    widgets: { items: [{ id: 'w1' }] },
+    dashboardPresets: [
+      null,
+      { id: 'p1', name: 'Bad', widgets: [{ id: 'x', kind: 'radio' }, 'y', { id: 'x' }], layout: { grid: { width: 5, height: 5, root: 'no' }, panels: 3 } },
+    ],
+    dashboardStartupPresetId: 'p1',
+  }, ['x', 'w2', 'w3']],
+  ['presets of the wrong type', { widgets: { items: [{ id: 'w1' }] }, dashboardPresets: { a: 1 }, dashboardStartupPresetId: 7 }, ['w1']],
+];
+
+test('stored documents of any shape load into a valid wall', async (t) => {
+  for (const [name, doc, ids] of badDocuments) {
+    await t.test(name, async () => {
+      const file = settingsFile({ dashboardSeeded: true, ...doc });
+      const app = await openWall(file);
+      try {
+        await app.page.waitForFunction(
+          (n) => document.querySelectorAll('.dv-tab').length === n && (n > 0 || document.querySelector('.empty-wall')),
+          ids.length,
+        );
+        await delay(100);
+        assert.deepEqual(await panelIds(app.page), ids);
+        const shown = await app.page.$$eval('.dv-tab', (tabs) => tabs.length);
+        assert.equal(shown, ids.length);
+        assert.deepEqual(faults(app), []);
+      } finally {
+        await app.close();
+      }
+    });
+  }
+});
+
+test('a preset with a broken layout applies as the default grid of its widgets', async () => {
+  const file = settingsFile({
+    dashboardSeeded: true,
+    dashboardPresets: [
+      { id: 'p1', name: 'Broken', widgets: [{ id: 'w1', kind: 'clock' }, { id: 'w2' }, { id: 'w3' }, { id: 'w4' }, { id: 'w5' }], layout: { grid: { width: 9, height: 9, root: { type: 'leaf' } }, panels: {} } },
+    ],
+  });
+  const app = await openWall(file);
+  try {
+    await app.page.evaluate(() => window.__wall.applyPreset('p1'));
+    await app.page.waitForFunction(() => document.querySelectorAll('.dv-tab').length === 5);
+    // Five widgets: three columns, w4 under w1 and w5 under w2.
+    const boxes = await app.page.$$eval('.dv-groupview', (groups) =>
+      groups.map((g) => {
+        const r = g.getBoundingClientRect();
+        return { tabs: g.querySelector('.dv-tab').textContent.trim(), x: Math.round(r.x), y: Math.round(r.y) };
+      }),
+    );
+    const at = (title) => boxes.find((b) => b.tabs === title);
+    assert.equal(at('Widget 4').x, at('Clock Zurich').x);
+    assert.equal(at('Widget 5').x, at('Widget 2').x);
+    assert.ok(at('Widget 4').y > at('Clock Zurich').y);
+    assert.equal(at('Widget 3').y, at('Clock Zurich').y);
+    assert.ok(at('Widget 3').x > at('Widget 2').x);
+    assert.ok(app.console.some((c) => c.text.startsWith('could not restore preset layout')));
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
