@@ -62,15 +62,19 @@ std::string quote(std::string_view s) {
 }
 
 std::string base_url(const std::string& host) {
+  auto cut_slashes = [](std::string_view v) {
+    while (!v.empty() && v.back() == '/') v.remove_suffix(1);
+    return v;
+  };
   std::string_view s = trim(host);
-  while (!s.empty() && s.back() == '/') s.remove_suffix(1);
-  if (s.empty()) throw Error(NO_SERVER);
+  if (cut_slashes(s).empty()) throw Error(NO_SERVER);
   std::string scheme = "http";
-  std::string_view rest = s;
+  std::string_view rest = cut_slashes(s);
+  // The scheme is looked for before the slashes are cut, so that "http://" alone names no server.
   if (size_t sep = s.find("://"); sep != std::string_view::npos) {
     scheme = std::string(s.substr(0, sep));
     if (scheme != "http" && scheme != "https") throw Error("unsupported scheme " + quote(scheme) + " — use http(s)");
-    rest = s.substr(sep + 3);
+    rest = cut_slashes(s.substr(sep + 3));
   }
   if (rest.empty()) throw Error(NO_SERVER);
   if (rest.find_first_of("/?#") != std::string_view::npos)
