@@ -368,3 +368,74 @@ test('a preset with a broken layout applies as the default grid of its widgets',
     await app.close();
   }
 });
+
+test('restore order: startup preset, else a stored layout that fits the widgets, else the default grid', async (t) => {
+  const three = [{ id: 'w1', kind: 'clock' }, { id: 'w2', kind: 'notes' }, { id: 'w3', kind: 'file' }];
+  const cases = [
+    ['a stored layout missing a widget is not loaded', {
+      widgets: { items: three },
+      dashboardLayout: goodLayout(['w1', 'w2']),
+    }, [['Clock Zurich'], ['Notes 2'], ['File 3']], 2],
+    ['a stored layout with width 0 is not loaded', {
+      widgets: { items: three },
+      dashboardLayout: { ...goodLayout(['w1', 'w2', 'w3']), grid: { ...goodLayout(['w1', 'w2', 'w3']).grid, width: 0 } },
+    }, [['Clock Zurich'], ['Notes 2'], ['File 3']], 2],
+    ['a startup preset without a layout gives way to the stored layout', {
+      widgets: { items: three },
+      dashboardLayout: goodLayout(['w1', 'w2', 'w3']),
+      dashboardPresets: [{ id: 'p1', name: 'P', widgets: [{ id: 'w7', kind: 'video' }], layout: null }],
+      dashboardStartupPresetId: 'p1',
+    }, [['Clock Zurich', 'Notes 2', 'File 3']], 1],
+    ['a startup preset with a layout wins', {
+      widgets: { items: three },
+      dashboardLayout: goodLayout(['w1', 'w2', 'w3']),
+      dashboardPresets: [{ id: 'p1', name: 'P', widgets: [{ id: 'w7', kind: 'video' }, { id: 'w8', kind: 'notes' }], layout: goodLayout(['w7', 'w8']) }],
+      dashboardStartupPresetId: 'p1',
+    }, [['Video 7', 'Notes 8']], 1],
+  ];
+  for (const [name, doc, groups, columns] of cases) {
+    await t.test(name, async () => {
+      const file = settingsFile({ dashboardSeeded: true, ...doc });
+      const app = await openWall(file, { wait: '.dv-widget-body' });
+      try {
+        const shown = await tabGroups(app.page);
+        assert.deepEqual(shown.flat().sort(), groups.flat().sort());
+        assert.equal(shown.length, groups.length);
+        const xs = await app.page.$$eval('.dv-groupview', (els) =>
+          new Set(els.map((el) => Math.round(el.getBoundingClientRect().x))).size,
+        );
+        assert.equal(xs, columns);
+        assert.deepEqual(faults(app), []);
+      } finally {
+        await app.close();
+      }
+    });
+  }
+});
+
+test('saving the current link of a web page shows the link, shortened, in a toast', async () => {
+  const long = 'https://studio.example/' + 'x'.repeat(70);
+  const file = settingsFile({
+    dashboardSeeded: true,
+    widgets: { items: [{ id: 'w1', kind: 'html', title: 'Cam', url: 'https://studio.example/' }] },
+  });
+  const app = await openWall(file, { wait: '.dv-widget-body' });
+  try {
+    await app.page.evaluate((url) => {
+      window.__wall.connectPlacement({ saveCurrentLink: async () => url });
+    }, long);
+    await app.page.click('.dv-tab [aria-label="Save current link"]');
+    await app.page.waitForSelector('.toast');
+    assert.equal((await app.page.textContent('.toast')).trim(), 'Link saved: ' + long.slice(0, 69) + '…');
+    await app.page.evaluate(() => {
+      window.__wall.connectPlacement({ saveCurrentLink: async () => Promise.reject('no such view') });
+    });
+    await app.page.click('.dv-tab [aria-label="Save current link"]');
+    await app.page.waitForSelector('.toast.error');
+    assert.match(await app.page.textContent('.toast.error'), /Could not read the current link: no such view/);
+    // The actions never start a drag of their tab.
+    assert.deepEqual(await tabGroups(app.page), [['Cam']]);
+  } finally {
+    await app.close();
+  }
+});
