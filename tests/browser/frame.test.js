@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { openApp } from './harness.js';
 import { messagesFr } from '../../src/lib/i18n/messages/fr.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
+import { messagesEn } from '../../src/lib/i18n/messages/en.js';
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -213,10 +214,42 @@ test('fullscreen keys, the menu Escape and the bottom bar', async () => {
     await page.waitForSelector('.bottombar', { state: 'detached' });
     await app.send('menu://key', 'Escape'); // the View menu's exit item
     await page.waitForSelector('.shell .bottombar');
-    await page.click('.content');
+    await page.click('#zr-topbar'); // focus away from the field
     await page.keyboard.press('Shift+F');
     await app.waitForCalls(() => toggles() === 5);
     assert.equal(fullscreen, true);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a side drawer opens at the right edge, keeps the focus and gives it back on Escape', async () => {
+  const app = await openApp({
+    commands: { load_settings: { dashboardSeeded: true } },
+    wait: '.shell .bottombar',
+  });
+  const { page } = app;
+  try {
+    // The empty wall's button opens the configuration drawer.
+    const opener = page.getByRole('button', { name: messagesEn.config.addWidgets });
+    await opener.click();
+    const drawer = page.locator('.drawer[role=dialog]');
+    await drawer.waitFor();
+    await delay(300); // the slide-in
+    const box = await drawer.boundingBox();
+    assert.equal(Math.round(box.x + box.width), 1280);
+    assert.equal(Math.round(box.width), 560);
+    assert.equal(Math.round(box.height), 800);
+    const focusedInside = () => page.evaluate(() => document.querySelector('.drawer').contains(document.activeElement));
+    assert.ok(await focusedInside(), 'the drawer takes the focus');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.ok(await focusedInside(), 'Tab stays inside');
+    await app.screenshot('drawer-open');
+    await page.keyboard.press('Escape');
+    await drawer.waitFor({ state: 'detached' });
+    const label = await page.evaluate(() => document.activeElement?.textContent?.trim());
+    assert.equal(label, messagesEn.config.addWidgets);
   } finally {
     await app.close();
   }
