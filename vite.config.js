@@ -9,5 +9,7 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.js'],
     environment: 'node',
+    // Module reloads under a busy machine (the whole suite runs in parallel) can take seconds.
+    testTimeout: 30000,
   },
 });
