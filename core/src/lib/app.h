@@ -7,6 +7,7 @@
 #include "lib/runtime.h"
 #include "ollama/ollama.h"
 #include "shell/shell.h"
+#include "widgets/widget_state.h"
 
 namespace velmorant {
 
@@ -14,6 +15,7 @@ struct App {
   shell::Shell& shell;
   Runtime& runtime;
   std::shared_ptr<ollama::OllamaState> ollama = nullptr;
+  std::shared_ptr<widgets::WidgetState> widgets = nullptr;
 };
 
 }  // namespace velmorant

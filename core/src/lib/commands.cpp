@@ -5,6 +5,7 @@
 #include "content_apis/weather.h"
 #include "lib/dispatcher.h"
 #include "lib/shell_commands.h"
+#include "widgets/widgets.h"
 
 namespace velmorant {
 namespace {
@@ -41,6 +42,22 @@ const std::vector<Command>& command_table() {
        [](App&, const Args& a) { config::save_settings(a.value("settings")); return Json(nullptr); }},
       {"get_dashboard_config", Kind::Sync,
        [](App&, const Args&) { return Json{{"htmlReloadMinutes", config::load_html_reload_minutes()}}; }},
+
+      // Web widget host
+      {"widgets_apply", Kind::Async,
+       [](App& app, const Args& a) {
+         auto in = widgets::read_apply_args(a);
+         widgets::apply(app, in.views, in.viewport, in.scrollbar);
+         return Json(nullptr);
+       }},
+      {"widget_reload", Kind::Async,
+       [](App& app, const Args& a) { widgets::reload(app, a.text("id")); return Json(nullptr); }},
+      {"widget_current_url", Kind::Async,
+       [](App& app, const Args& a) { return Json(widgets::current_url(app, a.text("id"))); }},
+      {"widgets_set_all_visible", Kind::Async,
+       [](App& app, const Args& a) { widgets::set_all_visible(app, a.boolean("visible")); return Json(nullptr); }},
+      {"widgets_close_all", Kind::Async, [](App& app, const Args&) { widgets::close_all(app); return Json(nullptr); }},
+
       // Content services and AI
       {"fetch_rss", Kind::Blocking,
        [](App& app, const Args& a) {

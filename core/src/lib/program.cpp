@@ -1,11 +1,13 @@
 #include "lib/program.h"
 
 #include "lib/dispatcher.h"
+#include "widgets/widget_state.h"
 
 namespace velmorant {
 
 void Program::setup() {
   app.ollama = ollama::OllamaState::from_settings();
+  app.widgets = widgets::WidgetState::create();
   fullscreen_menu = window_events::install_fullscreen_menu(app);
 }
 

@@ -37,7 +37,7 @@ struct ChildViewSpec {
   std::string label;
   std::string url;                   // first address
   std::string user_agent;
-  std::vector<std::string> scripts;  // run at document start, in every frame of every page
+  std::vector<std::string> scripts;  // run at document start of every page, in the top-level frame only
   Rect rect;
 };
 
@@ -147,11 +147,15 @@ class Shell {
   virtual double scale_factor(const std::string& window) = 0;
   virtual Size physical_size(const std::string& window) = 0;  // inner size in device pixels
 
-  // Web views (by label; the main web view is labelled like its window).
+  // Web views (by label; the main web view is labelled like its window). The two lookups are
+  // answered from the shell's registry and may be called on any thread; a closed view leaves the
+  // registry once it has really gone.
   virtual std::vector<std::string> webview_labels() = 0;
   virtual bool has_webview(const std::string& label) = 0;
   virtual void add_child_webview(const std::string& window, const ChildViewSpec& spec) = 0;
   virtual void set_webview_bounds(const std::string& label, const Rect& rect) = 0;
+  // Where a child view is laid out now, in logical pixels of its window.
+  virtual Rect webview_bounds(const std::string& label) = 0;
   virtual void show_webview(const std::string& label) = 0;
   virtual void hide_webview(const std::string& label) = 0;
   virtual void set_webview_zoom(const std::string& label, double zoom) = 0;

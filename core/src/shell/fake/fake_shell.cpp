@@ -46,6 +46,7 @@ void FakeShell::maybe_fail(const std::string& op) {
 }
 
 FakeWebview& FakeShell::view(const std::string& label) {
+  std::lock_guard<std::recursive_mutex> g(registry_lock_);
   auto it = webviews.find(label);
   if (it == webviews.end()) throw Error("webview not found: " + label);
   return it->second;
@@ -88,16 +89,37 @@ Size FakeShell::physical_size(const std::string& w) {
   return Size{win.inner.width * win.scale, win.inner.height * win.scale};
 }
 
+void FakeShell::drop_closed() {
+  std::lock_guard<std::recursive_mutex> g(registry_lock_);
+  auto now = std::chrono::steady_clock::now();
+  for (auto it = closing_.begin(); it != closing_.end();) {
+    if (now < it->second) {
+      ++it;
+      continue;
+    }
+    webviews.erase(it->first);
+    it = closing_.erase(it);
+  }
+}
+
 std::vector<std::string> FakeShell::webview_labels() {
+  std::lock_guard<std::recursive_mutex> g(registry_lock_);
+  drop_closed();
   std::vector<std::string> out;
   for (const auto& [label, _] : webviews) out.push_back(label);
   return out;
 }
 
-bool FakeShell::has_webview(const std::string& label) { return webviews.count(label) > 0; }
+bool FakeShell::has_webview(const std::string& label) {
+  std::lock_guard<std::recursive_mutex> g(registry_lock_);
+  drop_closed();
+  return webviews.count(label) > 0;
+}
 
 void FakeShell::add_child_webview(const std::string& window, const ChildViewSpec& spec) {
   maybe_fail("add_child_webview");
+  std::lock_guard<std::recursive_mutex> g(registry_lock_);
+  drop_closed();
   if (webviews.count(spec.label)) throw Error("a webview with label `" + spec.label + "` already exists");
   webviews[spec.label] = FakeWebview{window, spec.url, spec.user_agent, spec.scripts, spec.rect, true, 1.0, {}};
   record("add_child_webview", spec.label,
@@ -110,6 +132,8 @@ void FakeShell::set_webview_bounds(const std::string& label, const Rect& rect) {
   view(label).rect = rect;
   record("set_webview_bounds", label, rect_json(rect));
 }
+
+Rect FakeShell::webview_bounds(const std::string& label) { return view(label).rect; }
 
 void FakeShell::show_webview(const std::string& label) {
   maybe_fail("show_webview");
@@ -165,8 +189,12 @@ void FakeShell::evaluate_script(const std::string& label, const std::string& scr
 
 void FakeShell::close_webview(const std::string& label) {
   maybe_fail("close_webview");
+  std::lock_guard<std::recursive_mutex> g(registry_lock_);
   view(label);
-  webviews.erase(label);
+  if (close_linger.count() > 0)
+    closing_.emplace(label, std::chrono::steady_clock::now() + close_linger);
+  else
+    webviews.erase(label);
   record("close_webview", label);
 }
 

@@ -2,6 +2,7 @@
 // a log, and the "main thread" is whichever thread calls pump().
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -59,6 +60,7 @@ class FakeShell : public Shell {
   bool has_webview(const std::string& label) override;
   void add_child_webview(const std::string& window, const ChildViewSpec& spec) override;
   void set_webview_bounds(const std::string& label, const Rect& rect) override;
+  Rect webview_bounds(const std::string& label) override;
   void show_webview(const std::string& label) override;
   void hide_webview(const std::string& label) override;
   void set_webview_zoom(const std::string& label, double zoom) override;
@@ -99,6 +101,8 @@ class FakeShell : public Shell {
   std::map<std::string, bool> menu_enabled;
   // Answers of the next file dialogs (front first); an empty deque answers "cancelled".
   std::deque<std::optional<std::string>> dialog_answers;
+  // How long a closed web view goes on answering to its label (0: it is gone at once).
+  std::chrono::milliseconds close_linger{0};
   // Operations that throw: "show_window" etc. mapped to the error text.
   std::map<std::string, std::string> failures;
   Handlers handlers;
@@ -107,6 +111,7 @@ class FakeShell : public Shell {
   void record(const std::string& op, const std::string& label, Json detail = Json::object());
   void maybe_fail(const std::string& op);
   FakeWebview& view(const std::string& label);
+  void drop_closed();  // forgets closed views whose linger time has passed
 
   std::thread::id main_id_;
   mutable std::mutex lock_;
@@ -115,6 +120,9 @@ class FakeShell : public Shell {
   std::vector<FakeOp> ops_;
   std::vector<std::pair<std::string, Json>> events_;
   std::optional<int> exit_code_;
+  std::map<std::string, std::chrono::steady_clock::time_point> closing_;
+  // Guards `webviews` against the lookups that come from other threads.
+  std::recursive_mutex registry_lock_;
 };
 
 }  // namespace velmorant::shell

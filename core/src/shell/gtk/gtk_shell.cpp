@@ -158,7 +158,10 @@ void create_window(State& s, const WindowConfig& cfg) {
   g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key), &s);
 
   gtk_widget_show_all(box);
-  s.webviews[cfg.label] = Webview{cfg.label, cfg.label, WEBKIT_WEB_VIEW(view), false, {}};
+  {
+    std::lock_guard<std::mutex> g(s.registry_lock);
+    s.webviews[cfg.label] = Webview{cfg.label, cfg.label, WEBKIT_WEB_VIEW(view), false, {}};
+  }
   s.windows[cfg.label] = w;
   std::string page = std::string(ORIGIN) + (cfg.page.empty() ? "/index.html" : cfg.page);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page.c_str());

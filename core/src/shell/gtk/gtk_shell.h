@@ -38,6 +38,7 @@ class GtkShell : public Shell {
   bool has_webview(const std::string& label) override;
   void add_child_webview(const std::string& window, const ChildViewSpec& spec) override;
   void set_webview_bounds(const std::string& label, const Rect& rect) override;
+  Rect webview_bounds(const std::string& label) override;
   void show_webview(const std::string& label) override;
   void hide_webview(const std::string& label) override;
   void set_webview_zoom(const std::string& label, double zoom) override;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,8 +34,11 @@ struct Webview {
   std::string window;
   WebKitWebView* view = nullptr;
   bool child = false;
-  // Header-carrying loads: the headers go to this host only.
+  // While set, a header-carrying load is under way: its extra headers may go to this host only
+  // (compared without port, trailing dots or case).
   std::string header_host;
+  // The load has been asked for and its own navigation has not been seen yet.
+  bool header_load_pending = false;
 };
 
 struct State {
@@ -44,6 +48,8 @@ struct State {
   WebKitWebContext* context = nullptr;
   std::map<std::string, Window> windows;
   std::map<std::string, Webview> webviews;
+  // Held while the main thread adds or removes a web view, and by lookups from other threads.
+  std::mutex registry_lock;
   std::map<std::string, GtkWidget*> menu_items;
   std::unique_ptr<WindowStateStore> window_state;
   int exit_code = 0;

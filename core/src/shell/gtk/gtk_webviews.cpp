@@ -1,24 +1,33 @@
 // Web views of the GTK backend: the main one and the child views laid over it.
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/gtk_state.h"
 
 namespace velmorant::shell::gtk {
 namespace {
 
+// The host of an address as the token header rule compares it: no port, no trailing dots,
+// lower case; empty when there is none.
 std::string host_of(const char* uri) {
   if (!uri) return {};
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   if (!parsed) return {};
   std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
-  int port = g_uri_get_port(parsed);
   g_uri_unref(parsed);
-  return port > 0 ? host + ":" + std::to_string(port) : host;
+  while (!host.empty() && host.back() == '.') host.pop_back();
+  for (char& c : host)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return host;
 }
 
-// A redirect that leaves the host of a header-carrying load is followed as a plain load, so the
-// extra headers never reach another host.
+// WebKit keeps the extra headers of a request when it follows a redirect. A redirect of a
+// header-carrying load that leaves the header's host is therefore stopped and the target loaded
+// afresh as a plain load, so the headers never reach another host. Any navigation the page starts
+// itself ends the guarded load: it carries no extra headers.
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -26,11 +35,20 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   if (v->header_host.empty()) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
-  if (host_of(uri) == v->header_host) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string host = host_of(uri);
+  if (!webkit_navigation_action_is_redirect(action)) {
+    if (v->header_load_pending) {
+      // The header-carrying load itself, or a navigation asked for before it (the first blank page).
+      if (host == v->header_host) v->header_load_pending = false;
+      return FALSE;
+    }
+    v->header_host.clear();
+    return FALSE;
+  }
+  if (host == v->header_host) return FALSE;
   v->header_host.clear();
-  if (!webkit_navigation_action_is_redirect(action)) return FALSE;
+  v->header_load_pending = false;
   std::string target = uri ? uri : "";
   webkit_policy_decision_ignore(decision);
   webkit_web_view_load_uri(view, target.c_str());
@@ -55,19 +73,23 @@ namespace velmorant::shell {
 using gtk::webview;
 
 std::vector<std::string> GtkShell::webview_labels() {
+  std::lock_guard<std::mutex> g(s_->registry_lock);
   std::vector<std::string> out;
   for (const auto& [label, _] : s_->webviews) out.push_back(label);
   return out;
 }
 
-bool GtkShell::has_webview(const std::string& label) { return s_->webviews.count(label) > 0; }
+bool GtkShell::has_webview(const std::string& label) {
+  std::lock_guard<std::mutex> g(s_->registry_lock);
+  return s_->webviews.count(label) > 0;
+}
 
 void GtkShell::add_child_webview(const std::string& window_label, const ChildViewSpec& spec) {
   if (s_->webviews.count(spec.label)) throw Error("a webview with label `" + spec.label + "` already exists");
   auto& win = gtk::window(*s_, window_label);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& script : spec.scripts) {
-    WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+    WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, us);
     webkit_user_script_unref(us);
@@ -82,8 +104,13 @@ void GtkShell::add_child_webview(const std::string& window_label, const ChildVie
   gtk_widget_set_halign(view, GTK_ALIGN_START);
   gtk_widget_set_valign(view, GTK_ALIGN_START);
   gtk_overlay_add_overlay(GTK_OVERLAY(win.overlay), view);
-  auto& v = s_->webviews[spec.label];
-  v = gtk::Webview{spec.label, window_label, WEBKIT_WEB_VIEW(view), true, {}};
+  gtk::Webview* added;
+  {
+    std::lock_guard<std::mutex> g(s_->registry_lock);
+    added = &s_->webviews[spec.label];
+  }
+  auto& v = *added;
+  v = gtk::Webview{spec.label, window_label, WEBKIT_WEB_VIEW(view), true, {}, false};
   gtk::install_redirect_guard(*s_, v);
   set_webview_bounds(spec.label, spec.rect);
   gtk_widget_show(view);
@@ -94,9 +121,23 @@ void GtkShell::set_webview_bounds(const std::string& label, const Rect& r) {
   auto& v = webview(*s_, label);
   if (!v.child) throw Error("the main web view fills its window");
   GtkWidget* w = GTK_WIDGET(v.view);
-  gtk_widget_set_margin_start(w, static_cast<int>(r.x));
-  gtk_widget_set_margin_top(w, static_cast<int>(r.y));
-  gtk_widget_set_size_request(w, std::max(1, static_cast<int>(r.width)), std::max(1, static_cast<int>(r.height)));
+  // Edges are rounded, not the size, so that panels side by side leave no gap between them.
+  long left = std::lround(r.x), top = std::lround(r.y);
+  long width = std::lround(r.x + r.width) - left, height = std::lround(r.y + r.height) - top;
+  gtk_widget_set_margin_start(w, static_cast<int>(std::max(0L, left)));
+  gtk_widget_set_margin_top(w, static_cast<int>(std::max(0L, top)));
+  // GTK gives a widget without a size request its natural size: the smallest request is 1 × 1.
+  gtk_widget_set_size_request(w, static_cast<int>(std::max(1L, width)), static_cast<int>(std::max(1L, height)));
+}
+
+Rect GtkShell::webview_bounds(const std::string& label) {
+  auto& v = webview(*s_, label);
+  GtkWidget* w = GTK_WIDGET(v.view);
+  int x = 0, y = 0;
+  auto& win = gtk::window(*s_, v.window);
+  if (v.child) gtk_widget_translate_coordinates(w, win.overlay, 0, 0, &x, &y);
+  return Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(gtk_widget_get_allocated_width(w)),
+              static_cast<double>(gtk_widget_get_allocated_height(w))};
 }
 
 void GtkShell::show_webview(const std::string& label) { gtk_widget_show(GTK_WIDGET(webview(*s_, label).view)); }
@@ -109,20 +150,26 @@ void GtkShell::set_webview_zoom(const std::string& label, double zoom) {
 void GtkShell::navigate(const std::string& label, const std::string& url) {
   auto& v = webview(*s_, label);
   v.header_host.clear();
+  v.header_load_pending = false;
   webkit_web_view_load_uri(v.view, url.c_str());
 }
 
 void GtkShell::load_with_headers(const std::string& label, const std::string& url,
                                  const std::vector<std::pair<std::string, std::string>>& headers) {
   auto& v = webview(*s_, label);
+  if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) throw Error("not a URL WebKit accepts");
   WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
-  SoupMessageHeaders* h = webkit_uri_request_get_http_headers(request);
-  if (!h) {
-    g_object_unref(request);
-    throw Error("the request for " + url + " cannot carry headers");
+  if (!headers.empty()) {
+    // Only HTTP requests have headers; a load without any (about:blank) needs none.
+    SoupMessageHeaders* h = webkit_uri_request_get_http_headers(request);
+    if (!h) {
+      g_object_unref(request);
+      throw Error("the request cannot carry headers");
+    }
+    for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
   }
-  for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
-  v.header_host = gtk::host_of(url.c_str());
+  v.header_host = headers.empty() ? std::string() : gtk::host_of(url.c_str());
+  v.header_load_pending = !v.header_host.empty();
   webkit_web_view_load_request(v.view, request);
   g_object_unref(request);
 }
@@ -144,7 +191,10 @@ void GtkShell::close_webview(const std::string& label) {
   if (!v.child) throw Error("the main web view cannot be closed");
   GtkWidget* w = GTK_WIDGET(v.view);
   g_signal_handlers_disconnect_by_data(w, &v);
-  s_->webviews.erase(label);
+  {
+    std::lock_guard<std::mutex> g(s_->registry_lock);
+    s_->webviews.erase(label);
+  }
   gtk_widget_destroy(w);
 }
 

@@ -1,0 +1,426 @@
+#include "widgets/widgets.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <thread>
+
+#include "config/config.h"
+#include "lib/log.h"
+#include "lib/text.h"
+#include "req_headers/url.h"
+#include "webview_headers/webview_headers.h"
+#include "widgets/page_scripts.h"
+
+namespace velmorant::widgets {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using req_headers::SharedRule;
+
+constexpr auto POLL_STEP = 10ms;
+constexpr auto RECREATE_WAIT = 1s;
+constexpr auto CLOSE_WAIT = 500ms;
+
+bool is_child_label(const std::string& label) { return text::starts_with(label, LABEL_PREFIX); }
+
+template <typename F>
+auto main_thread(App& app, F&& fn) {
+  return shell::on_main(app.shell, std::forward<F>(fn));
+}
+
+// Lookups are answered from the shell's registry without a trip to the main thread.
+bool resolves(App& app, const std::string& label) { return app.shell.has_webview(label); }
+
+// Runs one web-view operation; its failure comes back as the shell's text.
+template <typename F>
+std::optional<std::string> attempt(App& app, F&& fn) {
+  try {
+    main_thread(app, std::forward<F>(fn));
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+}
+
+// Waits in 10 ms steps until the label no longer resolves; false when the time ran out.
+bool wait_gone(App& app, const std::string& label, Clock::duration limit) {
+  auto deadline = Clock::now() + limit;
+  while (resolves(app, label)) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(POLL_STEP);
+  }
+  return true;
+}
+
+void forget_rule(WidgetState& state, const std::string& label) {
+  auto g = state.rules_lock.lock();  // a poisoned rules lock is used all the same
+  state.rules.erase(label);
+}
+
+void load(App& app, const std::string& label, const std::string& address, SharedRule& rule) {
+  req_headers::Headers headers;
+  {
+    std::lock_guard<std::mutex> g(rule.lock);
+    headers = rule.rule.headers_for_url(address);
+  }
+  webview_headers::load(app.shell, label, address, headers);
+}
+
+// The only way a view is sent to a configured address.
+void go(App& app, WidgetState& state, const std::string& label, const std::string& address,
+        const std::string& token) {
+  std::shared_ptr<SharedRule> rule;
+  {
+    auto g = state.rules_lock.lock();
+    if (auto it = state.rules.find(label); it != state.rules.end()) rule = it->second;
+  }
+  if (rule) {
+    {
+      std::lock_guard<std::mutex> g(rule->lock);
+      rule->rule.retarget(address, token);
+    }
+    return load(app, label, address, *rule);
+  }
+  if (!req_headers::token_usable(token)) {
+    main_thread(app, [&] { app.shell.navigate(label, address); });
+    return;
+  }
+  rule = req_headers::shared(address, token);
+  {
+    auto g = state.rules_lock.lock();
+    state.rules[label] = rule;
+  }
+  load(app, label, address, *rule);
+}
+
+void warn_rejected_token(const std::string& id) {
+  log::warn(TARGET, "widget " + id + ": X-Token holds characters an HTTP header cannot carry — not sent");
+}
+
+// The split of a scrollbar key into mode and thumb.
+std::string scrollbar_script_for(const std::string& key) {
+  auto bar = key.find('|');
+  std::string mode = key.substr(0, bar);
+  return scrollbar_script(mode == "dark" ? "dark" : "light", key.substr(bar + 1));
+}
+
+// The window `main` and the vertical offset, in one trip to the main thread; none without the window.
+std::optional<double> window_and_offset(App& app, const std::optional<Viewport>& viewport) {
+  return main_thread(app, [&]() -> std::optional<double> {
+    if (!app.shell.has_window("main")) return std::nullopt;
+    if (!viewport || !(viewport->height > 0)) return 0.0;
+    double scale = 1.0;
+    try {
+      scale = app.shell.scale_factor("main");
+    } catch (const std::exception&) {
+    }
+    if (!(scale > 0)) scale = 1.0;
+    auto labels = app.shell.webview_labels();
+    auto main_view = std::find_if(labels.begin(), labels.end(), [](const auto& l) { return !is_child_label(l); });
+    if (main_view == labels.end()) return 0.0;
+    try {
+      auto size = app.shell.physical_size(*main_view);
+      return std::max(0.0, size.height / scale - viewport->height);
+    } catch (const std::exception&) {
+      return 0.0;
+    }
+  });
+}
+
+std::optional<std::string> address_problem(const WidgetView& v, req_headers::Url& out) {
+  try {
+    out = req_headers::parse_url(text::trim(v.url));
+  } catch (const Error& e) {
+    return "invalid URL " + req_headers::quoted(v.url) + ": " + e.what();
+  }
+  if (out.scheme != "http" && out.scheme != "https")
+    return "unsupported URL scheme " + req_headers::quoted(out.scheme) + " — only http(s) is allowed";
+  return std::nullopt;
+}
+
+// False when the view could not be added; no record is stored then and the next apply tries again.
+bool create_view(App& app, WidgetState& state, const WidgetView& v, const std::string& label,
+                 const Applied& next) {
+  const std::string& token = next.token.expose();
+  shell::ChildViewSpec spec;
+  spec.label = label;
+  spec.url = req_headers::token_usable(token) ? "about:blank" : next.url;
+  spec.user_agent = std::string(USER_AGENT);
+  if (next.suppress_popups) spec.scripts.emplace_back(POPUP_HIDING_SCRIPT);
+  if (next.scrollbar_key) spec.scripts.push_back(scrollbar_script_for(*next.scrollbar_key));
+  if (next.auto_reload) {
+    uint64_t minutes = std::max<uint32_t>(1, config::load_html_reload_minutes());
+    spec.scripts.push_back(reload_script(minutes * 60000));
+  }
+  spec.rect = {next.x, next.y, std::max(next.width, 1.0), std::max(next.height, 1.0)};
+  if (auto failed = attempt(app, [&] { app.shell.add_child_webview("main", spec); })) {
+    log::warn(TARGET, "widget " + v.id + ": create failed: " + *failed);
+    return false;
+  }
+  if (next.zoom != 1.0) attempt(app, [&] { app.shell.set_webview_zoom(label, next.zoom); });
+  if (!next.visible) attempt(app, [&] { app.shell.hide_webview(label); });
+  forget_rule(state, label);
+  if (req_headers::token_rejected(token)) warn_rejected_token(v.id);
+  if (req_headers::token_usable(token)) {
+    try {
+      go(app, state, label, next.url, token);
+    } catch (const std::exception& e) {
+      log::warn(TARGET, "widget " + v.id + ": first load failed: " + e.what());
+    }
+  }
+  log::info(TARGET, "widget " + v.id + " created -> " + next.url);
+  return true;
+}
+
+void update_view(App& app, WidgetState& state, const WidgetView& v, const std::string& label,
+                 const std::optional<Applied>& record, const Applied& next) {
+  Applied old;
+  if (record) {
+    old = *record;
+  } else {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    old.token = next.token;
+    old.x = old.y = old.width = old.height = old.zoom = nan;
+    old.visible = !next.visible;
+  }
+  const std::string& id = v.id;
+  if (old.url != next.url || old.token != next.token) {
+    if (req_headers::token_rejected(next.token.expose())) warn_rejected_token(id);
+    try {
+      go(app, state, label, next.url, next.token.expose());
+    } catch (const std::exception& e) {
+      log::warn(TARGET, "widget " + id + ": navigate failed: " + e.what());
+    }
+  }
+  if (old.x != next.x || old.y != next.y || old.width != next.width || old.height != next.height) {
+    shell::Rect r{next.x, next.y, std::max(0.0, next.width), std::max(0.0, next.height)};
+    if (auto failed = attempt(app, [&] { app.shell.set_webview_bounds(label, r); }))
+      log::warn(TARGET, "widget " + id + ": set_bounds failed: " + *failed);
+  }
+  if (old.visible != next.visible) {
+    auto failed = attempt(app, [&] {
+      next.visible ? app.shell.show_webview(label) : app.shell.hide_webview(label);
+    });
+    if (failed) log::warn(TARGET, "widget " + id + ": show/hide failed: " + *failed);
+  }
+  if (old.zoom != next.zoom) {
+    if (auto failed = attempt(app, [&] { app.shell.set_webview_zoom(label, next.zoom); }))
+      log::warn(TARGET, "widget " + id + ": set_zoom failed: " + *failed);
+  }
+  if (next.scrollbar_key && old.scrollbar_key != next.scrollbar_key) {
+    std::string script = scrollbar_script_for(*next.scrollbar_key);
+    if (auto failed = attempt(app, [&] { app.shell.evaluate_script(label, script); }))
+      log::warn(TARGET, "widget " + id + ": scrollbar eval failed: " + *failed);
+  }
+}
+
+// The body of apply while apply_lock is held; a failure comes back as its text, so that the lock
+// is not marked failed by an ordinary rejection.
+std::optional<std::string> apply_locked(App& app, WidgetState& state, const std::vector<WidgetView>& views,
+                                        double offset, const std::optional<ScrollbarTheme>& scrollbar) {
+  const std::optional<std::string> key = scrollbar ? scrollbar_key(*scrollbar) : std::nullopt;
+  std::set<std::string> wanted;
+
+  for (const auto& v : views) {
+    if (!valid_id(v.id)) {
+      log::warn(TARGET, "widgets_apply: ignoring invalid widget id " + req_headers::quoted(v.id));
+      continue;
+    }
+    req_headers::Url url;
+    if (auto reason = address_problem(v, url)) {
+      log::warn(TARGET, "widgets_apply: " + v.id + " — " + *reason);
+      continue;
+    }
+    const std::string label = LABEL_PREFIX + v.id;
+    wanted.insert(label);
+
+    Applied next;
+    next.url = url.text;
+    next.token = v.x_token;
+    next.scrollbar_key = key;
+    next.x = v.x;
+    next.y = v.y + offset;
+    next.width = v.width;
+    next.height = v.height;
+    next.visible = v.visible;
+    next.zoom = std::clamp(v.zoom, MIN_ZOOM, MAX_ZOOM);
+    next.suppress_popups = v.suppress_popups;
+    next.auto_reload = v.auto_reload;
+
+    std::optional<Applied> record;
+    {
+      auto g = state.applied_lock.lock();
+      if (g.poisoned()) return POISONED_LOCK;
+      if (auto it = state.applied.find(label); it != state.applied.end()) record = it->second;
+    }
+
+    // The page scripts are given to a view only when it is created: a switch change recreates it.
+    if (record && (record->suppress_popups != next.suppress_popups || record->auto_reload != next.auto_reload)) {
+      if (resolves(app, label)) {
+        attempt(app, [&] { app.shell.close_webview(label); });
+        wait_gone(app, label, RECREATE_WAIT);
+      }
+      {
+        auto g = state.applied_lock.lock();
+        if (!g.poisoned()) state.applied.erase(label);
+      }
+      forget_rule(state, label);
+      record.reset();
+    }
+
+    if (!resolves(app, label)) {
+      if (!create_view(app, state, v, label, next)) continue;
+    } else {
+      update_view(app, state, v, label, record, next);
+    }
+    auto g = state.applied_lock.lock();
+    if (g.poisoned()) return POISONED_LOCK;
+    state.applied[label] = next;
+  }
+
+  for (const auto& label : app.shell.webview_labels()) {
+    if (!is_child_label(label) || wanted.count(label)) continue;
+    if (resolves(app, label)) {
+      if (auto failed = attempt(app, [&] { app.shell.close_webview(label); }))
+        log::warn(TARGET, "widget " + label + ": close failed: " + *failed);
+    }
+    {
+      auto g = state.applied_lock.lock();
+      if (!g.poisoned()) state.applied.erase(label);
+    }
+    forget_rule(state, label);
+    if (!wait_gone(app, label, CLOSE_WAIT)) log::warn(TARGET, "widget " + label + ": still present 500 ms after close");
+  }
+  return std::nullopt;
+}
+
+void check_open(App& app, const std::string& id) {
+  if (!valid_id(id)) throw Error("invalid widget id " + req_headers::quoted(id));
+  if (!resolves(app, LABEL_PREFIX + id)) throw Error("widget " + id + " is not open");
+}
+
+WidgetState& state_of(App& app) {
+  if (!app.widgets) throw Error("the web widget host is not set up");
+  return *app.widgets;
+}
+
+}  // namespace
+
+bool valid_id(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+}
+
+std::optional<std::string> scrollbar_key(const ScrollbarTheme& theme) {
+  auto thumb = text::trim(theme.thumb);
+  if (thumb.empty() || thumb.size() > 64) return std::nullopt;
+  for (char c : thumb) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              std::string_view(" #%(),./").find(c) != std::string_view::npos;
+    if (!ok) return std::nullopt;
+  }
+  return std::string(theme.mode == "dark" ? "dark" : "light") + "|" + std::string(thumb);
+}
+
+void apply(App& app, const std::vector<WidgetView>& views, const std::optional<Viewport>& viewport,
+           const std::optional<ScrollbarTheme>& scrollbar) {
+  if (views.size() > MAX_VIEWS)
+    throw Error("too many widgets: " + std::to_string(views.size()) + " (max " + std::to_string(MAX_VIEWS) + ")");
+  auto& state = state_of(app);
+  std::optional<std::string> failure;
+  {
+    // The window is looked up, and the offset read, in the same trip to the main thread; the
+    // apply lock is taken first so that the reads belong to this apply.
+    auto g = state.apply_lock.lock();
+    if (g.poisoned()) {
+      failure = POISONED_LOCK;
+    } else if (auto offset = window_and_offset(app, viewport)) {
+      failure = apply_locked(app, state, views, *offset, scrollbar);
+    } else {
+      failure = "window \"main\" not found";
+    }
+  }
+  if (failure) throw Error(*failure);
+}
+
+void set_all_visible(App& app, bool visible) {
+  auto& state = state_of(app);
+  bool poisoned = false;
+  {
+    auto g = state.apply_lock.lock();
+    poisoned = g.poisoned();
+    if (!poisoned) {
+      // One trip to the main thread for all views, so that they vanish together.
+      using Failure = std::pair<std::string, std::string>;
+      std::vector<std::string> labels;
+      std::vector<Failure> failures;
+      main_thread(app, [&] {
+        for (const auto& label : app.shell.webview_labels()) {
+          if (!is_child_label(label)) continue;
+          labels.push_back(label);
+          try {
+            visible ? app.shell.show_webview(label) : app.shell.hide_webview(label);
+          } catch (const std::exception& e) {
+            failures.emplace_back(label, e.what());
+          }
+        }
+      });
+      for (const auto& [label, text] : failures) log::warn(TARGET, "widget " + label + ": show/hide failed: " + text);
+      auto a = state.applied_lock.lock();
+      if (!a.poisoned())
+        for (const auto& label : labels)
+          if (auto it = state.applied.find(label); it != state.applied.end()) it->second.visible = visible;
+    }
+  }
+  if (poisoned) throw Error(POISONED_LOCK);
+}
+
+void reload(App& app, const std::string& id) {
+  auto& state = state_of(app);
+  check_open(app, id);
+  const std::string label = LABEL_PREFIX + id;
+  std::shared_ptr<SharedRule> rule;
+  {
+    auto g = state.rules_lock.lock();
+    if (auto it = state.rules.find(label); it != state.rules.end()) rule = it->second;
+  }
+  std::optional<std::string> address;
+  try {
+    address = main_thread(app, [&] { return app.shell.current_url(label); });
+  } catch (const std::exception&) {
+  }
+  if (rule && address) return load(app, label, *address, *rule);
+  main_thread(app, [&] { app.shell.reload(label); });
+}
+
+std::string current_url(App& app, const std::string& id) {
+  check_open(app, id);
+  const std::string label = LABEL_PREFIX + id;
+  std::string address = main_thread(app, [&] { return app.shell.current_url(label); });
+  try {
+    return req_headers::parse_url(address).text;
+  } catch (const Error&) {
+    return address;  // about:blank and other addresses without a host are passed on as they are
+  }
+}
+
+void close_all(App& app) {
+  auto& state = state_of(app);
+  for (const auto& label : app.shell.webview_labels()) {
+    if (is_child_label(label)) attempt(app, [&] { app.shell.close_webview(label); });
+  }
+  {
+    auto g = state.applied_lock.lock();
+    if (!g.poisoned()) state.applied.clear();
+  }
+  auto g = state.rules_lock.lock();
+  state.rules.clear();
+}
+
+}  // namespace velmorant::widgets

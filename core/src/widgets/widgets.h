@@ -1,0 +1,33 @@
+// Child web views of web-page widgets: the diff-apply of the interface's view list and the
+// commands that show, hide, reload, read and close them. Every web-view operation runs on the
+// main thread through the window shell; these functions run on runtime workers and wait for it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/app.h"
+#include "widgets/widget_state.h"
+#include "widgets/widget_view.h"
+
+namespace velmorant::widgets {
+
+inline constexpr const char* TARGET = "velmorant_dashboard_lib::widgets";
+inline constexpr size_t MAX_VIEWS = 32;
+inline constexpr double MIN_ZOOM = 0.25;
+inline constexpr double MAX_ZOOM = 5.0;
+inline constexpr const char* LABEL_PREFIX = "widget-";
+
+bool valid_id(const std::string& id);
+// "dark|#abc", or none when the thumb colour is not acceptable.
+std::optional<std::string> scrollbar_key(const ScrollbarTheme& theme);
+
+void apply(App& app, const std::vector<WidgetView>& views, const std::optional<Viewport>& viewport,
+           const std::optional<ScrollbarTheme>& scrollbar);
+void set_all_visible(App& app, bool visible);
+void reload(App& app, const std::string& id);
+std::string current_url(App& app, const std::string& id);
+void close_all(App& app);
+
+}  // namespace velmorant::widgets
