@@ -1,0 +1,552 @@
+// Feed fetching, text cleaning, RSS items, the news digest and weather, against HTTP peers on
+// 127.0.0.1 started by the tests.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "content_apis/feed_fetch.h"
+#include "content_apis/http_fetch.h"
+#include "content_apis/news.h"
+#include "content_apis/rss.h"
+#include "content_apis/text_clean.h"
+#include "content_apis/weather.h"
+#include "lib/log.h"
+#include "platform/http.h"
+#include "support/http_server.h"
+#include "support/ollama_peer.h"
+#include "support/program_fixture.h"
+#include "translate/translate.h"
+
+namespace velmorant {
+namespace {
+
+using test::HttpRequest;
+using test::HttpResponse;
+using test::HttpServer;
+using test::OllamaPeer;
+namespace http = platform::http;
+
+// A server answering fixed paths; everything else is 404.
+class Site {
+ public:
+  Site() : server_([this](const HttpRequest& r) { return answer(r); }) {}
+  void set(const std::string& path, HttpResponse r) {
+    std::lock_guard<std::mutex> g(lock_);
+    routes_[path] = std::move(r);
+  }
+  std::string url(const std::string& path) const { return server_.url(path); }
+  std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    for (const auto& r : server_.requests()) out.push_back(r.target);
+    return out;
+  }
+  HttpServer& server() { return server_; }
+
+ private:
+  HttpResponse answer(const HttpRequest& r) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = routes_.find(r.target);
+    return it == routes_.end() ? HttpResponse::status_only(404, "Not Found") : it->second;
+  }
+  std::mutex lock_;
+  std::map<std::string, HttpResponse> routes_;
+  HttpServer server_;
+};
+
+std::string rss(const std::vector<std::string>& items) {
+  std::string out = "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>T</title>";
+  for (const auto& i : items) out += "<item>" + i + "</item>";
+  return out + "</channel></rss>";
+}
+
+std::string item(const std::string& title, const std::string& link, const std::string& date = "") {
+  std::string out = "<title>" + title + "</title>";
+  if (!link.empty()) out += "<link>" + link + "</link>";
+  if (!date.empty()) out += "<pubDate>" + date + "</pubDate>";
+  return out;
+}
+
+HttpResponse feed_response(const std::string& body) { return HttpResponse::text(body, "application/rss+xml"); }
+
+// ---- HTTP -----------------------------------------------------------------------------------
+
+TEST(HttpFetch, SendsTheTwoHeadersAndReadsTheBody) {
+  Site site;
+  site.set("/f", HttpResponse::text("caf\xE9 ok"));
+  EXPECT_EQ(content_apis::fetch_bytes(site.url("/f")), "caf\xE9 ok");
+  EXPECT_EQ(content_apis::fetch_text(site.url("/f")), "caf\xEF\xBF\xBD ok");
+  auto reqs = site.server().requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].headers["user-agent"], content_apis::USER_AGENT);
+  EXPECT_EQ(std::string(content_apis::USER_AGENT).size(), 135u);
+  EXPECT_EQ(reqs[0].headers["accept"], content_apis::FEED_ACCEPT);
+  EXPECT_EQ(reqs[1].headers["accept"], content_apis::PAGE_ACCEPT);
+  EXPECT_EQ(reqs[0].headers.count("cookie"), 0u);
+}
+
+TEST(HttpFetch, FailuresCarryTheClientsDescription) {
+  Site site;
+  site.set("/500", HttpResponse::status_only(500, "Internal Server Error"));
+  site.set("/moved", HttpResponse::redirect("/ok"));
+  site.set("/ok", HttpResponse::text("fine"));
+  HttpResponse slow = HttpResponse::text("late");
+  slow.delay = std::chrono::milliseconds(3000);
+  site.set("/slow", slow);
+  site.set("/huge", HttpResponse::text(std::string(http::DEFAULT_MAX_BODY + 1, 'x')));
+  site.set("/full", HttpResponse::text(std::string(http::DEFAULT_MAX_BODY, 'x')));
+
+  auto failure = [](const http::Request& req) -> std::pair<http::Stage, std::string> {
+    try {
+      http::send(req);
+    } catch (const http::Failure& f) {
+      return {f.stage(), f.what()};
+    }
+    return {http::Stage::Build, "no failure"};
+  };
+  http::Request req;
+  req.url = site.url("/missing");
+  EXPECT_EQ(failure(req), std::make_pair(http::Stage::Status, "HTTP status 404 Not Found for url (" + site.url("/missing") + ")"));
+  req.url = site.url("/500");
+  EXPECT_EQ(failure(req).first, http::Stage::Status);
+  EXPECT_EQ(content_apis::fetch_text(site.url("/moved")), "fine");
+  req.url = site.url("/slow");
+  req.timeout = std::chrono::milliseconds(300);
+  auto [stage, text] = failure(req);
+  EXPECT_EQ(stage, http::Stage::Transport);
+  EXPECT_NE(text.find("imed out"), std::string::npos) << text;
+  req.timeout = std::chrono::seconds(20);
+  req.url = site.url("/huge");
+  EXPECT_EQ(failure(req).first, http::Stage::Body);
+  EXPECT_EQ(content_apis::fetch_bytes(site.url("/full")).size(), http::DEFAULT_MAX_BODY);
+  for (const char* bad : {"file:///etc/passwd", "gopher://127.0.0.1/", "not an address", "http://"}) {
+    req.url = bad;
+    EXPECT_EQ(failure(req).first, http::Stage::Build) << bad;
+  }
+  req.url = "http://127.0.0.1:1/";
+  EXPECT_EQ(failure(req).first, http::Stage::Transport);
+}
+
+// ---- text cleaning ----------------------------------------------------------------------------
+
+TEST(CleanHtml, Table) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a &amp;lt; b", "a &lt; b"},
+      {"&#65;&#x42;&#X43;&#+68;", "ABCD"},
+      {"&#xD800; &unknown; &#1114112;", "&#xD800; &unknown; &#1114112;"},
+      {"& more", "& more"},
+      {"AT&T and a long way to go;", "AT&T and a long way to go;"},
+      {"&quot;q&quot; &apos;a&apos; x&nbsp;y &lt;b&gt;", "\"q\" 'a' x y <b>"},
+      {"&#0;", "&"},
+      {"Text [...]", "Text"},
+      {"Text (\xE2\x80\xA6)", "Text"},
+      {"Text [...] [...]", "Text [...]"},
+      {"[...]", ""},
+      {"[..]", "[..]"},
+      {"x >y", "x y"},
+      {"<b>bold</b> text", "bold text"},
+      {"  a \n\t b\xC2\xA0 c\xE2\x80\x83 ", "a b c"},
+      {"before <unclosed tag", "before"},
+      {"<p>One</p><p>Two</p>", "OneTwo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(content_apis::clean_html(c.in), c.out) << c.in;
+}
+
+TEST(FirstImgSrc, Table) {
+  struct Case {
+    const char* in;
+    std::optional<std::string> out;
+  } cases[] = {
+      {"<p><img src=\"https://x/a.jpg\" alt=a></p>", "https://x/a.jpg"},
+      {"<IMG SRC='http://x/b.png'>", "http://x/b.png"},
+      {"<img data-src=\"http://x/lazy.jpg\" src=\"http://x/real.jpg\">", "http://x/lazy.jpg"},
+      {"<img src=http://x/c.gif width=3>", "http://x/c.gif"},
+      {"<img src=\"/relative.jpg\">", std::nullopt},
+      {"<img alt=x> later src=\"http://x/d.jpg\"", "http://x/d.jpg"},
+      {"no picture", std::nullopt},
+      {"\xC8\xBA <img src=\"http://x/e.jpg\">", std::nullopt},  // lower-casing changes the byte length
+      {"<img src=\" http://x/f.jpg \">", "http://x/f.jpg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(content_apis::first_img_src(c.in), c.out) << c.in;
+}
+
+// ---- addresses, discovery, fallbacks --------------------------------------------------------
+
+TEST(FeedAddress, NormalisationAndSiteTable) {
+  EXPECT_EQ(content_apis::normalise_address("  example.org/feed "), "https://example.org/feed");
+  EXPECT_EQ(content_apis::normalise_address("HTTP://example.org"), "https://HTTP://example.org");
+  EXPECT_EQ(content_apis::normalise_address("http://example.org"), "http://example.org");
+  const std::string srf = "https://www.srf.ch/news/bnf/rss/1646";
+  struct Case {
+    const char* normalised;
+    std::string fetched;
+  } cases[] = {
+      {"https://srf.ch", srf},
+      {"https://www.srf.ch/rss/", srf},
+      {"https://srf.ch/rss//", srf},
+      {"https://SRF.CH/RSS", srf},
+      {"https://srf.ch/feed", srf},
+      {"https://srf.ch/sport", "https://www.srf.ch/sport/bnf/rss/718"},
+      {"https://https://www.www.bbc.co.uk", "https://feeds.bbci.co.uk/news/rss.xml"},
+      {"https://bbc.com/news", "https://feeds.bbci.co.uk/news/rss.xml"},
+      {"https://cnbc.com/markets", "https://www.cnbc.com/id/20910258/device/rss/rss.html"},
+      {"https://srf.ch/rss?x=1", "https://srf.ch/rss?x=1"},
+      {"https://bbc.com/feed", "https://bbc.com/feed"},
+      {"https://news.bbc.co.uk", "https://news.bbc.co.uk"},
+      {"https://bbc.co.uk:443", "https://bbc.co.uk:443"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(content_apis::site_table_address(c.normalised), c.fetched) << c.normalised;
+}
+
+TEST(FeedDiscovery, LinksInPageOrderResolvedAgainstThePage) {
+  std::string page =
+      "<html><head><link rel=\"stylesheet\" href=\"/s.css\">"
+      "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/Feed.xml\">"
+      "<LINK TYPE='application/atom+xml' HREF='https://other.example/atom'>"
+      "<link rel=alternate href=feed.xml>"
+      "<link type=\"text/xml\" href=\"//cdn.example/x\">"
+      "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/Feed.xml\">"
+      "<link rel=\"alternate\" href=\"\"><link rel=\"alternate\">";
+  auto found = content_apis::discover_feeds(page, "https://news.example:8080/a/page.html");
+  EXPECT_EQ(found, (std::vector<std::string>{"https://news.example:8080/Feed.xml", "https://other.example/atom",
+                                             "https://news.example:8080/a/page.html/feed.xml",
+                                             "https://news.example:8080//cdn.example/x"}));
+  // Lower-casing that changes the byte length reads values from the lower-cased page.
+  auto shifted = content_apis::discover_feeds("\xC8\xBA<link rel=alternate href=/Feed>", "https://n.example");
+  EXPECT_EQ(shifted, std::vector<std::string>{"https://n.example/feed"});
+}
+
+TEST(FetchFeed, PageDiscoveryFallbacksAndTheFinalError) {
+  Site site;
+  site.set("/feed.xml", feed_response(rss({item("Direct", "http://x/1")})));
+  EXPECT_EQ(content_apis::fetch_feed(site.url("/feed.xml")).entries.size(), 1u);
+
+  // An HTML page linking a broken feed twice and a good one.
+  site.set("/page", HttpResponse::text("<!DOCTYPE html><html><head>"
+                                       "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/broken\">"
+                                       "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/broken\">"
+                                       "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"/feed.xml\">"
+                                       "</head></html>",
+                                       "text/html"));
+  site.server().clear_requests();
+  EXPECT_EQ(content_apis::fetch_feed(site.url("/page")).entries.at(0).title, "Direct");
+  EXPECT_EQ(site.paths(), (std::vector<std::string>{"/page", "/broken", "/feed.xml"}));
+
+  // A page without links: the fallback paths in order.
+  site.set("/plain", HttpResponse::text("<html><body>nothing</body></html>", "text/html"));
+  site.set("/feed", feed_response(rss({item("Fallback", "http://x/2")})));
+  site.server().clear_requests();
+  EXPECT_EQ(content_apis::fetch_feed(site.url("/plain")).entries.at(0).title, "Fallback");
+  EXPECT_EQ(site.paths(), (std::vector<std::string>{"/plain", "/news/bnf/rss/1646", "/rss.xml", "/rss", "/feed"}));
+
+  // Capital HTML without a doctype is no page: nothing else is tried.
+  site.set("/caps", HttpResponse::text("<HTML><BODY>x</BODY></HTML>", "text/html"));
+  site.server().clear_requests();
+  std::string typed = "  " + site.url("/caps") + " ";
+  try {
+    content_apis::fetch_feed(typed);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not load or parse RSS feed from " + typed);
+  }
+  EXPECT_EQ(site.paths(), std::vector<std::string>{"/caps"});
+
+  // A server error on the feed itself fails without discovery.
+  site.server().clear_requests();
+  EXPECT_THROW(content_apis::fetch_feed(site.url("/missing")), Error);
+  EXPECT_EQ(site.paths(), std::vector<std::string>{"/missing"});
+}
+
+// ---- RSS items ----------------------------------------------------------------------------------
+
+TEST(RssItems, FieldsAndThumbnailRules) {
+  auto entry_of = [](const std::string& inner) {
+    auto feed = feed_parser::parse(rss({inner}));
+    return content_apis::make_rss_item(feed.entries.at(0));
+  };
+  auto a = entry_of("<title>A &amp;amp; <b>B</b></title><description>&lt;p&gt;Sum &lt;img src=\"http://i/s.jpg\"&gt;&lt;/p&gt;</description>"
+                    "<link>http://x/a</link><pubDate>Wed, 01 May 2024 14:05:00 GMT</pubDate>");
+  EXPECT_EQ(a.title, "A &amp; B");
+  EXPECT_EQ(a.summary, "Sum");
+  EXPECT_EQ(a.link, "http://x/a");
+  EXPECT_EQ(a.published, "2024-05-01T14:05:00+00:00");
+  EXPECT_EQ(a.thumbnail, "http://i/s.jpg");
+
+  auto bare = entry_of("<title></title>");
+  EXPECT_EQ(bare.to_json(), (Json{{"title", ""}, {"summary", ""}, {"link", ""}, {"published", nullptr}, {"thumbnail", nullptr}}));
+
+  struct Case {
+    const char* inner;
+    std::optional<std::string> thumbnail;
+  } cases[] = {
+      {"<media:content url=\"http://i/v.mp4\" type=\"video/mp4\"><media:thumbnail url=\"http://i/t1.jpg\"/></media:content>"
+       "<media:thumbnail url=\"http://i/t2.jpg\"/>",
+       "http://i/t1.jpg"},
+      {"<media:content url=\"http://i/noext\" type=\"IMAGE/JPEG\"/>", "http://i/noext"},
+      {"<enclosure url=\"http://i/P.JPG?w=1\" type=\"application/octet-stream\"/>", "http://i/P.JPG?w=1"},
+      {"<enclosure url=\"http://i/a.mp3\" type=\"audio/mpeg\"/><description>&lt;img src='http://i/d.png'&gt;</description>",
+       "http://i/d.png"},
+      {"<media:thumbnail url=\"https://www.srf.ch/static/cms/images/320ws/x320ws/a.jpg\"/>",
+       "https://www.srf.ch/static/cms/images/1280ws/x320ws/a.jpg"},
+      {"<media:thumbnail url=\"https://www.srf.ch/static/cms/images/1920ws/a.jpg\"/>",
+       "https://www.srf.ch/static/cms/images/1920ws/a.jpg"},
+      {"<media:thumbnail url=\"https://cdn.example/static/cms/images/320ws/a.jpg\"/>",
+       "https://cdn.example/static/cms/images/320ws/a.jpg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(entry_of(c.inner).thumbnail, c.thumbnail) << c.inner;
+
+  auto atom = feed_parser::parse(
+      "<feed xmlns='http://www.w3.org/2005/Atom'><entry><title>T</title><content type='html'>&lt;p&gt;Body "
+      "&lt;img src=\"https://i/c.jpg\"&gt;&lt;/p&gt;</content><updated>2024-05-01T14:05:00.5Z</updated></entry></feed>");
+  auto item_atom = content_apis::make_rss_item(atom.entries.at(0));
+  EXPECT_EQ(item_atom.summary, "Body");
+  EXPECT_EQ(item_atom.thumbnail, "https://i/c.jpg");
+  EXPECT_EQ(item_atom.published, "2024-05-01T14:05:00.500+00:00");
+}
+
+class ContentCommands : public test::ProgramTest {
+ protected:
+  ContentCommands() { translate::CACHE.clear(); }
+};
+
+TEST_F(ContentCommands, FetchRssTranslatesTheFirstTwentyWhenTheServerIsUsable) {
+  Site site;
+  std::vector<std::string> items;
+  for (int i = 0; i < 25; ++i) items.push_back(item("Title " + std::to_string(i), "http://x/" + std::to_string(i)) + "<description>Sum " + std::to_string(i) + "</description>");
+  site.set("/feed", feed_response(rss(items)));
+  OllamaPeer peer;
+  peer.on_generate([](const Json& req) {
+    std::string prompt = req["prompt"];
+    std::string out;
+    for (int k = 1; k <= 4; ++k) out += "[" + std::to_string(k) + "] DE" + std::to_string(k) + "\n";
+    return OllamaPeer::answer(out);
+  });
+
+  EXPECT_EQ(ok("fetch_rss", {{"url", site.url("/feed")}}).size(), 25u);
+  EXPECT_EQ(ok("fetch_rss", {{"url", site.url("/feed")}, {"targetLang", "de"}}).size(), 25u);  // no server yet
+  EXPECT_TRUE(peer.generate_requests().empty());
+
+  ok("ollama_set_config", {{"host", peer.host()}, {"model", "qwen2.5:1.5b"}});
+  Json out = ok("fetch_rss", {{"url", site.url("/feed")}, {"targetLang", "de"}, {"titlesOnly", nullptr}});
+  ASSERT_EQ(out.size(), 20u);
+  EXPECT_EQ(out[0]["title"], "DE1");
+  EXPECT_EQ(out[0]["summary"], "DE2");
+  EXPECT_EQ(peer.generate_requests().size(), 10u);  // 40 texts, four at a time
+
+  translate::CACHE.clear();
+  out = ok("fetch_rss", {{"url", site.url("/feed")}, {"targetLang", "fr"}, {"titlesOnly", true}});
+  EXPECT_EQ(out[3]["title"], "DE4");
+  EXPECT_EQ(out[3]["summary"], "Sum 3");
+  EXPECT_EQ(peer.generate_requests().size(), 15u);
+
+  out = ok("fetch_rss", {{"url", site.url("/feed")}, {"targetLang", ""}});
+  EXPECT_EQ(out.size(), 20u);
+  EXPECT_EQ(out[0]["title"], "Title 0");
+  EXPECT_EQ(peer.generate_requests().size(), 15u);
+
+  EXPECT_EQ(err("fetch_rss", {{"url", site.url("/none")}}), "Could not load or parse RSS feed from " + site.url("/none"));
+  EXPECT_EQ(err("fetch_rss", {{"url", 3}}), "invalid args `url` for command `fetch_rss`: invalid type: integer `3`, expected a string");
+}
+
+// ---- news -----------------------------------------------------------------------------------
+
+TEST(SeenStories, DuplicatesByLinkKeyAndTitleWords) {
+  EXPECT_EQ(content_apis::SeenStories::link_key(" HTTPS://www.Example.org/a/?utm_source=x&id=2&&fbclid=y#f "),
+            "example.org/a?id=2");
+  EXPECT_EQ(content_apis::SeenStories::link_key("https://x.org/a/#frag"), "x.org/a/#frag");
+  EXPECT_EQ(content_apis::SeenStories::link_key("https://x.org/a?id=1#frag"), "x.org/a?id=1#frag");
+  EXPECT_EQ(content_apis::SeenStories::link_key("http://example.org/a/?ref=1"), "example.org/a");
+  struct Case {
+    const char* link1;
+    const char* title1;
+    const char* link2;
+    const char* title2;
+    bool duplicate;
+  } cases[] = {
+      {"https://x.org/s", "Alpha", "http://www.x.org/s/", "Beta", true},
+      {"https://x.org/s?utm_source=a&fbclid=b", "Alpha", "https://x.org/s", "Beta", true},
+      {"https://x.org/s?id=1", "Alpha", "https://x.org/s?id=2", "Beta", false},
+      {"https://a.org/1", "Storm hits coast towns", "https://b.org/2", "Coast towns hit by storm", true},
+      {"https://a.org/1", "Storm hits coast tonight", "https://b.org/2", "Coast storm warning issued", false},
+      {"https://a.org/1", "Zürich wählt", "https://b.org/2", "ZÜRICH WÄHLT!", true},
+      {"https://a.org/1", "Go to it", "https://b.org/2", "Go to it", false},
+      {"", "Go to it", "", "Do it now", false},
+  };
+  for (const auto& c : cases) {
+    content_apis::SeenStories seen;
+    EXPECT_TRUE(seen.admit(c.link1, c.title1));
+    EXPECT_EQ(!seen.admit(c.link2, c.title2), c.duplicate) << c.title1 << " / " << c.title2;
+  }
+}
+
+TEST(NewsSummary, AnswerReading) {
+  std::vector<content_apis::SummarizedNewsItem> chunk = {{"t1", "h1", "", ""}, {"t2", "h2", "", ""}, {"t3", "h3", "", ""}};
+  content_apis::apply_summary("TITLE: New one\nLEAD: Lead one\n[2] TITLE: ignored\nTitle: not a marker\nTITEL: Zwei\n"
+                              "[9]\nHEADLINE: Lead two\n[+3]\nLEAD:\n  TITLE:   Three  ",
+                              chunk);
+  EXPECT_EQ(chunk[0].title, "New one");
+  EXPECT_EQ(chunk[0].headline, "Lead one");
+  EXPECT_EQ(chunk[1].title, "Zwei");
+  EXPECT_EQ(chunk[1].headline, "Lead two");
+  EXPECT_EQ(chunk[2].title, "Three");
+  EXPECT_EQ(chunk[2].headline, "h3");
+  std::string p = content_apis::summary_prompt({{"T", "", "l", std::nullopt}}, std::string("German (Deutsch)"));
+  EXPECT_NE(p.find("[1]\nSource headline: T\nSource text: T\n\n"), std::string::npos);
+  EXPECT_NE(p.find("must be written in German (Deutsch), even"), std::string::npos);
+  EXPECT_TRUE(p.ends_with("Now write every TITLE and every LEAD in German (Deutsch).\n\nFormat:\n[1]\nTITLE: ...\nLEAD: ...\n"));
+}
+
+TEST_F(ContentCommands, FetchNewsMergesSortsAndDeduplicates) {
+  Site a, b;
+  a.set("/rss", feed_response(rss({item("Storm hits coast towns", "https://www.news.example/storm?utm_source=a", "Wed, 01 May 2024 10:00:00 GMT"),
+                                   item("Older story here", "https://a.example/old", "Tue, 30 Apr 2024 10:00:00 GMT"),
+                                   item("", "https://a.example/untitled"),
+                                   item("Undated first", ""), item("Undated second", "")})));
+  b.set("/rss", feed_response(rss({item("Coast towns hit by storm", "http://news.example/storm/", "Wed, 01 May 2024 12:30:00 GMT"),
+                                   item("Newest of all things", "https://b.example/new", "Thu, 02 May 2024 08:00:00 +0200")})));
+  Json out = ok("fetch_news", {{"urls", " ; " + a.url("/rss") + " ;; " + b.url("/rss") + ";" + a.url("/gone")}, {"count", 10}});
+  std::vector<std::string> titles;
+  for (const auto& i : out["items"]) titles.push_back(i["title"]);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Newest of all things", "Coast towns hit by storm", "Older story here", "Undated first"}));
+  EXPECT_EQ(out["items"][0]["formattedDate"], "2024-05-02 06:00");
+  EXPECT_EQ(out["items"][0]["headline"], "");
+  EXPECT_EQ(out["items"][3]["url"], a.url("/rss"));  // no link: the feed's address; the second undated one shares it
+  EXPECT_EQ(out["failed"], Json({a.url("/gone")}));
+
+  EXPECT_EQ(ok("fetch_news", {{"urls", b.url("/rss")}, {"count", 0}})["items"].size(), 1u);
+  EXPECT_EQ(err("fetch_news", {{"urls", a.url("/x") + ";" + b.url("/y")}, {"count", 5}}),
+            "no feed could be read: " + a.url("/x") + ", " + b.url("/y"));
+  EXPECT_EQ(err("fetch_news", {{"urls", "x"}, {"count", -1}}),
+            "invalid args `count` for command `fetch_news`: invalid value: integer `-1`, expected usize");
+  a.set("/empty", feed_response(rss({})));
+  Json empty = ok("fetch_news", {{"urls", a.url("/empty")}, {"count", 5}});
+  EXPECT_EQ(empty, (Json{{"items", Json::array()}, {"failed", Json::array()}}));
+}
+
+TEST_F(ContentCommands, FetchNewsSummarisesInChunksOfThree) {
+  Site site;
+  std::vector<std::string> items;
+  for (int i = 0; i < 4; ++i)
+    items.push_back(item("Story number " + std::to_string(i) + " unique" + std::string(i + 1, 'x'), "https://s.example/" + std::to_string(i),
+                         "Wed, 01 May 2024 1" + std::to_string(i) + ":00:00 GMT"));
+  site.set("/rss", feed_response(rss(items)));
+  OllamaPeer peer;
+  int calls = 0;
+  peer.on_generate([&](const Json&) {
+    if (++calls == 2) return HttpResponse::status_only(500, "Internal Server Error");
+    return OllamaPeer::answer("[1]\nTITLE: Rewritten\nLEAD: A lead.\n[3]\nTITLE: Rewritten\n");
+  });
+  ok("ollama_set_config", {{"host", peer.host()}, {"model", "qwen2.5:1.5b"}});
+  Json out = ok("fetch_news", {{"urls", site.url("/rss")}, {"count", 4}, {"targetLang", "fr"}});
+  auto reqs = peer.generate_requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0]["options"]["num_predict"], 300);
+  EXPECT_NE(reqs[0]["prompt"].get<std::string>().find("French (Français)"), std::string::npos);
+  // Chunk one: items 1 and 3 both became "Rewritten"; the second pass keeps the first of them.
+  ASSERT_EQ(out["items"].size(), 3u);
+  EXPECT_EQ(out["items"][0]["title"], "Rewritten");
+  EXPECT_EQ(out["items"][0]["headline"], "A lead.");
+  EXPECT_EQ(out["items"][1]["headline"], out["items"][1]["title"]);  // no summary: the title
+  // Chunk two failed: its item keeps its title, with the title as lead.
+  EXPECT_EQ(out["items"][2]["title"], "Story number 0 uniquex");
+  EXPECT_EQ(out["items"][2]["headline"], "Story number 0 uniquex");
+}
+
+// ---- weather ----------------------------------------------------------------------------------
+
+class WeatherPeer {
+ public:
+  WeatherPeer()
+      : server_([this](const HttpRequest& r) { return answer(r); }) {
+    setenv("VELMORANT_OPEN_METEO_BASE", server_.base().c_str(), 1);
+    content_apis::clear_weather_caches();
+  }
+  ~WeatherPeer() {
+    unsetenv("VELMORANT_OPEN_METEO_BASE");
+    content_apis::clear_weather_caches();
+  }
+  std::string forecast = R"({"latitude":46.94,"current":{"time":"2024-05-01T14:00","temperature_2m":17.3,
+      "relative_humidity_2m":55,"apparent_temperature":16.1,"is_day":1,"precipitation":0,"weather_code":3.0,
+      "wind_speed_10m":9.4,"wind_direction_10m":250},
+      "daily":{"time":["2024-05-01","2024-05-02","2024-05-03"],"weather_code":[3,61,2],
+      "temperature_2m_max":[18.2,15.0],"temperature_2m_min":[7.1,8.4,6],"precipitation_sum":[0,4.2,0.1],
+      "precipitation_probability_max":[10,80,20],"wind_speed_10m_max":[12.5,20.1,9]}})";
+  std::string geocode = R"({"results":[{"name":"Bern","latitude":46.94809,"longitude":7.44744,"country":"Switzerland"}]})";
+  std::vector<HttpRequest> requests() const { return server_.requests(); }
+  void stop_answering() { down_ = true; }
+
+ private:
+  HttpResponse answer(const HttpRequest& r) {
+    if (down_) return HttpResponse::status_only(503, "Service Unavailable");
+    if (r.path == "/v1/search") return HttpResponse::text(geocode, "application/json");
+    if (r.path == "/v1/forecast") return HttpResponse::text(forecast, "application/json");
+    return HttpResponse::status_only(404, "Not Found");
+  }
+  std::atomic<bool> down_{false};
+  HttpServer server_;
+};
+
+TEST_F(ContentCommands, FetchWeatherReadsBothServicesAndCaches) {
+  WeatherPeer peer;
+  Json w = ok("fetch_weather", {{"city", "Bern"}});
+  EXPECT_EQ(w["location"], "Bern");
+  EXPECT_EQ(w["current"], (Json{{"temperature", 17.3}, {"humidity", 55}, {"apparent_temperature", 16.1},
+                                {"weather_code", 0}, {"is_day", true}, {"wind_speed", 9.4},
+                                {"wind_direction", 250}, {"precipitation", 0.0}}));
+  ASSERT_EQ(w["daily"].size(), 3u);
+  EXPECT_EQ(w["daily"][2], (Json{{"date", "2024-05-03"}, {"weather_code", 2}, {"temp_max", 0.0}, {"temp_min", 6.0},
+                                 {"precipitation_sum", 0.1}, {"precipitation_probability", 20}, {"wind_speed_max", 9.0}}));
+  auto reqs = peer.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].target, "/v1/search?name=Bern&count=1&language=en&format=json");
+  EXPECT_EQ(reqs[1].target,
+            "/v1/forecast?latitude=46.94809&longitude=7.44744&current=temperature_2m,relative_humidity_2m,"
+            "apparent_temperature,is_day,precipitation,weather_code,wind_speed_10m,wind_direction_10m&daily=weather_code,"
+            "temperature_2m_max,temperature_2m_min,precipitation_sum,precipitation_probability_max,wind_speed_10m_max"
+            "&timezone=auto");
+
+  ok("fetch_weather", {{"city", " BERN "}});
+  EXPECT_EQ(peer.requests().size(), 2u);  // both answers cached
+
+  peer.stop_answering();
+  content_apis::GeoLocation stale = content_apis::geocode_city("bern");
+  EXPECT_EQ(stale.name, "Bern");
+  EXPECT_EQ(ok("fetch_weather", {{"city", "Bern"}})["location"], "Bern");
+  std::string never = err("fetch_weather", {{"city", "Zürich"}});
+  EXPECT_NE(never.find("503"), std::string::npos) << never;
+  EXPECT_EQ(peer.requests().back().target, "/v1/search?name=Z%C3%BCrich&count=1&language=en&format=json");
+}
+
+TEST_F(ContentCommands, FetchWeatherErrors) {
+  WeatherPeer peer;
+  peer.geocode = R"({"results":[]})";
+  EXPECT_EQ(err("fetch_weather", {{"city", "Nowhere"}}), "No results found");
+  peer.geocode = R"({"generationtime_ms":0.5})";
+  EXPECT_EQ(err("fetch_weather", {{"city", "Nowhere2"}}), "No results found");
+  peer.geocode = "<html>";
+  EXPECT_NE(err("fetch_weather", {{"city", "Nowhere3"}}).find("parse error"), std::string::npos);
+  peer.geocode = R"({"results":[{"name":"Null Island"}]})";
+  peer.forecast = R"({"current":{},"daily":{"time":[],"weather_code":[],"temperature_2m_max":[],"temperature_2m_min":[],
+      "precipitation_sum":[],"wind_speed_10m_max":[]}})";
+  EXPECT_EQ(err("fetch_weather", {{"city", "Null"}}), "Missing p_prob");
+  EXPECT_EQ(peer.requests().back().target.substr(0, 36), "/v1/forecast?latitude=0&longitude=0&");
+  peer.forecast = R"({"daily":{}})";
+  EXPECT_EQ(err("fetch_weather", {{"city", "Null"}}), "Missing current");
+  peer.forecast = R"({"current":5})";
+  EXPECT_EQ(err("fetch_weather", {{"city", "Null"}}), "Missing daily");
+}
+
+TEST(WeatherText, CoordinatesAndNames) {
+  EXPECT_EQ(content_apis::coordinate_text(47.0), "47");
+  EXPECT_EQ(content_apis::coordinate_text(8.0), "8");
+  EXPECT_EQ(content_apis::coordinate_text(-0.1), "-0.1");
+  EXPECT_EQ(content_apis::coordinate_text(46.94809), "46.94809");
+  EXPECT_EQ(content_apis::percent_encode(" bern "), "%20bern%20");
+  EXPECT_EQ(content_apis::percent_encode("Zürich-a.b_c~"), "Z%C3%BCrich-a.b_c~");
+}
+
+}  // namespace
+}  // namespace velmorant
