@@ -1,3 +1,7 @@
 // The component each widget kind shows in its panel, keyed by kind. A kind joins this table
 // together with its component; until then its panels show the neutral KindPlaceholder.
-export const widgetComponents = {};
+import { HtmlWidget } from '../webviews/index.js';
+
+export const widgetComponents = {
+  html: HtmlWidget,
+};

@@ -1,0 +1,12 @@
+// The web-view placement of the interface. Loading it connects it to the docking grid and the
+// widget model (through dock/placement.js) and to the overlay registry of the frame.
+import { connectPlacement } from '../dock/placement.js';
+import { attachOverlayHandler } from '../overlays.js';
+import * as placement from './placement.js';
+
+export * from './placement.js';
+export { reloadCounters, bumpReloadCounter } from './reloadCounters.svelte.js';
+export { default as HtmlWidget } from './HtmlWidget.svelte';
+
+connectPlacement(placement);
+attachOverlayHandler(placement.setOverlay);
