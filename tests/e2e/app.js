@@ -58,6 +58,11 @@ export function pixel(file, x, y) {
   return execFileSync('convert', [file, '-format', `%[pixel:p{${x},${y}}]`, 'info:']).toString().trim();
 }
 
+/** How many colours a region of a screenshot holds: a blank window has one or two. */
+export function colours(file, { x = 0, y = 0, width = 1280, height = 800 } = {}) {
+  return Number(execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '-format', '%k', 'info:']).toString().trim());
+}
+
 export function visibleWindows(display, name = '^Dashboard$') {
   try {
     return execFileSync('xdotool', ['search', '--onlyvisible', '--name', name], {

@@ -2,9 +2,9 @@
 // fullscreen with the exit item, and the startup watchdog.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, requestClose, startDisplay, visibleWindows, waitFor, screenshot, sleep, xdotool } from './app.js';
+import { colours, launch, requestClose, startDisplay, visibleWindows, waitFor, screenshot, sleep, xdotool } from './app.js';
 
 test('window, close handshake and second launch', async (t) => {
   const x = await startDisplay({ wm: true });
@@ -15,8 +15,10 @@ test('window, close handshake and second launch', async (t) => {
   // The page answers, and the window becomes visible only through show_main_window.
   assert.equal(await app.invoke('app_version'), '35.1030');
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
+  await waitFor(() => app.eval(`!!document.querySelector('.dv-sash')`), { what: 'the wall' });
+  await sleep(500);
   const shot = screenshot(x.display, 'shell-window.png');
-  assert.ok(existsSync(shot));
+  assert.ok(colours(shot, { y: 50, height: 700 }) > 20, 'the window shows the painted wall');
 
   // A second launch hands over and exits 0; the first keeps running.
   const second = await launch({ display: x.display, home: app.home });

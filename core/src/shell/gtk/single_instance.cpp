@@ -17,7 +17,10 @@ namespace {
 socklen_t address(const std::string& identifier, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  std::string name = identifier + ".single-instance." + std::to_string(getuid());
+  // One instance per user and desktop session (display), as a session bus would scope it.
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (!display || !*display) display = std::getenv("DISPLAY");
+  std::string name = identifier + ".single-instance." + std::to_string(getuid()) + "." + (display ? display : "");
   name = name.substr(0, sizeof(addr.sun_path) - 2);
   std::memcpy(addr.sun_path + 1, name.data(), name.size());  // abstract: leading NUL
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());

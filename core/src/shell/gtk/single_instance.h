@@ -1,5 +1,5 @@
 // The single-instance guard: the first process listens on an abstract Unix socket named after the
-// application and its user; a later launch hands its arguments and folder over and exits 0.
+// application, its user and the display; a later launch hands its arguments and folder over and exits 0.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,47 @@
+// A change made through the page is on disk before the program ends: the close handshake runs
+// the interface's pending debounced writes, then the process exits 0.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, requestClose, startDisplay, visibleWindows, waitFor, screenshot, sleep, xdotool } from './app.js';
+
+test('a layout dragged just before closing is saved by the flush', async (t) => {
+  const x = await startDisplay({ wm: true });
+  t.after(() => x.stop());
+  const app = await launch({ display: x.display });
+  t.after(() => app.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
+  // The first start seeds the demo wall; wait until its layout is stored.
+  await waitFor(() => app.hasSettings() && app.settings().dashboardLayout, { timeout: 15000, what: 'stored layout' });
+  await sleep(1500);
+  const before = JSON.stringify(app.settings().dashboardLayout);
+
+  // Where the first vertical sash is, in screen pixels.
+  const wid = visibleWindows(x.display)[0];
+  const geo = xdotool(x.display, 'getwindowgeometry', '--shell', wid);
+  const [wx, wy, wh] = ['X', 'Y', 'HEIGHT'].map((k) => Number(geo.match(new RegExp(`^${k}=(\\d+)`, 'm'))[1]));
+  const sash = await app.eval(`(() => {
+    const s = [...document.querySelectorAll('.dv-sash')].map((e) => e.getBoundingClientRect())
+      .find((r) => r.height > 200 && r.width < 20);
+    return s && { x: s.x + s.width / 2, y: s.y + s.height / 2, inner: window.innerHeight };
+  })()`);
+  assert.ok(sash, 'the demo wall has a vertical sash');
+  const top = wy + (wh - sash.inner);
+  const sx = Math.round(wx + sash.x);
+  const sy = Math.round(top + sash.y);
+  screenshot(x.display, 'flush-before.png');
+
+  xdotool(x.display, 'mousemove', String(sx), String(sy));
+  xdotool(x.display, 'mousedown', '1');
+  for (let dx = 10; dx <= 120; dx += 10) {
+    xdotool(x.display, 'mousemove', String(sx + dx), String(sy));
+    await sleep(15);
+  }
+  xdotool(x.display, 'mouseup', '1');
+  screenshot(x.display, 'flush-after-drag.png');
+  // Close at once: the 600 ms layout save has not run yet.
+  requestClose(x.display);
+  const r = await app.waitExit(3000);
+  assert.equal(r.code, 0);
+  const after = JSON.stringify(app.settings().dashboardLayout);
+  assert.notEqual(after, before, 'the dragged layout reached settings.json');
+});
