@@ -57,8 +57,8 @@ std::vector<std::string> split_urls(const std::string& urls) {
 
 }  // namespace
 
-const char* const BUILT_IN_NEWS_FEEDS[2] = {"https://feeds.bbci.co.uk/news/rss.xml",
-                                            "https://www.tagesschau.de/xml/rss2/"};
+const char* const BUILT_IN_NEWS_FEEDS[2] = {"https://feeds.bbci.co.uk/news/world/rss.xml",
+                                            "https://rss.dw.com/rdf/rss-en-world"};
 
 std::string SeenStories::link_key(const std::string& link) {
   std::string lower = unicode::to_lower(unicode::trim(link));
