@@ -102,7 +102,10 @@ test('widgets of every kind get a panel with their tab, placeholder and actions'
     const bodies = await app.page.$$eval('.dv-widget-body .kind-placeholder', (els) =>
       els.map((el) => el.dataset.kind),
     );
-    assert.deepEqual([...bodies].sort(), [...kinds].sort());
+    // The web page has its own panel (its address is still empty); the kinds whose widgets
+    // are not built yet show the neutral placeholder.
+    assert.deepEqual([...bodies].sort(), kinds.filter((k) => k !== 'html').sort());
+    assert.match(await app.page.textContent('.dv-widget-body:not(:has(.kind-placeholder))'), /No address configured/);
     // Added to an empty grid all at once, they make the default grid: three by three.
     const groups = await tabGroups(app.page);
     assert.equal(groups.length, 9);
@@ -154,10 +157,6 @@ test('a tab dragged into another group stays there after a reload, with views hi
   const file = settingsFile();
   const app = await openWall(file, { wait: '.dv-widget-body' });
   try {
-    await app.page.evaluate(() => {
-      window.__dragSwitch = [];
-      window.__wall.connectPlacement({ setDragSuspended: (flag) => window.__dragSwitch.push(flag) });
-    });
     await savedAfter(app, 'dashboardPresets');
     const since = app.calls.length;
     const clock = app.page.locator('.dv-tab', { hasText: 'Clock' });
@@ -171,7 +170,14 @@ test('a tab dragged into another group stays there after a reload, with views hi
       ['Clock', 'Headlines'],
       ['Levelmeter 1'],
     ]);
-    assert.deepEqual(await app.page.evaluate(() => window.__dragSwitch), [true, false]);
+    // The drag hid every native view at once; the drop showed the web page again.
+    const hidden = app.calls.findIndex((c, i) => i >= since && c.cmd === 'widgets_set_all_visible');
+    assert.ok(hidden >= 0, 'views hidden when the drag began');
+    assert.deepEqual(app.calls[hidden].args, { visible: false });
+    await app.waitForCalls((calls) =>
+      calls.slice(hidden).some((c) => c.cmd === 'widgets_apply' && c.args.views.some((v) => v.id === 'w9' && v.visible)),
+      10000,
+    );
     const layout = await savedAfter(app, 'dashboardLayout', since);
     assert.equal(layout.grid.maximizedNode, undefined);
     // The current preset follows the wall.
@@ -435,6 +441,44 @@ test('saving the current link of a web page shows the link, shortened, in a toas
     assert.match(await app.page.textContent('.toast.error'), /Could not read the current link: no such view/);
     // The actions never start a drag of their tab.
     assert.deepEqual(await tabGroups(app.page), [['Cam']]);
+  } finally {
+    await app.close();
+  }
+});
+
+test('the grid follows the light and dark mode, in the colours of the theme', async () => {
+  const file = settingsFile({ mode: 'light' });
+  const app = await openWall(file, { wait: '.dv-widget-body' });
+  try {
+    const shell = () => app.page.$eval('.dock-grid > *', (el) => el.className);
+    assert.match(await shell(), /dockview-theme-light/);
+    const colours = () =>
+      app.page.evaluate(() => {
+        const css = (el, prop) => getComputedStyle(el).getPropertyValue(prop).trim();
+        const body = document.querySelector('.dv-widget-body');
+        const strip = document.querySelector('.dv-tabs-and-actions-container');
+        const probe = document.createElement('div');
+        probe.style.color = 'var(--bg)';
+        document.body.append(probe);
+        const bg = getComputedStyle(probe).color;
+        probe.style.color = 'var(--bg-card)';
+        const card = getComputedStyle(probe).color;
+        probe.remove();
+        return { body: css(body, 'background-color'), strip: css(strip, 'background-color'), bg, card };
+      });
+    let c = await colours();
+    assert.equal(c.body, c.bg);
+    assert.equal(c.strip, c.card);
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.screenshot('wall-light');
+    await app.page.evaluate(() => window.__wall.toggleMode());
+    await app.page.waitForFunction(() =>
+      document.querySelector('.dock-grid > *').className.includes('dockview-theme-dark'),
+    );
+    const dark = await colours();
+    assert.equal(dark.body, dark.bg);
+    assert.equal(dark.strip, dark.card);
+    assert.notEqual(dark.bg, c.bg);
   } finally {
     await app.close();
   }

@@ -4,5 +4,6 @@ import '../../../src/main.js';
 import * as widgetModel from '../../../src/lib/widgetModel/index.js';
 import * as presets from '../../../src/lib/presets/index.js';
 import { connectPlacement } from '../../../src/lib/dock/placement.js';
+import { toggleMode } from '../../../src/lib/theme/index.js';
 
-window.__wall = { ...widgetModel, ...presets, connectPlacement };
+window.__wall = { ...widgetModel, ...presets, connectPlacement, toggleMode };
