@@ -52,8 +52,8 @@ export function clampWidgetCount(value) {
 }
 
 export function clampZoom(value) {
-  const n = Number(value);
-  if (typeof value !== 'number' || !Number.isFinite(n)) return 1;
+  const n = asNumber(value);
+  if (!Number.isFinite(n)) return 1;
   return Math.min(maxZoom, Math.max(minZoom, n));
 }
 
@@ -72,8 +72,7 @@ export function normalizeFontSize(value, fallback = 'medium') {
 }
 
 function storedZoom(value) {
-  if (value === undefined) return 1;
-  return clampZoom(asNumber(value));
+  return value === undefined ? 1 : clampZoom(value);
 }
 
 function storedNewsCount(value) {
