@@ -1,9 +1,8 @@
 #include "lib/args.h"
 
 namespace velmorant {
-namespace {
 
-std::string describe(const Json& v) {
+std::string Args::describe(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return "boolean `" + v.dump() + "`";
@@ -16,8 +15,6 @@ std::string describe(const Json& v) {
     default: return "value";
   }
 }
-
-}  // namespace
 
 Args::Args(std::string command, Json object, std::string window, std::string webview)
     : command_(std::move(command)), object_(std::move(object)), window_(std::move(window)), webview_(std::move(webview)) {}

@@ -30,6 +30,8 @@ class Args {
 
   // Builds the exact invalid-arguments text.
   static std::string invalid(const std::string& key, const std::string& command, const std::string& reason);
+  // How a mistyped value is named in those texts ("integer `5`", "string \"x\"", "map").
+  static std::string describe(const Json& value);
 
  private:
   const Json* find(const char* key) const;  // nullptr when missing or null

@@ -1,25 +1,10 @@
 #include "widgets/widget_view.h"
 
-
 #include "lib/args.h"
 #include "lib/error.h"
 
 namespace velmorant::widgets {
 namespace {
-
-std::string describe(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "boolean `" + v.dump() + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case Json::value_t::string: return "string " + v.dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
 
 struct Field {
   const char* name;
@@ -32,7 +17,7 @@ class Record {
   Record(const Json& value, const char* what, std::string key, std::string command)
       : value_(value), key_(std::move(key)), command_(std::move(command)) {
     if (!value_.is_object() && !value_.is_array())
-      fail("invalid type: " + describe(value_) + ", expected struct " + what);
+      fail("invalid type: " + Args::describe(value_) + ", expected struct " + what);
   }
 
   // The field's value, or nullptr when an optional field is missing.
@@ -57,19 +42,19 @@ class Record {
 
   double number(size_t i, Field f) const {
     const Json* v = field(i, f);
-    if (!v->is_number()) fail("invalid type: " + describe(*v) + ", expected f64");
+    if (!v->is_number()) fail("invalid type: " + Args::describe(*v) + ", expected f64");
     return v->get<double>();
   }
   std::string string(size_t i, Field f) const {
     const Json* v = field(i, f);
     if (!v) return {};
-    if (!v->is_string()) fail("invalid type: " + describe(*v) + ", expected a string");
+    if (!v->is_string()) fail("invalid type: " + Args::describe(*v) + ", expected a string");
     return v->get<std::string>();
   }
   bool boolean(size_t i, Field f) const {
     const Json* v = field(i, f);
     if (!v) return false;
-    if (!v->is_boolean()) fail("invalid type: " + describe(*v) + ", expected a boolean");
+    if (!v->is_boolean()) fail("invalid type: " + Args::describe(*v) + ", expected a boolean");
     return v->get<bool>();
   }
 
@@ -83,7 +68,7 @@ class Record {
 }  // namespace
 
 std::vector<WidgetView> read_views(const Json& value, const std::string& key, const std::string& command) {
-  if (!value.is_array()) throw Error(Args::invalid(key, command, "invalid type: " + describe(value) + ", expected a sequence"));
+  if (!value.is_array()) throw Error(Args::invalid(key, command, "invalid type: " + Args::describe(value) + ", expected a sequence"));
   std::vector<WidgetView> views;
   views.reserve(value.size());
   for (const auto& item : value) {
