@@ -16,9 +16,13 @@ test('window, close handshake and second launch', async (t) => {
   assert.equal(await app.invoke('app_version'), '35.1030');
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
   await waitFor(() => app.eval(`!!document.querySelector('.dv-sash')`), { what: 'the wall' });
-  await sleep(500);
-  const shot = screenshot(x.display, 'shell-window.png');
-  assert.ok(colours(shot, { y: 50, height: 700 }) > 20, 'the window shows the painted wall');
+  const shownAt = Date.now();
+  await waitFor(() => colours(screenshot(x.display, 'shell-window.png'), { y: 50, height: 700 }) > 20, {
+    timeout: 15000,
+    step: 250,
+    what: 'the painted wall',
+  });
+  t.diagnostic(`wall painted ${Date.now() - shownAt} ms after it was laid out`);
 
   // A second launch hands over and exits 0; the first keeps running.
   const second = await launch({ display: x.display, home: app.home });
