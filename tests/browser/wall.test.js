@@ -65,8 +65,9 @@ test('a first start shows the demo wall in its layout and remembers that it was 
   try {
     assert.deepEqual(await tabGroups(app.page), [
       ['Markets'],
+      ['Studio'],
       ['World News'],
-      ['Notes', 'Run sheet'],
+      ['Weather'],
       ['Headlines'],
       ['Clock'],
       ['Levelmeter 1'],
@@ -165,8 +166,9 @@ test('a tab dragged into another group stays there after a reload, with views hi
     const groups = await tabGroups(app.page);
     assert.deepEqual(groups, [
       ['Markets'],
+      ['Studio'],
       ['World News'],
-      ['Notes', 'Run sheet'],
+      ['Weather'],
       ['Clock', 'Headlines'],
       ['Levelmeter 1'],
     ]);
