@@ -52,13 +52,18 @@ test('fullscreen toggles and the exit item follows', async (t) => {
   assert.equal(await app.invoke('toggle_fullscreen'), true);
   assert.equal(await app.invoke('plugin:window|is_fullscreen'), true);
   await assert.rejects(app.invoke('plugin:window|set_fullscreen', { value: false }), /not allowed/);
-  // Escape in fullscreen reaches the menu item: menu://key "Escape".
+  assert.equal(await app.invoke('toggle_fullscreen'), false);
+  // F11 through the interface, then Escape in fullscreen reaches the menu item: menu://key
+  // "Escape", which the interface answers by leaving fullscreen.
+  await sleep(300);
+  xdotool(x.display, 'key', 'F11');
+  await waitFor(() => app.invoke('plugin:window|is_fullscreen'), { what: 'fullscreen entered' });
   await sleep(300);
   xdotool(x.display, 'key', 'Escape');
   const ev = await app.waitEvent('menu://key', 3000);
   assert.equal(ev.payload, 'Escape');
-  assert.equal(await app.invoke('toggle_fullscreen'), false);
-  // Outside fullscreen Escape goes to the page: no second menu://key.
+  await waitFor(async () => !(await app.invoke('plugin:window|is_fullscreen')), { what: 'fullscreen left' });
+  // Outside fullscreen the item is disabled and Escape goes to the page: no second menu://key.
   await sleep(300);
   xdotool(x.display, 'key', 'Escape');
   await sleep(500);
