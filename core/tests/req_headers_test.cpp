@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "req_headers/header_rule.h"
 #include "lib/error.h"
+#include "lib/text.h"
+#include "req_headers/header_rule.h"
 #include "req_headers/url.h"
 
 namespace velmorant::req_headers {
@@ -58,7 +59,7 @@ TEST(Urls, ParseAndQuote) {
   EXPECT_EQ(u.host, "example.com");
   EXPECT_THROW(parse_url("not a url"), Error);
   EXPECT_EQ(parse_url("ftp://x/y").scheme, "ftp");
-  EXPECT_EQ(quoted("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u{1}\"");
+  EXPECT_EQ(text::quoted("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u{1}\"");
 }
 
 }  // namespace

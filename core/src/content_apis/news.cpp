@@ -9,6 +9,7 @@
 #include "content_apis/unicode.h"
 #include "lib/error.h"
 #include "lib/log.h"
+#include "lib/text.h"
 #include "translate/translate.h"
 
 namespace velmorant::content_apis {
@@ -21,17 +22,6 @@ constexpr const char* TRACKING[] = {"ref",         "gclid",        "fbclid",    
 std::string_view cut_trailing_slashes(std::string_view s) {
   while (!s.empty() && s.back() == '/') s.remove_suffix(1);
   return s;
-}
-
-std::optional<size_t> parse_index(std::string_view s) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (s.empty() || s.size() > 18) return std::nullopt;
-  size_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<size_t>(c - '0');
-  }
-  return v;
 }
 
 std::string local_now(const char* pattern) {
@@ -173,7 +163,7 @@ void apply_summary(const std::string& answer, std::vector<SummarizedNewsItem>& c
     if (line.starts_with("[")) {
       size_t close = line.find(']');
       if (close != std::string_view::npos) {
-        auto n = parse_index(line.substr(1, close - 1));
+        auto n = text::parse_unsigned(line.substr(1, close - 1));
         if (n && *n >= 1 && *n <= chunk.size()) current = *n - 1;
       }
     } else if (line.starts_with("TITLE:") || line.starts_with("TITEL:")) {

@@ -1,6 +1,8 @@
 // Small text helpers shared by the core modules.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +13,11 @@ std::string_view trim(std::string_view s);  // ASCII white space at both ends
 bool starts_with(std::string_view s, std::string_view prefix);
 // The system's description of an errno value, as "<description> (os error <n>)".
 std::string os_error(int err);
+// The text in double quotes with quotes, backslashes and control characters escaped, as the
+// error texts show a value ("\"ftp\"", "\"a\\u{7}b\"").
+std::string quoted(std::string_view s);
+// An unsigned decimal number with one optional leading "+"; nothing for any other text or for
+// more than 18 digits.
+std::optional<size_t> parse_unsigned(std::string_view s);
 
 }  // namespace velmorant::text

@@ -5,6 +5,7 @@
 #include "config/config.h"
 #include "content_apis/unicode.h"
 #include "lib/error.h"
+#include "lib/text.h"
 #include "platform/http.h"
 
 namespace velmorant::ollama {
@@ -37,30 +38,6 @@ std::string model_or_default(const std::string& model) {
   return trim(model).empty() ? std::string(DEFAULT_MODEL) : model;
 }
 
-std::string quote(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", u);
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string base_url(const std::string& host) {
   auto cut_slashes = [](std::string_view v) {
     while (!v.empty() && v.back() == '/') v.remove_suffix(1);
@@ -73,7 +50,7 @@ std::string base_url(const std::string& host) {
   // The scheme is looked for before the slashes are cut, so that "http://" alone names no server.
   if (size_t sep = s.find("://"); sep != std::string_view::npos) {
     scheme = std::string(s.substr(0, sep));
-    if (scheme != "http" && scheme != "https") throw Error("unsupported scheme " + quote(scheme) + " — use http(s)");
+    if (scheme != "http" && scheme != "https") throw Error("unsupported scheme " + text::quoted(scheme) + " — use http(s)");
     rest = cut_slashes(s.substr(sep + 3));
   }
   if (rest.empty()) throw Error(NO_SERVER);
@@ -96,12 +73,12 @@ std::string base_url(const std::string& host) {
         if (value > 0xFFFFFFFFULL) overflow = true;
         if (overflow) break;
       }
-      if (overflow || value == 0 || value > 65535) throw Error("invalid port " + quote(port));
+      if (overflow || value == 0 || value > 65535) throw Error("invalid port " + text::quoted(port));
       host_port = std::string(rest.substr(0, colon)) + ":" + std::to_string(value);
     } else if (port.find(']') != std::string_view::npos) {
       host_port = std::string(rest) + ":" + std::to_string(DEFAULT_PORT);
     } else {
-      throw Error("invalid port " + quote(port));
+      throw Error("invalid port " + text::quoted(port));
     }
   }
   return scheme + "://" + host_port;

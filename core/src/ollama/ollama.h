@@ -47,8 +47,6 @@ OllamaStatus status(const OllamaConfig& config);
 // One completion (120-second time-out): the model's answer trimmed. Throws Error.
 std::string generate(const OllamaConfig& config, const std::string& prompt, uint32_t max_tokens);
 
-// A text as a quoted string: double quotes, with backslash escapes.
-std::string quote(std::string_view s);
 
 class OllamaState {
  public:

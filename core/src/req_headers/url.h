@@ -19,8 +19,5 @@ Url parse_url(std::string_view text);
 // A host compared for the token header: trailing dots removed, ASCII letters lowered.
 std::string normal_host(std::string_view host);
 
-// The text in double quotes, with a backslash before every double quote and backslash and the
-// control and other non-printable characters written as escapes.
-std::string quoted(std::string_view text);
 
 }  // namespace velmorant::req_headers

@@ -5,23 +5,12 @@
 
 #include "content_apis/unicode.h"
 #include "lib/log.h"
+#include "lib/text.h"
 
 namespace velmorant::translate {
 namespace {
 
 using content_apis::unicode::trim;
-
-// An unsigned decimal number, optionally with one leading "+".
-std::optional<size_t> parse_number(std::string_view s) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (s.empty() || s.size() > 18) return std::nullopt;
-  size_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<size_t>(c - '0');
-  }
-  return v;
-}
 
 }  // namespace
 
@@ -100,7 +89,7 @@ std::vector<std::optional<std::string>> read_answer(const std::string& answer, s
     if (line[0] == '[') {
       size_t close = line.find(']');
       if (close != std::string_view::npos) {
-        auto v = parse_number(trim(line.substr(1, close - 1)));
+        auto v = text::parse_unsigned(trim(line.substr(1, close - 1)));
         if (v && *v >= 1 && *v <= n) {
           slots[*v - 1] = std::string(trim(line.substr(close + 1)));
           current = *v - 1;
@@ -124,7 +113,7 @@ std::vector<std::string> translate_batch(const ollama::OllamaConfig& config, con
                                          const std::vector<std::string>& texts) {
   auto name = language_name(code);
   if (!name) {
-    log::warn(TARGET, "translate: unknown target language " + ollama::quote(code) + ", leaving text as it is");
+    log::warn(TARGET, "translate: unknown target language " + text::quoted(code) + ", leaving text as it is");
     return texts;
   }
   std::vector<std::string> result = texts;

@@ -1,6 +1,7 @@
 #include "webview_headers/webview_headers.h"
 
 #include "lib/log.h"
+#include "lib/text.h"
 #include "req_headers/url.h"
 
 namespace velmorant::webview_headers {
@@ -13,7 +14,7 @@ void load(shell::Shell& shell, const std::string& label, const std::string& addr
       shell.load_with_headers(label, address, headers);
     } catch (const Error&) {
       // The shell's text is not passed on: it may describe the request, never the header values.
-      log::warn(TARGET, "request headers: " + req_headers::quoted(address) + " is not a URL WebKit accepts");
+      log::warn(TARGET, "request headers: " + text::quoted(address) + " is not a URL WebKit accepts");
     }
   });
 }

@@ -135,10 +135,10 @@ std::optional<std::string> address_problem(const WidgetView& v, req_headers::Url
   try {
     out = req_headers::parse_url(text::trim(v.url));
   } catch (const Error& e) {
-    return "invalid URL " + req_headers::quoted(v.url) + ": " + e.what();
+    return "invalid URL " + text::quoted(v.url) + ": " + e.what();
   }
   if (out.scheme != "http" && out.scheme != "https")
-    return "unsupported URL scheme " + req_headers::quoted(out.scheme) + " — only http(s) is allowed";
+    return "unsupported URL scheme " + text::quoted(out.scheme) + " — only http(s) is allowed";
   return std::nullopt;
 }
 
@@ -227,7 +227,7 @@ std::optional<std::string> apply_locked(App& app, WidgetState& state, const std:
 
   for (const auto& v : views) {
     if (!valid_id(v.id)) {
-      log::warn(TARGET, "widgets_apply: ignoring invalid widget id " + req_headers::quoted(v.id));
+      log::warn(TARGET, "widgets_apply: ignoring invalid widget id " + text::quoted(v.id));
       continue;
     }
     req_headers::Url url;
@@ -299,7 +299,7 @@ std::optional<std::string> apply_locked(App& app, WidgetState& state, const std:
 }
 
 void check_open(App& app, const std::string& id) {
-  if (!valid_id(id)) throw Error("invalid widget id " + req_headers::quoted(id));
+  if (!valid_id(id)) throw Error("invalid widget id " + text::quoted(id));
   if (!resolves(app, LABEL_PREFIX + id)) throw Error("widget " + id + " is not open");
 }
 
