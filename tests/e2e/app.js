@@ -86,6 +86,21 @@ export function requestClose(display, title = 'Dashboard') {
   execFileSync('wmctrl', ['-F', '-c', title], { env: { ...process.env, DISPLAY: display } });
 }
 
+/** The environment of a program under test: its own HOME and XDG folders, no session buses. */
+export function programEnv(home, display, extra = {}) {
+  return {
+    ...process.env,
+    HOME: home,
+    DISPLAY: display,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+    NO_AT_BRIDGE: '1',
+    ...extra,
+  };
+}
+
 export function settingsDir(home) {
   return join(home, 'Library', 'Application Support', 'Brenquista', 'Velmorant', 'Dashboard');
 }
@@ -153,17 +168,7 @@ export async function launch({ display, home, settings = {}, holdShow = false, b
 
   const started = Date.now();
   const child = spawn(binary ?? join(BUILD, 'velmorant-dashboard-e2e'), [], {
-    env: {
-      ...process.env,
-      HOME: home,
-      DISPLAY: display,
-      XDG_CONFIG_HOME: join(home, '.config'),
-      XDG_DATA_HOME: join(home, '.local/share'),
-      XDG_CACHE_HOME: join(home, '.cache'),
-      DBUS_SESSION_BUS_ADDRESS: 'disabled:',
-      NO_AT_BRIDGE: '1',
-      ...env,
-    },
+    env: programEnv(home, display, env),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stdout = '';

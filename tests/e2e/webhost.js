@@ -6,22 +6,13 @@ import { mkdtempSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BUILD, waitFor } from './app.js';
+import { BUILD, programEnv, waitFor } from './app.js';
 
 /** Starts the test host on the display; resolves once its set-up is done. */
 export async function startHost(display) {
   const home = mkdtempSync(join(tmpdir(), 'velmorant-webhost-'));
   const child = spawn(join(BUILD, 'velmorant-e2e-host'), [], {
-    env: {
-      ...process.env,
-      HOME: home,
-      DISPLAY: display,
-      XDG_CONFIG_HOME: join(home, '.config'),
-      XDG_DATA_HOME: join(home, '.local/share'),
-      XDG_CACHE_HOME: join(home, '.cache'),
-      DBUS_SESSION_BUS_ADDRESS: 'disabled:',
-      NO_AT_BRIDGE: '1',
-    },
+    env: programEnv(home, display),
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   const answers = new Map();
