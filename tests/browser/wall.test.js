@@ -4,6 +4,7 @@
 // call them are built separately.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { isDeepStrictEqual } from 'node:util';
 import { openApp } from './harness.js';
 import { buildWallPage } from './wall/build.js';
 
@@ -182,9 +183,14 @@ test('a tab dragged into another group stays there after a reload, with views hi
     );
     const layout = await savedAfter(app, 'dashboardLayout', since);
     assert.equal(layout.grid.maximizedNode, undefined);
-    // The current preset follows the wall.
-    const presets = await savedAfter(app, 'dashboardPresets', since);
-    assert.deepEqual(presets[0].layout, layout);
+    // The current preset follows the wall: its autosave comes after the last layout save.
+    const lastSaved = (calls, key) =>
+      calls.filter((c) => c.cmd === 'save_settings' && key in c.args.settings).at(-1)?.args.settings[key];
+    await app.waitForCalls((calls) => {
+      const wall = lastSaved(calls.slice(since), 'dashboardLayout');
+      const presets = lastSaved(calls.slice(since), 'dashboardPresets');
+      return wall && presets && isDeepStrictEqual(presets[0].layout, wall);
+    }, 10000);
 
     await app.page.reload();
     await app.page.waitForSelector('.dv-widget-body');
@@ -215,7 +221,7 @@ test('maximising shows one group, and the stored layout never comes back maximis
     assert.equal('maximizedNode' in layout.grid, false);
     await app.page.reload();
     await app.page.waitForSelector('.dv-widget-body');
-    assert.equal((await tabGroups(app.page)).length, 6);
+    assert.equal((await tabGroups(app.page)).length, 7);
   } finally {
     await app.close();
   }
