@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/app_config.h"
-#include "lib/assets.h"
+#include "app/app_config.h"
+#include "app/assets.h"
 
 namespace velmorant {
 namespace {

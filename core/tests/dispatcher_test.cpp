@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "lib/dispatcher.h"
+#include "app/dispatcher.h"
 #include "support/program_fixture.h"
 
 namespace velmorant {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "lib/window_events.h"
+#include "app/window_events.h"
 #include "startup_guard/startup_guard.h"
 #include "support/program_fixture.h"
 

@@ -26,7 +26,7 @@ TEST_F(BenchTest, DISABLED_UnchangedApplyOf32Views) {
   auto in = widgets::read_apply_args(Args("widgets_apply", args));
   const int rounds = 2000;
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) widgets::apply(program.app, in.views, in.viewport, in.scrollbar);
+  for (int i = 0; i < rounds; ++i) widgets::apply(program.app.shell, *program.app.widgets, in.views, in.viewport, in.scrollbar);
   auto us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / rounds;
   std::printf("fake shell: widgets_apply of 32 unchanged views: %.1f us per call (%d calls), %zu web-view changes\n", us,
               rounds, fake.ops().size());

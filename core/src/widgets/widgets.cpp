@@ -28,18 +28,18 @@ constexpr auto CLOSE_WAIT = 500ms;
 bool is_child_label(const std::string& label) { return text::starts_with(label, LABEL_PREFIX); }
 
 template <typename F>
-auto main_thread(App& app, F&& fn) {
-  return shell::on_main(app.shell, std::forward<F>(fn));
+auto main_thread(shell::Shell& shell, F&& fn) {
+  return shell::on_main(shell, std::forward<F>(fn));
 }
 
 // Lookups are answered from the shell's registry without a trip to the main thread.
-bool resolves(App& app, const std::string& label) { return app.shell.has_webview(label); }
+bool resolves(shell::Shell& shell, const std::string& label) { return shell.has_webview(label); }
 
 // Runs one web-view operation; its failure comes back as the shell's text.
 template <typename F>
-std::optional<std::string> attempt(App& app, F&& fn) {
+std::optional<std::string> attempt(shell::Shell& shell, F&& fn) {
   try {
-    main_thread(app, std::forward<F>(fn));
+    main_thread(shell, std::forward<F>(fn));
     return std::nullopt;
   } catch (const std::exception& e) {
     return std::string(e.what());
@@ -47,9 +47,9 @@ std::optional<std::string> attempt(App& app, F&& fn) {
 }
 
 // Waits in 10 ms steps until the label no longer resolves; false when the time ran out.
-bool wait_gone(App& app, const std::string& label, Clock::duration limit) {
+bool wait_gone(shell::Shell& shell, const std::string& label, Clock::duration limit) {
   auto deadline = Clock::now() + limit;
-  while (resolves(app, label)) {
+  while (resolves(shell, label)) {
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(POLL_STEP);
   }
@@ -61,17 +61,17 @@ void forget_rule(WidgetState& state, const std::string& label) {
   state.rules.erase(label);
 }
 
-void load(App& app, const std::string& label, const std::string& address, SharedRule& rule) {
+void load(shell::Shell& shell, const std::string& label, const std::string& address, SharedRule& rule) {
   req_headers::Headers headers;
   {
     std::lock_guard<std::mutex> g(rule.lock);
     headers = rule.rule.headers_for_url(address);
   }
-  webview_headers::load(app.shell, label, address, headers);
+  webview_headers::load(shell, label, address, headers);
 }
 
 // The only way a view is sent to a configured address.
-void go(App& app, WidgetState& state, const std::string& label, const std::string& address,
+void go(shell::Shell& shell, WidgetState& state, const std::string& label, const std::string& address,
         const std::string& token) {
   std::shared_ptr<SharedRule> rule;
   {
@@ -83,10 +83,10 @@ void go(App& app, WidgetState& state, const std::string& label, const std::strin
       std::lock_guard<std::mutex> g(rule->lock);
       rule->rule.retarget(address, token);
     }
-    return load(app, label, address, *rule);
+    return load(shell, label, address, *rule);
   }
   if (!req_headers::token_usable(token)) {
-    main_thread(app, [&] { app.shell.navigate(label, address); });
+    main_thread(shell, [&] { shell.navigate(label, address); });
     return;
   }
   rule = req_headers::shared(address, token);
@@ -94,7 +94,7 @@ void go(App& app, WidgetState& state, const std::string& label, const std::strin
     auto g = state.rules_lock.lock();
     state.rules[label] = rule;
   }
-  load(app, label, address, *rule);
+  load(shell, label, address, *rule);
 }
 
 void warn_rejected_token(const std::string& id) {
@@ -109,21 +109,21 @@ std::string scrollbar_script_for(const std::string& key) {
 }
 
 // The window `main` and the vertical offset, in one trip to the main thread; none without the window.
-std::optional<double> window_and_offset(App& app, const std::optional<Viewport>& viewport) {
-  return main_thread(app, [&]() -> std::optional<double> {
-    if (!app.shell.has_window("main")) return std::nullopt;
+std::optional<double> window_and_offset(shell::Shell& shell, const std::optional<Viewport>& viewport) {
+  return main_thread(shell, [&]() -> std::optional<double> {
+    if (!shell.has_window("main")) return std::nullopt;
     if (!viewport || !(viewport->height > 0)) return 0.0;
     double scale = 1.0;
     try {
-      scale = app.shell.scale_factor("main");
+      scale = shell.scale_factor("main");
     } catch (const std::exception&) {
     }
     if (!(scale > 0)) scale = 1.0;
-    auto labels = app.shell.webview_labels();
+    auto labels = shell.webview_labels();
     auto main_view = std::find_if(labels.begin(), labels.end(), [](const auto& l) { return !is_child_label(l); });
     if (main_view == labels.end()) return 0.0;
     try {
-      auto size = app.shell.physical_size(*main_view);
+      auto size = shell.physical_size(*main_view);
       return std::max(0.0, size.height / scale - viewport->height);
     } catch (const std::exception&) {
       return 0.0;
@@ -143,7 +143,7 @@ std::optional<std::string> address_problem(const WidgetView& v, req_headers::Url
 }
 
 // False when the view could not be added; no record is stored then and the next apply tries again.
-bool create_view(App& app, WidgetState& state, const WidgetView& v, const std::string& label,
+bool create_view(shell::Shell& shell, WidgetState& state, const WidgetView& v, const std::string& label,
                  const Applied& next) {
   const std::string& token = next.token.expose();
   shell::ChildViewSpec spec;
@@ -157,17 +157,17 @@ bool create_view(App& app, WidgetState& state, const WidgetView& v, const std::s
     spec.scripts.push_back(reload_script(minutes * 60000));
   }
   spec.rect = {next.x, next.y, std::max(next.width, 1.0), std::max(next.height, 1.0)};
-  if (auto failed = attempt(app, [&] { app.shell.add_child_webview("main", spec); })) {
+  if (auto failed = attempt(shell, [&] { shell.add_child_webview("main", spec); })) {
     log::warn(TARGET, "widget " + v.id + ": create failed: " + *failed);
     return false;
   }
-  if (next.zoom != 1.0) attempt(app, [&] { app.shell.set_webview_zoom(label, next.zoom); });
-  if (!next.visible) attempt(app, [&] { app.shell.hide_webview(label); });
+  if (next.zoom != 1.0) attempt(shell, [&] { shell.set_webview_zoom(label, next.zoom); });
+  if (!next.visible) attempt(shell, [&] { shell.hide_webview(label); });
   forget_rule(state, label);
   if (req_headers::token_rejected(token)) warn_rejected_token(v.id);
   if (req_headers::token_usable(token)) {
     try {
-      go(app, state, label, next.url, token);
+      go(shell, state, label, next.url, token);
     } catch (const std::exception& e) {
       log::warn(TARGET, "widget " + v.id + ": first load failed: " + e.what());
     }
@@ -176,7 +176,7 @@ bool create_view(App& app, WidgetState& state, const WidgetView& v, const std::s
   return true;
 }
 
-void update_view(App& app, WidgetState& state, const WidgetView& v, const std::string& label,
+void update_view(shell::Shell& shell, WidgetState& state, const WidgetView& v, const std::string& label,
                  const std::optional<Applied>& record, const Applied& next) {
   Applied old;
   if (record) {
@@ -191,36 +191,36 @@ void update_view(App& app, WidgetState& state, const WidgetView& v, const std::s
   if (old.url != next.url || old.token != next.token) {
     if (req_headers::token_rejected(next.token.expose())) warn_rejected_token(id);
     try {
-      go(app, state, label, next.url, next.token.expose());
+      go(shell, state, label, next.url, next.token.expose());
     } catch (const std::exception& e) {
       log::warn(TARGET, "widget " + id + ": navigate failed: " + e.what());
     }
   }
   if (old.x != next.x || old.y != next.y || old.width != next.width || old.height != next.height) {
     shell::Rect r{next.x, next.y, std::max(0.0, next.width), std::max(0.0, next.height)};
-    if (auto failed = attempt(app, [&] { app.shell.set_webview_bounds(label, r); }))
+    if (auto failed = attempt(shell, [&] { shell.set_webview_bounds(label, r); }))
       log::warn(TARGET, "widget " + id + ": set_bounds failed: " + *failed);
   }
   if (old.visible != next.visible) {
-    auto failed = attempt(app, [&] {
-      next.visible ? app.shell.show_webview(label) : app.shell.hide_webview(label);
+    auto failed = attempt(shell, [&] {
+      next.visible ? shell.show_webview(label) : shell.hide_webview(label);
     });
     if (failed) log::warn(TARGET, "widget " + id + ": show/hide failed: " + *failed);
   }
   if (old.zoom != next.zoom) {
-    if (auto failed = attempt(app, [&] { app.shell.set_webview_zoom(label, next.zoom); }))
+    if (auto failed = attempt(shell, [&] { shell.set_webview_zoom(label, next.zoom); }))
       log::warn(TARGET, "widget " + id + ": set_zoom failed: " + *failed);
   }
   if (next.scrollbar_key && old.scrollbar_key != next.scrollbar_key) {
     std::string script = scrollbar_script_for(*next.scrollbar_key);
-    if (auto failed = attempt(app, [&] { app.shell.evaluate_script(label, script); }))
+    if (auto failed = attempt(shell, [&] { shell.evaluate_script(label, script); }))
       log::warn(TARGET, "widget " + id + ": scrollbar eval failed: " + *failed);
   }
 }
 
 // The body of apply while apply_lock is held; a failure comes back as its text, so that the lock
 // is not marked failed by an ordinary rejection.
-std::optional<std::string> apply_locked(App& app, WidgetState& state, const std::vector<WidgetView>& views,
+std::optional<std::string> apply_locked(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView>& views,
                                         double offset, const std::optional<ScrollbarTheme>& scrollbar) {
   const std::optional<std::string> key = scrollbar ? scrollbar_key(*scrollbar) : std::nullopt;
   std::set<std::string> wanted;
@@ -260,9 +260,9 @@ std::optional<std::string> apply_locked(App& app, WidgetState& state, const std:
 
     // The page scripts are given to a view only when it is created: a switch change recreates it.
     if (record && (record->suppress_popups != next.suppress_popups || record->auto_reload != next.auto_reload)) {
-      if (resolves(app, label)) {
-        attempt(app, [&] { app.shell.close_webview(label); });
-        wait_gone(app, label, RECREATE_WAIT);
+      if (resolves(shell, label)) {
+        attempt(shell, [&] { shell.close_webview(label); });
+        wait_gone(shell, label, RECREATE_WAIT);
       }
       {
         auto g = state.applied_lock.lock();
@@ -272,20 +272,20 @@ std::optional<std::string> apply_locked(App& app, WidgetState& state, const std:
       record.reset();
     }
 
-    if (!resolves(app, label)) {
-      if (!create_view(app, state, v, label, next)) continue;
+    if (!resolves(shell, label)) {
+      if (!create_view(shell, state, v, label, next)) continue;
     } else {
-      update_view(app, state, v, label, record, next);
+      update_view(shell, state, v, label, record, next);
     }
     auto g = state.applied_lock.lock();
     if (g.poisoned()) return POISONED_LOCK;
     state.applied[label] = next;
   }
 
-  for (const auto& label : app.shell.webview_labels()) {
+  for (const auto& label : shell.webview_labels()) {
     if (!is_child_label(label) || wanted.count(label)) continue;
-    if (resolves(app, label)) {
-      if (auto failed = attempt(app, [&] { app.shell.close_webview(label); }))
+    if (resolves(shell, label)) {
+      if (auto failed = attempt(shell, [&] { shell.close_webview(label); }))
         log::warn(TARGET, "widget " + label + ": close failed: " + *failed);
     }
     {
@@ -293,19 +293,14 @@ std::optional<std::string> apply_locked(App& app, WidgetState& state, const std:
       if (!g.poisoned()) state.applied.erase(label);
     }
     forget_rule(state, label);
-    if (!wait_gone(app, label, CLOSE_WAIT)) log::warn(TARGET, "widget " + label + ": still present 500 ms after close");
+    if (!wait_gone(shell, label, CLOSE_WAIT)) log::warn(TARGET, "widget " + label + ": still present 500 ms after close");
   }
   return std::nullopt;
 }
 
-void check_open(App& app, const std::string& id) {
+void check_open(shell::Shell& shell, const std::string& id) {
   if (!valid_id(id)) throw Error("invalid widget id " + text::quoted(id));
-  if (!resolves(app, LABEL_PREFIX + id)) throw Error("widget " + id + " is not open");
-}
-
-WidgetState& state_of(App& app) {
-  if (!app.widgets) throw Error("the web widget host is not set up");
-  return *app.widgets;
+  if (!resolves(shell, LABEL_PREFIX + id)) throw Error("widget " + id + " is not open");
 }
 
 }  // namespace
@@ -328,11 +323,10 @@ std::optional<std::string> scrollbar_key(const ScrollbarTheme& theme) {
   return std::string(theme.mode == "dark" ? "dark" : "light") + "|" + std::string(thumb);
 }
 
-void apply(App& app, const std::vector<WidgetView>& views, const std::optional<Viewport>& viewport,
+void apply(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView>& views, const std::optional<Viewport>& viewport,
            const std::optional<ScrollbarTheme>& scrollbar) {
   if (views.size() > MAX_VIEWS)
     throw Error("too many widgets: " + std::to_string(views.size()) + " (max " + std::to_string(MAX_VIEWS) + ")");
-  auto& state = state_of(app);
   std::optional<std::string> failure;
   {
     // The window is looked up, and the offset read, in the same trip to the main thread; the
@@ -340,8 +334,8 @@ void apply(App& app, const std::vector<WidgetView>& views, const std::optional<V
     auto g = state.apply_lock.lock();
     if (g.poisoned()) {
       failure = POISONED_LOCK;
-    } else if (auto offset = window_and_offset(app, viewport)) {
-      failure = apply_locked(app, state, views, *offset, scrollbar);
+    } else if (auto offset = window_and_offset(shell, viewport)) {
+      failure = apply_locked(shell, state, views, *offset, scrollbar);
     } else {
       failure = "window \"main\" not found";
     }
@@ -349,8 +343,7 @@ void apply(App& app, const std::vector<WidgetView>& views, const std::optional<V
   if (failure) throw Error(*failure);
 }
 
-void set_all_visible(App& app, bool visible) {
-  auto& state = state_of(app);
+void set_all_visible(shell::Shell& shell, WidgetState& state, bool visible) {
   bool poisoned = false;
   {
     auto g = state.apply_lock.lock();
@@ -360,12 +353,12 @@ void set_all_visible(App& app, bool visible) {
       using Failure = std::pair<std::string, std::string>;
       std::vector<std::string> labels;
       std::vector<Failure> failures;
-      main_thread(app, [&] {
-        for (const auto& label : app.shell.webview_labels()) {
+      main_thread(shell, [&] {
+        for (const auto& label : shell.webview_labels()) {
           if (!is_child_label(label)) continue;
           labels.push_back(label);
           try {
-            visible ? app.shell.show_webview(label) : app.shell.hide_webview(label);
+            visible ? shell.show_webview(label) : shell.hide_webview(label);
           } catch (const std::exception& e) {
             failures.emplace_back(label, e.what());
           }
@@ -381,9 +374,8 @@ void set_all_visible(App& app, bool visible) {
   if (poisoned) throw Error(POISONED_LOCK);
 }
 
-void reload(App& app, const std::string& id) {
-  auto& state = state_of(app);
-  check_open(app, id);
+void reload(shell::Shell& shell, WidgetState& state, const std::string& id) {
+  check_open(shell, id);
   const std::string label = LABEL_PREFIX + id;
   std::shared_ptr<SharedRule> rule;
   {
@@ -392,17 +384,17 @@ void reload(App& app, const std::string& id) {
   }
   std::optional<std::string> address;
   try {
-    address = main_thread(app, [&] { return app.shell.current_url(label); });
+    address = main_thread(shell, [&] { return shell.current_url(label); });
   } catch (const std::exception&) {
   }
-  if (rule && address) return load(app, label, *address, *rule);
-  main_thread(app, [&] { app.shell.reload(label); });
+  if (rule && address) return load(shell, label, *address, *rule);
+  main_thread(shell, [&] { shell.reload(label); });
 }
 
-std::string current_url(App& app, const std::string& id) {
-  check_open(app, id);
+std::string current_url(shell::Shell& shell, const std::string& id) {
+  check_open(shell, id);
   const std::string label = LABEL_PREFIX + id;
-  std::string address = main_thread(app, [&] { return app.shell.current_url(label); });
+  std::string address = main_thread(shell, [&] { return shell.current_url(label); });
   try {
     return req_headers::parse_url(address).text;
   } catch (const Error&) {
@@ -410,10 +402,9 @@ std::string current_url(App& app, const std::string& id) {
   }
 }
 
-void close_all(App& app) {
-  auto& state = state_of(app);
-  for (const auto& label : app.shell.webview_labels()) {
-    if (is_child_label(label)) attempt(app, [&] { app.shell.close_webview(label); });
+void close_all(shell::Shell& shell, WidgetState& state) {
+  for (const auto& label : shell.webview_labels()) {
+    if (is_child_label(label)) attempt(shell, [&] { shell.close_webview(label); });
   }
   {
     auto g = state.applied_lock.lock();

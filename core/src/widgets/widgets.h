@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app.h"
+#include "shell/shell.h"
 #include "widgets/widget_state.h"
 #include "widgets/widget_view.h"
 
@@ -23,11 +23,11 @@ bool valid_id(const std::string& id);
 // "dark|#abc", or none when the thumb colour is not acceptable.
 std::optional<std::string> scrollbar_key(const ScrollbarTheme& theme);
 
-void apply(App& app, const std::vector<WidgetView>& views, const std::optional<Viewport>& viewport,
-           const std::optional<ScrollbarTheme>& scrollbar);
-void set_all_visible(App& app, bool visible);
-void reload(App& app, const std::string& id);
-std::string current_url(App& app, const std::string& id);
-void close_all(App& app);
+void apply(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView>& views,
+           const std::optional<Viewport>& viewport, const std::optional<ScrollbarTheme>& scrollbar);
+void set_all_visible(shell::Shell& shell, WidgetState& state, bool visible);
+void reload(shell::Shell& shell, WidgetState& state, const std::string& id);
+std::string current_url(shell::Shell& shell, const std::string& id);
+void close_all(shell::Shell& shell, WidgetState& state);
 
 }  // namespace velmorant::widgets

@@ -16,8 +16,8 @@
 #include <mutex>
 
 #include "e2e_host/counting_shell.h"
-#include "lib/app_config.h"
-#include "lib/program.h"
+#include "app/app_config.h"
+#include "app/program.h"
 #include "shell/gtk/gtk_shell.h"
 
 namespace {

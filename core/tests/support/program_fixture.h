@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/program.h"
+#include "app/program.h"
 #include "shell/fake/fake_shell.h"
 #include "support/temp_home.h"
 

@@ -1,4 +1,4 @@
-#include "lib/assets.h"
+#include "app/assets.h"
 
 #include <brotli/decode.h>
 

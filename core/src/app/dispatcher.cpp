@@ -1,4 +1,4 @@
-#include "lib/dispatcher.h"
+#include "app/dispatcher.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "lib/run.h"
+#include "app/run.h"
 
 #include <pthread.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/app_config.h"
-#include "lib/program.h"
+#include "app/app_config.h"
+#include "app/program.h"
 #include "shell/gtk/gtk_shell.h"
 #include "startup_guard/startup_guard.h"
 

@@ -1,4 +1,4 @@
-#include "lib/shell_commands.h"
+#include "app/shell_commands.h"
 
 #include "config/config.h"
 #include "lib/log.h"

@@ -3,8 +3,8 @@
 #include "content_apis/news.h"
 #include "content_apis/rss.h"
 #include "content_apis/weather.h"
-#include "lib/dispatcher.h"
-#include "lib/shell_commands.h"
+#include "app/dispatcher.h"
+#include "app/shell_commands.h"
 #include "widgets/widgets.h"
 
 namespace velmorant {
@@ -12,6 +12,11 @@ namespace {
 
 // A copy of the AI settings, taken before any network work.
 ollama::OllamaConfig ai_settings(const App& app) { return app.ollama ? app.ollama->config() : ollama::OllamaConfig{}; }
+
+widgets::WidgetState& widget_state(const App& app) {
+  if (!app.widgets) throw Error("the web widget host is not set up");
+  return *app.widgets;
+}
 
 // An integer argument that must lie in 0..max; outside it the invalid-arguments text.
 uint64_t bounded_arg(const Args& a, const char* key, uint64_t max, const char* expected) {
@@ -47,16 +52,16 @@ const std::vector<Command>& command_table() {
       {"widgets_apply", Kind::Async,
        [](App& app, const Args& a) {
          auto in = widgets::read_apply_args(a);
-         widgets::apply(app, in.views, in.viewport, in.scrollbar);
+         widgets::apply(app.shell, widget_state(app), in.views, in.viewport, in.scrollbar);
          return Json(nullptr);
        }},
       {"widget_reload", Kind::Async,
-       [](App& app, const Args& a) { widgets::reload(app, a.text("id")); return Json(nullptr); }},
+       [](App& app, const Args& a) { widgets::reload(app.shell, widget_state(app), a.text("id")); return Json(nullptr); }},
       {"widget_current_url", Kind::Async,
-       [](App& app, const Args& a) { return Json(widgets::current_url(app, a.text("id"))); }},
+       [](App& app, const Args& a) { return Json(widgets::current_url(app.shell, a.text("id"))); }},
       {"widgets_set_all_visible", Kind::Async,
-       [](App& app, const Args& a) { widgets::set_all_visible(app, a.boolean("visible")); return Json(nullptr); }},
-      {"widgets_close_all", Kind::Async, [](App& app, const Args&) { widgets::close_all(app); return Json(nullptr); }},
+       [](App& app, const Args& a) { widgets::set_all_visible(app.shell, widget_state(app), a.boolean("visible")); return Json(nullptr); }},
+      {"widgets_close_all", Kind::Async, [](App& app, const Args&) { widgets::close_all(app.shell, widget_state(app)); return Json(nullptr); }},
 
       // Content services and AI
       {"fetch_rss", Kind::Blocking,

@@ -1,6 +1,6 @@
-#include "lib/program.h"
+#include "app/program.h"
 
-#include "lib/dispatcher.h"
+#include "app/dispatcher.h"
 #include "widgets/widget_state.h"
 
 namespace velmorant {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app.h"
+#include "app/app.h"
 #include "lib/args.h"
 #include "shell/shell.h"
 

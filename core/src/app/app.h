@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "lib/runtime.h"
+#include "app/runtime.h"
 #include "ollama/ollama.h"
 #include "shell/shell.h"
 #include "widgets/widget_state.h"

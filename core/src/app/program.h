@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "lib/app.h"
-#include "lib/window_events.h"
+#include "app/app.h"
+#include "app/window_events.h"
 #include "shell/shell.h"
 
 namespace velmorant {

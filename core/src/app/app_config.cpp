@@ -1,9 +1,9 @@
-#include "lib/app_config.h"
+#include "app/app_config.h"
 
 #include <cstdio>
 #include <stdexcept>
 
-#include "lib/assets.h"
+#include "app/assets.h"
 
 namespace velmorant::app_config {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "lib/app.h"
+#include "app/app.h"
 
 namespace velmorant::window_events {
 
