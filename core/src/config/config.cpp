@@ -90,12 +90,12 @@ std::string config_dir() {
 std::string settings_path() { return (fs::path(config_dir()) / "settings.json").string(); }
 std::string dashboard_cfg_path() { return (fs::path(config_dir()) / "dashboard.cfg").string(); }
 
-Json load_json_checked(const std::string& path) {
+SortedJson load_json_checked(const std::string& path) {
   std::string data;
   int err = 0;
   std::string reason;
   if (!read_file(path, data, err)) {
-    if (err == ENOENT) return Json::object();
+    if (err == ENOENT) return SortedJson::object();
     reason = text::os_error(err);
   } else if (!text::is_valid_utf8(data)) {
     reason = "stream did not contain valid UTF-8";
@@ -107,7 +107,7 @@ Json load_json_checked(const std::string& path) {
   std::string_view body(data);
   if (text::starts_with(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
   try {
-    return Json::parse(body.begin(), body.end());
+    return json::parse_sorted(body);
   } catch (const Json::exception& e) {
     reason = e.what();
     log::warn(TARGET, "parse " + path + ": " + reason + " — refusing to overwrite it");
@@ -117,13 +117,13 @@ Json load_json_checked(const std::string& path) {
 
 Json load() {
   try {
-    return load_json_checked(settings_path());
+    return Json(load_json_checked(settings_path()));
   } catch (const Error&) {
     return Json::object();
   }
 }
 
-void save_json(const std::string& path, const Json& value) {
+void save_json(const std::string& path, const SortedJson& value) {
   fs::path target(path);
   fs::path parent = target.parent_path();
   if (parent.empty()) throw Error(path + ": no parent directory");
@@ -132,7 +132,7 @@ void save_json(const std::string& path, const Json& value) {
   } catch (const Error& e) {
     throw Error("create " + parent.string() + ": " + e.what());
   }
-  std::string body = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  std::string body = value.dump(2, ' ', false, SortedJson::error_handler_t::replace);
   std::string name = target.filename().string();
   if (name.empty() || !text::is_valid_utf8(name)) name = "data.json";
   fs::path tmp = parent / (name + "." + std::to_string(::getpid()) + ".tmp");
@@ -159,15 +159,15 @@ void save_json(const std::string& path, const Json& value) {
   log::info(TARGET, "saved " + target.string());
 }
 
-Json merge(Json stored, const Json& patch) {
-  if (!stored.is_object() || !patch.is_object()) return patch;
-  for (auto it = patch.begin(); it != patch.end(); ++it) stored[it.key()] = it.value();
+SortedJson merge(SortedJson stored, const Json& patch) {
+  if (!stored.is_object() || !patch.is_object()) return SortedJson(patch);
+  for (auto it = patch.begin(); it != patch.end(); ++it) stored[it.key()] = SortedJson(it.value());
   return stored;
 }
 
 void save_settings(const Json& patch) {
   std::string path = settings_path();
-  Json stored;
+  SortedJson stored;
   try {
     stored = load_json_checked(path);
   } catch (const Error& e) {

@@ -19,15 +19,16 @@ std::string config_dir();
 std::string settings_path();
 std::string dashboard_cfg_path();
 
-// The parsed value; a missing file is an empty object; any other failure throws Error(reason).
-Json load_json_checked(const std::string& path);
+// The parsed value, sorted by key; a missing file is an empty object; any other failure throws
+// Error(reason).
+SortedJson load_json_checked(const std::string& path);
 // settings.json, or an empty object on any error.
 Json load();
 // Atomic write: temporary file beside the target, data sync, rename. Throws Error.
-void save_json(const std::string& path, const Json& value);
+void save_json(const std::string& path, const SortedJson& value);
 // The merge of save_settings: a patch object replaces top-level members; otherwise it is the
 // whole new document.
-Json merge(Json stored, const Json& patch);
+SortedJson merge(SortedJson stored, const Json& patch);
 // Reads settings.json, merges the patch and saves it. Throws Error with the user-facing text.
 void save_settings(const Json& patch);
 // Parses the text of dashboard.cfg: the first valid html_reload_minutes line, clamped.

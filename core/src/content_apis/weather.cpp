@@ -96,7 +96,7 @@ std::string two_decimals(double v) {
 
 Json parse_json(const std::string& body) {
   try {
-    return Json::parse(body);
+    return json::parse(body);
   } catch (const Json::exception& e) {
     throw Error(e.what());
   }

@@ -14,8 +14,13 @@ std::optional<std::string> text(const Json& item, const char* key) {
 }  // namespace
 
 std::optional<Feed> parse_json(std::string_view body) {
-  Json doc = Json::parse(body.begin(), body.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  Json doc;
+  try {
+    doc = json::parse(body);
+  } catch (const Json::exception&) {
+    return std::nullopt;
+  }
+  if (!doc.is_object()) return std::nullopt;
   auto version = text(doc, "version");
   if (!version || version->find("jsonfeed.org/version/") == std::string::npos) return std::nullopt;
 

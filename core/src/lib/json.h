@@ -1,7 +1,31 @@
 #pragma once
-// nlohmann::json keeps objects in a std::map: members come out in ascending byte order of their keys.
+// The core's JSON value keeps object members in the order they were written, so that records
+// leave as their fields are declared. The settings file alone is kept sorted by key (SortedJson).
+//
+// Every JSON text the core reads (files, the page, peers) goes through json::parse, which refuses
+// nesting deeper than MAX_DEPTH before the value is built: deeper values would overflow the
+// stack when dumped.
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 namespace velmorant {
-using Json = nlohmann::json;
-}
+
+using Json = nlohmann::ordered_json;
+using SortedJson = nlohmann::json;
+
+namespace json {
+
+inline constexpr size_t MAX_DEPTH = 256;
+
+// Throws Json::parse_error for malformed text, and for text nested deeper than MAX_DEPTH levels
+// of arrays and objects ("nested deeper than 256 levels").
+Json parse(std::string_view text);
+SortedJson parse_sorted(std::string_view text);
+
+// The deepest nesting of arrays and objects in the text, counted without parsing it; strings are
+// skipped. Stops counting once the limit is passed.
+size_t nesting_depth(std::string_view text, size_t limit = MAX_DEPTH);
+
+}  // namespace json
+}  // namespace velmorant

@@ -98,7 +98,7 @@ OllamaStatus status(const OllamaConfig& config) {
     http::Request request;
     request.url = st.base_url + "/api/tags";
     request.timeout = std::chrono::seconds(5);
-    doc = Json::parse(http::send(request).body);
+    doc = json::parse(http::send(request).body);
   } catch (const std::exception& e) {
     st.error = e.what();
     return st;
@@ -139,7 +139,7 @@ std::string generate(const OllamaConfig& config, const std::string& prompt, uint
                 std::string(trim(response.body)));
   Json doc;
   try {
-    doc = Json::parse(response.body);
+    doc = json::parse(response.body);
   } catch (const Json::exception& e) {
     throw Error(e.what());
   }

@@ -66,9 +66,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
   Json message;
   try {
-    char* json = jsc_value_to_json(value, 0);
-    message = Json::parse(json ? json : "null");
-    g_free(json);
+    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(value, 0), &g_free);
+    message = json::parse(text ? text.get() : "null");
   } catch (const std::exception&) {
   }
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {

@@ -93,7 +93,7 @@ int SingleInstance::on_readable(int fd, unsigned, void* data) {
   std::vector<std::string> args;
   std::string cwd;
   try {
-    Json msg = Json::parse(body);
+    Json msg = json::parse(body);
     for (const auto& a : msg.value("args", Json::array())) args.push_back(a.get<std::string>());
     cwd = msg.value("cwd", "");
   } catch (const std::exception&) {

@@ -24,7 +24,8 @@ WindowStateStore::WindowStateStore(const std::string& identifier)
   std::ifstream in(path_);
   if (!in) return;
   try {
-    Json doc = Json::parse(in);
+    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Json doc = json::parse(body);
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       const Json& w = it.value();
       WindowGeometry g;
