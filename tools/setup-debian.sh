@@ -10,6 +10,7 @@ packages=(
   nodejs chromium
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
   pulseaudio pulseaudio-utils sox libebur128-dev
+  gstreamer1.0-libav gstreamer1.0-plugins-bad ffmpeg
   clang libclang-rt-14-dev
 )
 missing=()
