@@ -78,14 +78,18 @@ export const chromiumArgs = [
   '--disable-sync',
 ];
 
-/** A headless chromium with a fresh profile; resolves with {context, close}. */
-export async function launchBrowser({ viewport = { width: 1280, height: 800 } } = {}) {
+/**
+ * A headless chromium with a fresh profile; resolves with {context, close}. `options` go to the
+ * browser context (e.g. timezoneId, locale).
+ */
+export async function launchBrowser({ viewport = { width: 1280, height: 800 }, options = {} } = {}) {
   const profile = await fsp.mkdtemp(path.join(os.tmpdir(), 'velmorant-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: chromiumArgs,
     viewport,
+    ...options,
   });
   return {
     context,
@@ -116,7 +120,9 @@ export function defaultCommands() {
  * Options: commands (merged over defaultCommands), storage (local-storage entries set before the
  * page's own scripts run), init (a function run in the page before its own scripts, e.g. to
  * install observers), viewport, wait (a selector to wait for; default none), root (a built
- * interface to serve instead of dist/).
+ * interface to serve instead of dist/), browser (options of the browser context, such as
+ * timezoneId), setup (an async function given the page before it opens, e.g. to install
+ * Playwright's fake clock).
  */
 export async function openApp({
   commands = {},
@@ -125,9 +131,11 @@ export async function openApp({
   viewport,
   wait,
   root = distDir,
+  browser: browserOptions,
+  setup,
 } = {}) {
   const server = await startServer(root);
-  const browser = await launchBrowser({ viewport });
+  const browser = await launchBrowser({ viewport, options: browserOptions });
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const app = {
     page,
@@ -168,6 +176,7 @@ export async function openApp({
     };
   }, storage);
   if (init) await page.addInitScript(init);
+  if (setup) await setup(page);
 
   await page.goto(server.url);
   if (wait) await page.waitForSelector(wait);

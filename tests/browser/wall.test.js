@@ -2,36 +2,13 @@
 // tab drags, presets, and stored documents of any shape. The page is the real interface plus a
 // handle on the wall's operations (tests/browser/wall), since the drawer and the preset menu that
 // call them are built separately.
-import { test, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { isDeepStrictEqual } from 'node:util';
-import { openApp } from './harness.js';
-import { buildWallPage } from './wall/build.js';
-
-let root;
-before(async () => {
-  root = await buildWallPage();
-});
+import { settingsFile, openWall, faults } from './wall/helpers.js';
 
 const kinds = ['html', 'rss', 'video', 'weather', 'news', 'clock', 'levelmeter', 'notes', 'file'];
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** A settings file behind the bridge double: load_settings reads it, save_settings merges into it. */
-function settingsFile(initial = {}) {
-  const file = { doc: structuredClone(initial) };
-  file.commands = {
-    load_settings: () => structuredClone(file.doc),
-    save_settings: ({ settings }) => {
-      Object.assign(file.doc, structuredClone(settings));
-      return null;
-    },
-  };
-  return file;
-}
-
-async function openWall(file, options = {}) {
-  return openApp({ root, commands: file.commands, wait: '.dashboard-dock', ...options });
-}
 
 /** The tab titles of every tab group, in the grid's order. */
 const tabGroups = (page) =>
@@ -50,14 +27,6 @@ async function savedAfter(app, key, since = 0) {
   );
   return app.calls.slice(since).filter((c) => c.cmd === 'save_settings' && key in c.args.settings).at(-1)
     .args.settings[key];
-}
-
-/** Browser errors and console errors that point at the interface (a missing favicon does not). */
-function faults(app) {
-  const consoleErrors = app.console.filter(
-    (c) => c.type === 'error' && !c.text.includes('Failed to load resource'),
-  );
-  return [...app.errors.map(String), ...consoleErrors.map((c) => c.text)];
 }
 
 test('a first start shows the demo wall in its layout and remembers that it was seeded', async () => {
@@ -104,9 +73,11 @@ test('widgets of every kind get a panel with their tab, placeholder and actions'
     const bodies = await app.page.$$eval('.dv-widget-body .kind-placeholder', (els) =>
       els.map((el) => el.dataset.kind),
     );
-    // The web page has its own panel (its address is still empty); the kinds whose widgets
-    // are not built yet show the neutral placeholder.
-    assert.deepEqual([...bodies].sort(), kinds.filter((k) => k !== 'html').sort());
+    // The web page and the content widgets have their own panels; the kinds whose widgets are
+    // not built yet show the neutral placeholder.
+    const built = ['rss', 'video', 'weather', 'news', 'clock'];
+    assert.deepEqual([...bodies].sort(), kinds.filter((k) => k !== 'html' && !built.includes(k)).sort());
+    for (const kind of built) assert.ok(await app.page.$(`.dv-widget-body .${kind}-widget`), kind);
     assert.match(await app.page.textContent('.dv-widget-body:not(:has(.kind-placeholder))'), /No address configured/);
     // Added to an empty grid all at once, they make the default grid: three by three.
     const groups = await tabGroups(app.page);

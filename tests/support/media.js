@@ -1,6 +1,7 @@
-// Test media made at test time by ffmpeg (a moving test picture with a tone, 320 × 240) and a
-// loopback server for them: files with Range support, and a live MPEG-TS stream that ffmpeg
-// encodes in real time for each request. Nothing binary is kept in the repository.
+// Test media made at test time by ffmpeg (streams of a moving test picture with a tone, 320 × 240,
+// and still pictures) and a loopback server for them: files with Range support, and a live
+// MPEG-TS stream that ffmpeg encodes in real time for each request. Nothing binary is kept in the
+// repository.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdtempSync, mkdirSync, statSync, createReadStream, rmSync } from 'node:fs';
@@ -20,9 +21,8 @@ function ffmpeg(args, cwd) {
 }
 
 /**
- * Makes the test media in a fresh folder: clip.mp4 (H.264/AAC), clip.webm (VP8/Opus), an HLS
- * playlist hls/index.m3u8 with 2-second segments, and two pictures (picture-a.png, picture-b.png).
- * Resolves with {dir, remove}.
+ * Makes the test streams in a fresh folder: clip.mp4 (H.264/AAC), clip.webm (VP8/Opus) and an HLS
+ * playlist hls/index.m3u8 with 2-second segments. Resolves with {dir, remove}.
  */
 export async function makeMedia({ seconds = 6 } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'velmorant-media-'));
@@ -34,6 +34,14 @@ export async function makeMedia({ seconds = 6 } = {}) {
     ffmpeg([...source, ...t, ...vp8, '-c:a', 'libopus', 'clip.webm'], dir),
     ffmpeg([...source, ...t, ...h264, '-sc_threshold', '0', '-f', 'hls', '-hls_time', '2', '-hls_playlist_type', 'vod',
       '-hls_segment_filename', 'hls/segment%02d.ts', 'hls/index.m3u8'], dir),
+  ]);
+  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+/** Two pictures for feed stories, picture-a.png and picture-b.png (640 × 360), in a fresh folder. */
+export async function makePictures() {
+  const dir = mkdtempSync(join(tmpdir(), 'velmorant-pictures-'));
+  await Promise.all([
     ffmpeg(['-f', 'lavfi', '-i', 'testsrc2=size=640x360', '-frames:v', '1', 'picture-a.png'], dir),
     ffmpeg(['-f', 'lavfi', '-i', 'mandelbrot=size=640x360', '-frames:v', '1', 'picture-b.png'], dir),
   ]);

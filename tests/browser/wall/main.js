@@ -5,5 +5,6 @@ import * as widgetModel from '../../../src/lib/widgetModel/index.js';
 import * as presets from '../../../src/lib/presets/index.js';
 import { connectPlacement } from '../../../src/lib/dock/placement.js';
 import { toggleMode } from '../../../src/lib/theme/index.js';
+import { updateTicker, tickerSettings } from '../../../src/lib/tickerSettings/index.js';
 
-window.__wall = { ...widgetModel, ...presets, connectPlacement, toggleMode };
+window.__wall = { ...widgetModel, ...presets, connectPlacement, toggleMode, updateTicker, tickerSettings };
