@@ -44,7 +44,7 @@ function rssView(page, id) {
     const text = root.querySelector('.text');
     return {
       status: root.dataset.status,
-      state: root.querySelector('.state')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
+      state: root.querySelector('.panel-state')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
       counter: root.querySelector('.counter')?.textContent ?? null,
       title: root.querySelector('.title')?.textContent.trim() ?? null,
       titleHtml: root.querySelector('.title')?.innerHTML ?? null,
@@ -332,7 +332,7 @@ test('RSS and news: each press of the reload button fetches exactly once', async
   });
   try {
     await app.page.waitForSelector(inWidget('w1', '.counter'));
-    await app.page.waitForSelector(inWidget('w2', '.state'));
+    await app.page.waitForSelector(inWidget('w2', '.panel-state'));
     const counts = () => [app.callsOf('fetch_rss').length, app.callsOf('fetch_news').length];
     assert.deepEqual(counts(), [1, 1]);
     for (let n = 1; n <= 3; n++) {
@@ -377,7 +377,7 @@ test('news: loading, failure with retry, no stories, the list, and what each wid
     await app.page.waitForSelector(inWidget('w2', '.error'));
     assert.equal(await text('w1'), 'Loading news, summarised with AI…');
     assert.equal(await text('w2'), 'no feed could be read: http://127.0.0.1:9/down Retry');
-    assert.equal(await app.page.$eval(inWidget('w2', '.message'), (el) => getComputedStyle(el).color), 'rgb(239, 68, 68)');
+    assert.equal(await app.page.$eval(inWidget('w2', '.error'), (el) => getComputedStyle(el).color), 'rgb(239, 68, 68)');
     await app.page.waitForFunction(() => document.querySelector('[data-widget="w3"]').innerText.includes('No news found.'));
     // An empty address list reads the two built-in feeds; the count and language go along.
     const asked = app.callsOf('fetch_news').find((c) => c.args.urls === builtInNewsFeeds);

@@ -4,11 +4,24 @@
 
 const pad = (n) => String(n).padStart(2, '0');
 
+// Formatters are dear to make and the clock asks for the same few every second: they are kept,
+// one per language, zone and set of options. A zone the formatter refuses throws each time.
+const formatters = new Map();
+function formatter(locale, options) {
+  const key = JSON.stringify([locale ?? null, options]);
+  let made = formatters.get(key);
+  if (!made) {
+    made = new Intl.DateTimeFormat(locale, options);
+    formatters.set(key, made);
+  }
+  return made;
+}
+
 /** The second of the minute in the zone, or locally. */
 export function clockSecond(now, timeZone) {
   if (timeZone) {
     try {
-      const part = new Intl.DateTimeFormat('en-US', { timeZone, second: 'numeric' })
+      const part = formatter('en-US', { timeZone, second: 'numeric' })
         .formatToParts(now)
         .find((p) => p.type === 'second');
       const n = Number.parseInt(part?.value ?? '', 10);
@@ -23,7 +36,7 @@ export function clockSecond(now, timeZone) {
 /** HH:MM:SS in 24-hour time. */
 function fixedTime(now, timeZone) {
   try {
-    const parts = new Intl.DateTimeFormat('en-GB', {
+    const parts = formatter('en-GB', {
       timeZone,
       hourCycle: 'h23',
       hour: '2-digit',
@@ -46,7 +59,7 @@ const blank = /^\s+$/;
 export function clockTimeRuns(now, timeZone, format) {
   if (format !== 'app') {
     try {
-      const parts = new Intl.DateTimeFormat(undefined, {
+      const parts = formatter(undefined, {
         timeZone,
         hour: 'numeric',
         minute: '2-digit',
@@ -67,9 +80,9 @@ export function clockTimeRuns(now, timeZone, format) {
 
 function formatted(now, locale, timeZone, options) {
   try {
-    return new Intl.DateTimeFormat(locale, { ...options, timeZone }).format(now);
+    return formatter(locale, { ...options, timeZone }).format(now);
   } catch {
-    return new Intl.DateTimeFormat(undefined, options).format(now);
+    return formatter(undefined, options).format(now);
   }
 }
 

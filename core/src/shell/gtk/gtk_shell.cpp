@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "shell/gtk/gtk_state.h"
+#include "shell/gtk/view_settings.h"
 
 namespace velmorant::shell {
 namespace fs = std::filesystem;
@@ -135,8 +136,10 @@ void create_window(State& s, const WindowConfig& cfg) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   gtk::install_bridge(s, content);
-  GtkWidget* view = GTK_WIDGET(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager", content, nullptr));
+  WebKitSettings* settings = new_view_settings(ViewRole::interface);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "settings", settings,
+                                            "user-content-manager", content, nullptr));
+  g_object_unref(settings);
   g_object_unref(content);
   gtk_container_add(GTK_CONTAINER(w.overlay), view);
   gtk::install_script_dialogs(s, WEBKIT_WEB_VIEW(view));

@@ -6,6 +6,7 @@
 
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/gtk_state.h"
+#include "shell/gtk/view_settings.h"
 
 namespace velmorant::shell::gtk {
 namespace {
@@ -94,7 +95,7 @@ void GtkShell::add_child_webview(const std::string& window_label, const ChildVie
     webkit_user_content_manager_add_script(content, us);
     webkit_user_script_unref(us);
   }
-  WebKitSettings* settings = webkit_settings_new();
+  WebKitSettings* settings = gtk::new_view_settings(gtk::ViewRole::page);
   if (!spec.user_agent.empty()) webkit_settings_set_user_agent(settings, spec.user_agent.c_str());
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_->context, "settings", settings,
