@@ -178,6 +178,7 @@ test('RSS slideshow: one story stays, two step every max(2, interval) seconds', 
     rss('w1', 'http://127.0.0.1:9/one', { intervalSeconds: 8 }),
     rss('w2', 'http://127.0.0.1:9/two', { intervalSeconds: 1 }),
     rss('w3', 'http://127.0.0.1:9/zero'),
+    rss('w4', 'http://127.0.0.1:9/ages', { intervalSeconds: 1e9 }),
   ];
   // The feeds answer once the clock stands still, so that every slideshow starts at that moment.
   const held = deferred();
@@ -186,21 +187,24 @@ test('RSS slideshow: one story stays, two step every max(2, interval) seconds', 
     setup: fakeClock(),
   });
   try {
-    await app.waitForCalls(() => feedCalls(app).length === 3);
+    await app.waitForCalls(() => feedCalls(app).length === 4);
     // A stored 0 reads as 8 seconds; set at run time it is held to the 2-second floor.
     await app.page.evaluate(() => window.__wall.updateWidget('w3', { intervalSeconds: 0 }));
     await pause(app.page);
     held.resolve();
-    await app.page.waitForFunction(() => document.querySelectorAll('.rss-widget .counter').length === 3);
-    const counters = async () => Promise.all(['w1', 'w2', 'w3'].map(async (id) => (await rssView(app.page, id)).counter));
-    assert.deepEqual(await counters(), ['1 / 1', '1 / 2', '1 / 2']);
+    await app.page.waitForFunction(() => document.querySelectorAll('.rss-widget .counter').length === 4);
+    const counters = async () => Promise.all(['w1', 'w2', 'w3', 'w4'].map(async (id) => (await rssView(app.page, id)).counter));
+    assert.deepEqual(await counters(), ['1 / 1', '1 / 2', '1 / 2', '1 / 2']);
     await app.page.clock.runFor(1900);
-    assert.deepEqual(await counters(), ['1 / 1', '1 / 2', '1 / 2']);
+    assert.deepEqual(await counters(), ['1 / 1', '1 / 2', '1 / 2', '1 / 2']);
     await app.page.clock.runFor(200);
-    assert.deepEqual(await counters(), ['1 / 1', '2 / 2', '2 / 2']);
+    assert.deepEqual(await counters(), ['1 / 1', '2 / 2', '2 / 2', '1 / 2']);
     await app.page.clock.runFor(20_000);
+    // One story never steps; a period longer than a timer holds waits instead of spinning.
     assert.equal((await rssView(app.page, 'w1')).counter, '1 / 1');
     assert.equal((await rssView(app.page, 'w1')).activeDot, 0);
+    assert.equal((await rssView(app.page, 'w4')).counter, '1 / 2');
+    assert.equal(feedCalls(app, 'http://127.0.0.1:9/ages').length, 1);
   } finally {
     await app.close();
   }

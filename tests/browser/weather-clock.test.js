@@ -208,6 +208,7 @@ test('weather refresh period: the record, else the older section, else an hour; 
     ['0.01 hours', 0.01, undefined, 3],
     ['no value anywhere', undefined, undefined, 60],
     ['the older section', undefined, 0.5, 30],
+    ['more hours than a timer holds', 1e6, undefined, null],
   ];
   for (const [name, hours, legacy, minutes] of cases) {
     await t.test(name, async () => {
@@ -224,9 +225,10 @@ test('weather refresh period: the record, else the older section, else an hour; 
         await app.page.evaluate((h) => window.__wall.updateWidget('w1', { updateHours: h }), hours ?? null);
         await settle();
         const before = weatherCalls(app).length;
-        await app.page.clock.runFor(minutes * 60_000 - 1000);
+        await app.page.clock.runFor((minutes ?? 60) * 60_000 - 1000);
         await settle();
         assert.equal(weatherCalls(app).length, before);
+        if (minutes === null) return;
         await app.page.clock.runFor(2000);
         await app.waitForCalls(() => weatherCalls(app).length === before + 1);
       } finally {
