@@ -370,7 +370,7 @@ test('news: loading, failure with retry, no stories, the list, and what each wid
     { id: 'w1', kind: 'news', newsUrls: 'http://127.0.0.1:9/slow' },
     { id: 'w2', kind: 'news', newsUrls: 'http://127.0.0.1:9/down' },
     { id: 'w3', kind: 'news', newsUrls: 'http://127.0.0.1:9/quiet' },
-    { id: 'w4', kind: 'news', newsUrls: '', newsCount: 35, translateTo: 'de' },
+    { id: 'w4', kind: 'news', newsUrls: '', newsCount: 35.4, translateTo: 'de' },
   ];
   const app = await openWall(wall(items), {
     commands: { fetch_news: ({ urls }) => (answers[urls] ?? (() => digest(3)))() },
@@ -383,7 +383,8 @@ test('news: loading, failure with retry, no stories, the list, and what each wid
     assert.equal(await text('w2'), 'no feed could be read: http://127.0.0.1:9/down Retry');
     assert.equal(await app.page.$eval(inWidget('w2', '.error'), (el) => getComputedStyle(el).color), 'rgb(239, 68, 68)');
     await app.page.waitForFunction(() => document.querySelector('[data-widget="w3"]').innerText.includes('No news found.'));
-    // An empty address list reads the two built-in feeds; the count and language go along.
+    // An empty address list reads the two built-in feeds; the count (a whole number, as the core
+    // takes it) and the language go along.
     const asked = app.callsOf('fetch_news').find((c) => c.args.urls === builtInNewsFeeds);
     assert.deepEqual(asked?.args, { urls: builtInNewsFeeds, count: 35, targetLang: 'de' });
     const cards = await app.page.$$eval(inWidget('w4', '.card'), (els) => els.map((el) => el.innerText.split('\n').map((l) => l.trim())));
