@@ -643,7 +643,8 @@ TEST_F(LevelmeterTest, AStartThatHangsIsGivenUp) {
 TEST_F(LevelmeterTest, StallsAndADeviceThatGoes) {
   auto player = pulse.play(pulse.tone(60, 0.5));
   ok("start_levelmeter", {{"widgetId", "w1"}});
-  ASSERT_FALSE(wait_frame("w1", [](const Json& f) { return f["l"].get<double>() > 0.4; }).is_null());
+  ASSERT_FALSE(wait_frame("w1", [](const Json& f) { return f["l"].get<double>() > 0.4 && f["lufsIntegrated"].is_number(); })
+                   .is_null());
   ASSERT_TRUE(pulse.pactl({"suspend-sink", "test", "1"}));
   Json one = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 3000);
   ASSERT_FALSE(one.is_null());
@@ -669,7 +670,9 @@ TEST_F(LevelmeterTest, StallsAndADeviceThatGoes) {
   EXPECT_EQ(levelmeter_threads(), 0);
 }
 
-// Without any audio server: no default input, and an empty list.
+// Without any audio server: no default input, and an empty list. RtAudio keeps the device list
+// of its last enumeration that reached a server for the whole process, so this needs a process
+// that has reached none (ctest runs every test in its own).
 TEST(Levelmeter, NoAudioServer) {
   test::TempHome home;
   auto run = home.path() / "no-pulse";

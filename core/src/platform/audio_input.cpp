@@ -2,7 +2,10 @@
 
 #include <rtaudio/RtAudio.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <mutex>
 
 #include "lib/error.h"
 
@@ -32,6 +35,26 @@ namespace {
 constexpr unsigned BLOCK_FRAMES = 512;
 
 const char* const BACKEND = "A backend-specific error has occurred: ";
+
+// RtAudio keeps its PulseAudio device list in one place for the whole process: enumerating and
+// opening go one at a time.
+std::mutex& device_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The stream's thread takes the name of the thread that opens it; it gets its own instead.
+class StreamThreadName {
+ public:
+  StreamThreadName() {
+    pthread_getname_np(pthread_self(), saved_, sizeof saved_);
+    pthread_setname_np(pthread_self(), "audio input");
+  }
+  ~StreamThreadName() { pthread_setname_np(pthread_self(), saved_); }
+
+ private:
+  char saved_[16] = {};
+};
 
 std::vector<SampleFormat> formats_of(RtAudioFormat mask) {
   std::vector<SampleFormat> out;
@@ -71,6 +94,12 @@ struct ErrorTarget {
 };
 thread_local ErrorTarget* current_target = nullptr;
 
+// Reports of the calling thread go to `target` while this lives.
+struct TargetScope {
+  explicit TargetScope(ErrorTarget* target) { current_target = target; }
+  ~TargetScope() { current_target = nullptr; }
+};
+
 void on_rt_error(RtAudioError::Type type, const std::string& text) {
   if (current_target) current_target->report(type, text);
 }
@@ -92,11 +121,11 @@ std::unique_ptr<RtAudio> make_rtaudio(RtAudio::Api api) {
 class RtInputStream final : public InputStream, ErrorTarget {
  public:
   RtInputStream(DataCallback on_data, ErrorCallback on_error, RtAudio::Api api)
-      : on_data_(std::move(on_data)), on_error_(std::move(on_error)), rt_(make_rtaudio(api)) {}
+      : on_data_(std::move(on_data)), on_error_(std::move(on_error)), api_(api) {}
 
   ~RtInputStream() override {
     try {
-      if (rt_->isStreamOpen()) rt_->closeStream();
+      if (rt_ && rt_->isStreamOpen()) rt_->closeStream();
     } catch (const RtAudioError&) {
     }
   }
@@ -109,31 +138,31 @@ class RtInputStream final : public InputStream, ErrorTarget {
     options.streamName = "levelmeter";
     unsigned frames = BLOCK_FRAMES;
     channels_ = config.channels;
+    RtAudioFormat format = rt_format(config.format);
     OpenErrors errors;
-    current_target = &errors;
+    TargetScope scope(&errors);
+    std::lock_guard<std::mutex> one_at_a_time(device_lock());
+    StreamThreadName name;
     try {
-      rt_->openStream(nullptr, &in, rt_format(config.format), config.sample_rate, &frames, &RtInputStream::on_block, this,
-                      &options, &on_rt_error);
+      rt_ = make_rtaudio(api_);
+      rt_->openStream(nullptr, &in, format, config.sample_rate, &frames, &RtInputStream::on_block, this, &options,
+                      &on_rt_error);
     } catch (const RtAudioError& e) {
-      current_target = nullptr;
       throw Error(open_reason(e));
     }
-    current_target = nullptr;
     if (errors.reason) throw Error(*errors.reason);
     if (!rt_->isStreamOpen()) throw Error(std::string(BACKEND) + "the stream did not open");
   }
 
   void start() override {
     OpenErrors errors;
-    current_target = &errors;
+    TargetScope scope(&errors);
     try {
       rt_->startStream();
     } catch (const RtAudioError& e) {
-      current_target = nullptr;
       if (e.getType() == RtAudioError::INVALID_DEVICE) throw Error("the device associated with the stream is no longer available");
       throw Error(BACKEND + e.getMessage());
     }
-    current_target = nullptr;
     if (errors.reason) throw Error(*errors.reason == DEVICE_GONE ? "the device associated with the stream is no longer available" : *errors.reason);
   }
 
@@ -157,6 +186,7 @@ class RtInputStream final : public InputStream, ErrorTarget {
   ErrorCallback on_error_;
   std::atomic<bool> gone_{false};
   unsigned channels_ = 0;
+  RtAudio::Api api_;
   std::unique_ptr<RtAudio> rt_;  // last: closed first
 };
 
@@ -186,6 +216,7 @@ struct AudioHost::Impl {
 };
 
 AudioHost::AudioHost() : impl_(std::make_unique<Impl>()) {
+  std::lock_guard<std::mutex> one_at_a_time(device_lock());
   try {
     impl_->rt = make_rtaudio(RtAudio::LINUX_PULSE);
     if (impl_->rt->getDeviceCount() == 0) {
@@ -200,6 +231,7 @@ AudioHost::AudioHost() : impl_(std::make_unique<Impl>()) {
 AudioHost::~AudioHost() = default;
 
 std::vector<InputDevice> AudioHost::devices() {
+  std::lock_guard<std::mutex> one_at_a_time(device_lock());
   std::vector<InputDevice> out;
   try {
     unsigned count = impl_->rt->getDeviceCount();
@@ -211,6 +243,7 @@ std::vector<InputDevice> AudioHost::devices() {
 }
 
 std::optional<InputDevice> AudioHost::default_input() {
+  std::lock_guard<std::mutex> one_at_a_time(device_lock());
   try {
     unsigned count = impl_->rt->getDeviceCount();
     for (unsigned i = 0; i < count; ++i) {

@@ -30,7 +30,15 @@ pid_t start(const std::vector<std::string>& argv) {
   return rc == 0 ? pid : -1;
 }
 
-bool alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+// Running, and not a zombie left for an init that does not reap.
+bool alive(pid_t pid) {
+  if (pid <= 0 || kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  auto end = line.rfind(')');
+  return end == std::string::npos || end + 2 >= line.size() || line[end + 2] != 'Z';
+}
 
 }  // namespace
 
