@@ -2,6 +2,7 @@
 // null sink: the PPM bars stand at -6 dB (yellow, no red), the goniometer draws a vertical line
 // and the loudness tab reads about -6.0 LUFS.
 import { test } from 'node:test';
+import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import { launch, startDisplay, screenshot, pixel, visibleWindows, xdotool, waitFor } from './app.js';
 import { startPulse } from './pulse.js';
@@ -10,6 +11,13 @@ import { startPulse } from './pulse.js';
 function rgb(file, x, y) {
   const m = pixel(file, x, y).match(/(\d+),(\d+),(\d+)/);
   return m ? m.slice(1, 4).map(Number) : [0, 0, 0];
+}
+/** How many pixels of a region of a screenshot are lit green (the goniometer's dots). */
+function litGreen(file, x, y, width, height) {
+  const txt = execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, 'txt:-']).toString();
+  let n = 0;
+  for (const m of txt.matchAll(/\((\d+),(\d+),(\d+)/g)) if (Number(m[2]) > 100 && Number(m[1]) < 100) n++;
+  return n;
 }
 const near = ([r, g, b], [R, G, B], d = 40) => Math.abs(r - R) < d && Math.abs(g - G) < d && Math.abs(b - B) < d;
 const YELLOW = [0xea, 0xb3, 0x08];
@@ -36,14 +44,15 @@ test('a level meter on the wall meters a tone', async (t) => {
   t.after(() => app.stop());
 
   // Frames with the tone's peaks (the null sink's monitor needs about two seconds).
-  await waitFor(() => app.events.some((e) => e.name === 'levelmeter:levels:w1' && e.payload.l > 0.45), {
-    timeout: 20000,
-    what: 'frames with the tone',
-  });
-  const frames = app.events.filter((e) => e.name === 'levelmeter:levels:w1');
-  const last = frames.at(-1).payload;
+  // The smoothed correlation and the 400-ms window take a second or so to settle.
+  const settled = ({ l, corr, lufs }) => l > 0.45 && corr > 0.99 && Math.abs(lufs + 6) < 0.2;
+  const frame = await waitFor(
+    () => app.events.find((e) => e.name === 'levelmeter:levels:w1' && settled(e.payload)),
+    { timeout: 20000, what: 'frames with the tone' },
+  );
+  const last = frame.payload;
   assert.ok(Math.abs(last.l - 0.5) < 0.01 && Math.abs(last.r - 0.5) < 0.01, JSON.stringify(last));
-  assert.ok(last.corr > 0.9, `corr ${last.corr}`);
+  assert.equal(last.stalled, null);
 
   const [win] = await waitFor(() => visibleWindows(x.display).length === 1 && visibleWindows(x.display), { what: 'window' });
   const g = Object.fromEntries(xdotool(x.display, 'getwindowgeometry', '--shell', win).trim().split('\n').map((l) => l.split('=')));
@@ -66,26 +75,42 @@ test('a level meter on the wall meters a tone', async (t) => {
   await waitFor(
     () => {
       file = screenshot(x.display, 'levelmeter-e2e-ppm.png');
-      return near(rgb(file, ...at(-10)), YELLOW) && near(rgb(file, gc[0], Math.round(gc[1] - R * 0.4)), [0, 0xe6, 0x76], 90);
+      const line = litGreen(file, gc[0] - 2, Math.round(gc[1] - R * 0.7), 5, Math.round(R * 1.4));
+      return near(rgb(file, ...at(-10)), YELLOW) && line > 10;
     },
     { timeout: 10000, step: 300, what: 'a yellow bar and a vertical goniometer line' },
   );
   assert.ok(near(rgb(file, ...at(-30)), GREEN), `green at -30 dB: ${rgb(file, ...at(-30))}`);
   assert.ok(!near(rgb(file, ...at(-1)), RED), `no red above -3 dB: ${rgb(file, ...at(-1))}`);
   // Off the vertical line the goniometer is dark.
-  const side = rgb(file, Math.round(gc[0] + R * 0.4), Math.round(gc[1] - R * 0.4));
-  assert.ok(side.every((c) => c < 60), `dark beside the line: ${side}`);
+  const side = litGreen(file, Math.round(gc[0] + R * 0.2), Math.round(gc[1] - R * 0.5), Math.round(R * 0.4), Math.round(R));
+  assert.equal(side, 0, 'dots beside the vertical line');
 
   // The loudness tab: "Current" settles at about -6.0 LUFS.
   await app.eval(`[...document.querySelectorAll('.tab-btn')].find((b) => b.textContent === 'LUFS').click(), true`);
+  let v = '';
   const current = await waitFor(
     async () => {
-      const v = await app.eval(`document.querySelector('.meter-stats .value')?.textContent ?? ''`);
+      v = await app.eval(`document.querySelector('.meter-stats .value')?.textContent ?? ''`);
       const n = Number(v.replace(/\u00a0/g, ''));
       return Number.isFinite(n) && v.trim() !== '' && Math.abs(n + 6) <= 0.2 ? n : null;
     },
     { timeout: 10000, what: '"Current" near -6.0' },
+  ).catch((e) => {
+    throw new Error(`${e.message}, last read ${JSON.stringify(v)}`);
+  }
   );
   assert.ok(Math.abs(current + 6) <= 0.2);
-  screenshot(x.display, 'levelmeter-e2e-lufs.png');
+  // On the screen: the reset button of the statistics box stands out of the background.
+  const button = await app.eval(`(() => {
+    const r = document.querySelector('.meter-stats .reset').getBoundingClientRect();
+    return { x: r.left + 4, y: r.top + r.height / 2 };
+  })()`);
+  const spot = [Math.round(left + button.x), Math.round(top + button.y)];
+  const background = rgb(file, Math.round(left + 20), spot[1]); // the panel's own background
+  await waitFor(() => !near(rgb(screenshot(x.display, 'levelmeter-e2e-lufs.png'), ...spot), background, 12), {
+    timeout: 5000,
+    step: 300,
+    what: 'the loudness tab on the screen',
+  });
 });
