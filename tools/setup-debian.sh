@@ -9,7 +9,7 @@ packages=(
   libbrotli-dev libssl-dev librtaudio-dev libgtest-dev libgmock-dev
   nodejs chromium
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
-  pulseaudio pulseaudio-utils sox libebur128-dev
+  pulseaudio pulseaudio-utils sox libebur128-dev libsndfile1-dev
   clang libclang-rt-14-dev
 )
 missing=()

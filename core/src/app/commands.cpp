@@ -1,4 +1,5 @@
 // The command table: every command the interface may call, with its kind and its argument reading.
+#include "audio_meter/levelmeter.h"
 #include "config/config.h"
 #include "content_apis/news.h"
 #include "content_apis/rss.h"
@@ -16,6 +17,11 @@ ollama::OllamaConfig ai_settings(const App& app) { return app.ollama ? app.ollam
 widgets::WidgetState& widget_state(const App& app) {
   if (!app.widgets) throw Error("the web widget host is not set up");
   return *app.widgets;
+}
+
+audio_meter::LevelmeterState& levelmeter_state(const App& app) {
+  if (!app.levelmeter) throw Error("the level meter is not set up");
+  return *app.levelmeter;
 }
 
 // An integer argument that must lie in 0..max; outside it the invalid-arguments text.
@@ -99,6 +105,20 @@ const std::vector<Command>& command_table() {
          auto max_tokens = static_cast<uint32_t>(bounded_arg(a, "maxTokens", UINT32_MAX, "u32"));
          return Json(ollama::generate(ai_settings(app), prompt, max_tokens));
        }},
+
+      // Audio level meter
+      {"start_levelmeter", Kind::Async,
+       [](App& app, const Args& a) {
+         auto id = a.text("widgetId");
+         auto device = a.opt_text("device");
+         levelmeter_state(app).start(id, device, app.shell);
+         return Json(nullptr);
+       }},
+      {"stop_levelmeter", Kind::Async,
+       [](App& app, const Args& a) { levelmeter_state(app).stop(a.text("widgetId")); return Json(nullptr); }},
+      {"reset_levelmeter", Kind::Async,
+       [](App& app, const Args& a) { levelmeter_state(app).reset_integrated(a.text("widgetId")); return Json(nullptr); }},
+      {"list_audio_inputs", Kind::Blocking, [](App&, const Args&) { return audio_meter::list_input_devices(); }},
   };
   return table;
 }
