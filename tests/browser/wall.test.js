@@ -5,7 +5,7 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { isDeepStrictEqual } from 'node:util';
-import { openApp } from './harness.js';
+import { openApp, settingsFile } from './harness.js';
 import { buildWallPage } from './wall/build.js';
 
 let root;
@@ -15,19 +15,6 @@ before(async () => {
 
 const kinds = ['html', 'rss', 'video', 'weather', 'news', 'clock', 'levelmeter', 'notes', 'file'];
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** A settings file behind the bridge double: load_settings reads it, save_settings merges into it. */
-function settingsFile(initial = {}) {
-  const file = { doc: structuredClone(initial) };
-  file.commands = {
-    load_settings: () => structuredClone(file.doc),
-    save_settings: ({ settings }) => {
-      Object.assign(file.doc, structuredClone(settings));
-      return null;
-    },
-  };
-  return file;
-}
 
 async function openWall(file, options = {}) {
   return openApp({ root, commands: file.commands, wait: '.dashboard-dock', ...options });
