@@ -7,6 +7,7 @@
 #include "app/runtime.h"
 #include "ollama/ollama.h"
 #include "shell/shell.h"
+#include "update/update.h"
 #include "widgets/widget_state.h"
 
 namespace velmorant {
@@ -16,6 +17,7 @@ struct App {
   Runtime& runtime;
   std::shared_ptr<ollama::OllamaState> ollama = nullptr;
   std::shared_ptr<widgets::WidgetState> widgets = nullptr;
+  std::shared_ptr<update::UpdateOffer> update_offer = std::make_shared<update::UpdateOffer>();
 };
 
 }  // namespace velmorant
