@@ -14,7 +14,6 @@ void global_init() {
 }
 
 struct Transfer {
-  CURL* curl;
   size_t max_body;
   std::string body;
   std::string reason;
@@ -27,13 +26,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   if (n > t->max_body - t->body.size()) {
     t->too_large = true;
     return 0;  // aborts the transfer
-  }
-  if (t->body.empty()) {
-    // An announced length is taken at once, so that a large body is not copied while it grows.
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
-        static_cast<curl_off_t>(t->max_body) >= length)
-      t->body.reserve(static_cast<size_t>(length));
   }
   t->body.append(data, n);
   return n;
@@ -98,7 +90,7 @@ Response send(const Request& request) {
   if (!curl) throw Failure(Stage::Build, "could not create an HTTP client");
   CURL* c = curl.get();
 
-  Transfer t{c, request.max_body, {}, {}, false};
+  Transfer t{request.max_body, {}, {}, false};
   char errbuf[CURL_ERROR_SIZE] = {0};
   std::unique_ptr<curl_slist, ListDeleter> headers;
   for (const auto& [name, value] : request.headers) {

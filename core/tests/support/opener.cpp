@@ -1,8 +1,10 @@
 #include "support/opener.h"
 
+#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -23,7 +25,8 @@ TestOpener::TestOpener(const fs::path& dir, bool with_handler) : record_(dir / "
       {"XDG_CONFIG_HOME", config.string()},
       {"XDG_CURRENT_DESKTOP", std::nullopt},
       {"DESKTOP_SESSION", std::nullopt},
-      {"BROWSER", std::nullopt},
+      // Never a web browser for a file that the entry does not take.
+      {"BROWSER", std::string("false")},
       // xdg-open asks the desktop's file types only with a display; the entry needs none.
       {"DISPLAY", with_handler ? std::optional<std::string>(":velmorant-test") : std::nullopt},
       {"WAYLAND_DISPLAY", std::nullopt},
@@ -72,7 +75,7 @@ std::optional<Opened> TestOpener::opened(int timeout_ms) const {
   return std::nullopt;
 }
 
-fs::path make_deb(const fs::path& dir, const std::string& version) {
+fs::path make_deb(const fs::path& dir, const std::string& version, size_t payload_bytes) {
   fs::path root = dir / "deb-root";
   fs::create_directories(root / "DEBIAN");
   fs::create_directories(root / "usr/share/doc/velmorant-dashboard");
@@ -80,8 +83,16 @@ fs::path make_deb(const fs::path& dir, const std::string& version) {
                                          << "\nArchitecture: all\nMaintainer: Velmorant Tests <tests@example.invalid>\n"
                                             "Description: Velmorant Dashboard update used by the tests\n";
   std::ofstream(root / "usr/share/doc/velmorant-dashboard/README") << "An update for the tests.\n";
+  if (payload_bytes > 0) {
+    std::ofstream payload(root / "usr/share/doc/velmorant-dashboard/payload.bin", std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (size_t done = 0; done < payload_bytes; done += block.size()) {
+      RAND_bytes(reinterpret_cast<unsigned char*>(block.data()), static_cast<int>(block.size()));
+      payload.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), payload_bytes - done)));
+    }
+  }
   fs::path deb = dir / ("velmorant-dashboard_" + version + "_all.deb");
-  run_tool({"dpkg-deb", "--root-owner-group", "-Zgzip", "--build", root.string(), deb.string()});
+  run_tool({"dpkg-deb", "--root-owner-group", "-Znone", "--build", root.string(), deb.string()});
   return deb;
 }
 

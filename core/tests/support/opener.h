@@ -31,8 +31,10 @@ class TestOpener {
   std::map<std::string, std::optional<std::string>> saved_env_;
 };
 
-// A real Debian package made by dpkg-deb in dir; returns its path.
-std::filesystem::path make_deb(const std::filesystem::path& dir, const std::string& version = "35.10.31");
+// A real Debian package made by dpkg-deb in dir, with a payload of random bytes when asked;
+// returns its path.
+std::filesystem::path make_deb(const std::filesystem::path& dir, const std::string& version = "35.10.31",
+                               size_t payload_bytes = 0);
 
 // The whole file.
 std::string read_file(const std::filesystem::path& path);
