@@ -161,6 +161,12 @@ TEST_F(FeedbackMail, MailsReachTheMailboxWithTheUserOnlyInReplyTo) {
                "<p>\u00c9cran noir</p>"),
        Json::array({Json::array({"Zo\u00eb Durand, Soci\u00e9t\u00e9 G\u00e9n\u00e9rale", "zoe@societe.example"})}),
        "Velmorant Dashboard : Rapport de bogue \u2014 \u00ab \u00e9cran noir \u00bb apr\u00e8s la mise \u00e0 jour du mur", {}},
+      {"line breaks cannot add headers",
+       payload("Ann\r\nBcc: x@evil.example", "ann@acme.example", "Hi\r\nBcc: x@evil.example", "<p>x</p>",
+               Json::array({{{"name", "a.txt\r\nBcc: x@evil.example"}, {"mime", "text/plain\r\nBcc: x@evil.example"},
+                             {"data", bytes("x")}}})),
+       Json::array({Json::array({"Ann  Bcc: x@evil.example", "ann@acme.example"})}), "Hi\r\nBcc: x@evil.example",
+       {{"text/plain", "a.txt\r\nBcc: x@evil.example", "x"}}},
   };
   size_t index = 0;
   for (const auto& c : cases) {
@@ -178,6 +184,7 @@ TEST_F(FeedbackMail, MailsReachTheMailboxWithTheUserOnlyInReplyTo) {
     EXPECT_EQ(m["headers"]["Date"].size(), 1u);
     ASSERT_EQ(m["headers"]["Message-ID"].size(), 1u);
     EXPECT_NE(m["headers"]["Message-ID"][0].get<std::string>().find("@velmorant.example>"), std::string::npos);
+    EXPECT_FALSE(m["headers"].contains("Bcc"));
     EXPECT_EQ(m["type"], "multipart/mixed");
     EXPECT_EQ(m["defects"], Json::array());
     EXPECT_LE(m["longestLine"].get<int>(), 100) << "long lines are encoded";

@@ -134,8 +134,13 @@ std::string header_text(std::string_view value) {
   return encoded_words(value);
 }
 
-std::string mailbox(std::string_view display_name, const Address& address) {
-  if (display_name.empty()) return address.text();
+std::string mailbox(std::string_view name_text, const Address& address) {
+  if (name_text.empty()) return address.text();
+  // A display name is one line: control characters become blanks.
+  std::string name_line(name_text);
+  for (auto& c : name_line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  std::string_view display_name = name_line;
   if (is_printable_ascii(display_name) && display_name.size() <= PLAIN_HEADER_LIMIT) {
     std::string name = "\"";
     for (char c : display_name) {

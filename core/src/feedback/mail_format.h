@@ -28,7 +28,8 @@ std::optional<Address> parse_address(std::string_view text);
 std::string header_text(std::string_view value);
 
 // A mailbox for From, To or Reply-To: the bare address without a display name, else the name
-// quoted ("Ann, Acme" <a@b.example>) or, when it is not printable ASCII, as encoded words.
+// quoted ("Ann, Acme" <a@b.example>) or, when it is not printable ASCII, as encoded words. Control
+// characters in the name become blanks.
 std::string mailbox(std::string_view display_name, const Address& address);
 
 // The Content-Disposition value of an attachment: the name quoted when it is printable ASCII,
