@@ -11,6 +11,7 @@ packages=(
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
   pulseaudio pulseaudio-utils sox libebur128-dev libsndfile1-dev
   clang libclang-rt-14-dev
+  python3-aiosmtpd openssl ca-certificates xdg-utils file
 )
 missing=()
 for p in "${packages[@]}"; do

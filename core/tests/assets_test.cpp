@@ -30,6 +30,26 @@ TEST(Assets, EveryEntryDecompressesAndHasItsType) {
   EXPECT_EQ(favicon->mime, "image/svg+xml");
 }
 
+TEST(Assets, ReleaseNotesAndManualsAreBuiltIn) {
+  auto notes = assets::serve("/history.html");
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->path, "/history.html");
+  EXPECT_EQ(notes->mime, "text/html");
+  EXPECT_NE(notes->bytes.find("<title>Velmorant Dashboard — Release notes</title>"), std::string::npos);
+  for (const char* lang : {"en", "de", "es", "fr", "it", "nl", "pt"}) {
+    std::string path = std::string("/manual/user_manual_") + lang + ".html";
+    auto manual = assets::serve(path);
+    ASSERT_TRUE(manual) << path;
+    EXPECT_EQ(manual->path, path);
+    EXPECT_EQ(manual->mime, "text/html");
+    EXPECT_NE(manual->bytes.find(std::string("<html lang=\"") + lang + "\">"), std::string::npos) << path;
+  }
+  // A language without a manual falls through the serving rule to the page itself.
+  auto missing = assets::serve("/manual/user_manual_xx.html");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->path, "/index.html");
+}
+
 TEST(Assets, MimeTypes) {
   struct Case {
     const char* path;

@@ -254,9 +254,9 @@ TEST(Samples, ConversionTable) {
   audio_meter::converter_for(SampleFormat::I32)(i32, 2, 2, out);
   uint16_t u16[] = {0, 32768, 49152, 65535};
   audio_meter::converter_for(SampleFormat::U16)(u16, 4, 2, out);
-  float f32[] = {1.5f, -0.25f};
-  audio_meter::converter_for(SampleFormat::F32)(f32, 2, 2, out);
-  std::vector<std::pair<float, float>> want = {{-1, 0.5}, {0, 32767 / 32768.0f}, {-1, 0.5}, {-1, 0}, {0.5, 32767 / 32768.0f}, {1.5, -0.25}};
+  float f32[] = {1.5f, -0.25f, NAN, -INFINITY};
+  audio_meter::converter_for(SampleFormat::F32)(f32, 4, 2, out);
+  std::vector<std::pair<float, float>> want = {{-1, 0.5}, {0, 32767 / 32768.0f}, {-1, 0.5}, {-1, 0}, {0.5, 32767 / 32768.0f}, {1.5, -0.25}, {0, 0}};
   ASSERT_EQ(out.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(out[i].l, want[i].first) << i;

@@ -104,6 +104,7 @@ export function defaultCommands() {
     save_settings: null,
     flush_complete: null,
     app_version: '35.1030',
+    check_update: { available: false, current: '35.1030', latest: '', url: '', sha256: '' },
     'plugin:window|is_fullscreen': false,
     toggle_fullscreen: false,
     widgets_apply: null,

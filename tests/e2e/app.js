@@ -125,6 +125,7 @@ function controlServer() {
           waiting.splice(waiting.indexOf(give), 1);
           give({});
         }, 20000);
+        t.unref(); // a page that has gone keeps no test waiting
         waiting.push((job) => {
           clearTimeout(t);
           give(job);
@@ -141,6 +142,7 @@ function controlServer() {
     new Promise((res, rej) => {
       const id = nextId++;
       const t = setTimeout(() => rej(new Error(`page did not answer: ${js.slice(0, 80)}`)), timeout);
+      t.unref(); // nor does a call to a program that has ended
       results.set(id, (msg) => {
         clearTimeout(t);
         results.delete(id);
@@ -195,8 +197,10 @@ export async function launch({ display, home, settings = {}, holdShow = false, b
     waitEvent: (name, timeout = 10000) =>
       waitFor(() => ctl.events.find((e) => e.name === name), { timeout, what: `event ${name}` }),
     async waitExit(timeout = 10000) {
-      const t = sleep(timeout).then(() => null);
+      let timer;
+      const t = new Promise((r) => (timer = setTimeout(() => r(null), timeout)));
       const r = await Promise.race([exited, t]);
+      clearTimeout(timer); // an early exit keeps nobody waiting for the rest of the time
       if (!r) throw new Error('the program did not exit in time');
       return r;
     },

@@ -8,6 +8,7 @@
 #include "audio_meter/levelmeter.h"
 #include "ollama/ollama.h"
 #include "shell/shell.h"
+#include "update/update.h"
 #include "widgets/widget_state.h"
 
 namespace velmorant {
@@ -18,6 +19,7 @@ struct App {
   std::shared_ptr<ollama::OllamaState> ollama = nullptr;
   std::shared_ptr<widgets::WidgetState> widgets = nullptr;
   std::shared_ptr<audio_meter::LevelmeterState> levelmeter = nullptr;
+  std::shared_ptr<update::UpdateOffer> update_offer = std::make_shared<update::UpdateOffer>();
 };
 
 }  // namespace velmorant

@@ -4,6 +4,10 @@
 #include "content_apis/news.h"
 #include "content_apis/rss.h"
 #include "content_apis/weather.h"
+#include "deployment/deployment.h"
+#include "feedback/feedback.h"
+#include "machine_info/machine_info.h"
+#include "update/update.h"
 #include "app/dispatcher.h"
 #include "app/shell_commands.h"
 #include "widgets/widgets.h"
@@ -119,6 +123,26 @@ const std::vector<Command>& command_table() {
       {"reset_levelmeter", Kind::Async,
        [](App& app, const Args& a) { levelmeter_state(app).reset_integrated(a.text("widgetId")); return Json(nullptr); }},
       {"list_audio_inputs", Kind::Blocking, [](App&, const Args&) { return audio_meter::list_input_devices(); }},
+
+      // Update, feedback and machine identity
+      {"check_update", Kind::Blocking,
+       [](App& app, const Args&) { return update::check_update_blocking(deployment::load(), *app.update_offer).to_json(); }},
+      {"run_update", Kind::Blocking,
+       [](App& app, const Args& a) {
+         auto url = a.text("url");
+         auto sha256 = a.text("sha256");
+         update::run_update_blocking(url, sha256, deployment::load(), *app.update_offer, app.shell);
+         return Json(nullptr);
+       }},
+      {"send_feedback", Kind::Blocking,
+       [](App&, const Args& a) {
+         auto payload = feedback::read_payload(a.value("payload"), "payload", a.command());
+         feedback::send_feedback_blocking(payload, deployment::load());
+         return Json(nullptr);
+       }},
+      {"probe_url", Kind::Blocking,
+       [](App&, const Args& a) { return Json(update::probe_url(a.text("url"), deployment::load())); }, Json(false)},
+      {"machine_serial", Kind::Async, [](App&, const Args&) { return Json(machine_info::machine_serial()); }},
   };
   return table;
 }

@@ -59,8 +59,8 @@ struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
 
-// The address must parse and name http or https before any connection is tried.
-void check_address(const std::string& url) {
+// The address must parse and name http or https (or https alone) before any connection is tried.
+void check_address(const std::string& url, bool https_only) {
   std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
   if (!u) throw Failure(Stage::Build, "could not build a request for " + url);
   CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0);
@@ -71,7 +71,8 @@ void check_address(const std::string& url) {
     throw Failure(Stage::Build, "invalid address " + url + ": no scheme");
   std::string s(scheme);
   curl_free(scheme);
-  if (s != "http" && s != "https") throw Failure(Stage::Build, "invalid address " + url + ": unsupported scheme " + s);
+  if (s != "https" && (https_only || s != "http"))
+    throw Failure(Stage::Build, "invalid address " + url + ": unsupported scheme " + s);
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ std::string status_text(const Response& response) {
 
 Response send(const Request& request) {
   global_init();
-  check_address(request.url);
+  check_address(request.url, request.https_only);
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) throw Failure(Stage::Build, "could not create an HTTP client");
   CURL* c = curl.get();
@@ -101,8 +102,13 @@ Response send(const Request& request) {
   }
 
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const char* protocols = request.https_only ? "https" : "http,https";
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  if (!request.ca_file.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -131,6 +137,14 @@ Response send(const Request& request) {
     if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
       throw Failure(Stage::Body, "response body from " + request.url + " is larger than " +
                                      std::to_string(request.max_body) + " bytes");
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400) {
+      char* target = nullptr;
+      curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &target);
+      throw Failure(Stage::Transport, "error sending request for url (" + request.url + "): redirect to " +
+                                          (target ? target : "another address") + " refused: " + reason);
+    }
     if (rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL)
       throw Failure(Stage::Build, "invalid address " + request.url + ": " + reason);
     Stage stage = (rc == CURLE_PARTIAL_FILE || rc == CURLE_BAD_CONTENT_ENCODING || rc == CURLE_WRITE_ERROR)

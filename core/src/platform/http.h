@@ -22,6 +22,8 @@ struct Request {
   std::string body;  // sent with POST
   std::chrono::milliseconds timeout{20000};
   size_t max_body = DEFAULT_MAX_BODY;
+  bool https_only = false;  // plain http refused, for the address and every redirect
+  std::string ca_file;      // when set, the only trusted roots (the system's are not used)
 };
 
 struct Response {
@@ -48,7 +50,8 @@ class Failure : public Error {
 };
 
 // Performs the exchange. Throws Failure with the client's description of what went wrong.
-// Redirects are followed (at most 10, http and https only); other schemes are refused.
+// Redirects are followed (at most 10, http and https only, or https only); other schemes are
+// refused.
 Response send(const Request& request);
 
 // "404 Not Found": the status number and its reason phrase.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,24 +10,8 @@
 #include <fstream>
 #include <thread>
 
-extern char** environ;
-
 namespace velmorant::test {
 namespace {
-
-pid_t start(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
 
 // Running, and not a zombie left for an init that does not reap.
 bool alive(pid_t pid) {
@@ -41,23 +24,6 @@ bool alive(pid_t pid) {
 }
 
 }  // namespace
-
-int run_tool(const std::vector<std::string>& argv) {
-  pid_t pid = start(argv);
-  if (pid < 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-Child::Child(const std::vector<std::string>& argv) : pid_(start(argv)) {}
-
-void Child::stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
 
 PulseServer::PulseServer() {
   char pattern[] = "/tmp/velmorant-pulse-XXXXXX";

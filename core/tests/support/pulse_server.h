@@ -9,23 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/tools.h"
+
 namespace velmorant::test {
-
-// Runs a program (looked up on PATH) to its end; returns its exit status (-1: did not run).
-int run_tool(const std::vector<std::string>& argv);
-
-// A program running in the background until stop() or the end of the object.
-class Child {
- public:
-  explicit Child(const std::vector<std::string>& argv);
-  ~Child() { stop(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  void stop();
-
- private:
-  pid_t pid_ = -1;
-};
 
 class PulseServer {
  public:
