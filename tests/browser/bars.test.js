@@ -268,8 +268,65 @@ test('keyboard: both bars by Tab, Enter and Space; Escape closes lists and menus
     await page.keyboard.press('Enter');
     await app.waitForCalls(() => file.doc.dashboardPresets?.length === 2);
     assert.equal(file.doc.dashboardPresets[1].name, 'Preset 2');
+    // The update button stands before the preset trigger and checks on Enter.
+    await page.getByRole('button', { name: 'Preset ▴' }).focus();
+    assert.equal(await tab(1, true), 'Check for Update');
+    const checks = app.callsOf('check_update').length;
+    await page.keyboard.press('Enter');
+    await app.waitForCalls(() => app.callsOf('check_update').length === checks + 1);
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();
+  }
+});
+
+test('update button: check, checking, available and downloading', async () => {
+  let check = () => ({ available: false, current: '35.1030', latest: '35.1030', url: '', sha256: '' });
+  const app = await openApp({
+    commands: {
+      load_settings: { dashboardSeeded: true },
+      check_update: () => check(),
+      run_update: () => new Promise(() => {}),
+    },
+    wait: '.bottombar',
+  });
+  const { page } = app;
+  const button = () => page.locator('.bottombar .update');
+  try {
+    await page.waitForSelector('.bottombar .update.check');
+    assert.equal(await button().textContent(), 'Check for Update');
+    let release;
+    check = () =>
+      new Promise((resolve) => {
+        release = () => resolve({ available: true, current: '35.1030', latest: '35.1100', url: 'https://u.example/x.deb', sha256: 'ab' });
+      });
+    await button().click();
+    await page.waitForSelector('.bottombar span.update.busy:text("Checking …")');
+    release();
+    // A manual check that finds an update starts the download at once.
+    await page.waitForSelector('.bottombar span.update.busy:text("Downloading …")');
+    assert.deepEqual(app.callsOf('run_update')[0].args, { url: 'https://u.example/x.deb', sha256: 'ab' });
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+
+  const startup = await openApp({
+    commands: {
+      load_settings: { dashboardSeeded: true },
+      check_update: { available: true, current: '35.1030', latest: '35.1100', url: 'https://u.example/x.deb', sha256: 'ab' },
+      run_update: () => new Promise(() => {}),
+    },
+    wait: '.bottombar .update.available',
+  });
+  try {
+    const red = startup.page.locator('.bottombar .update.available');
+    assert.equal(await red.textContent(), 'Update available');
+    assert.equal(await red.getAttribute('title'), '35.1030 → 35.1100');
+    await startup.page.screenshot({ path: 'test-results/bars-update-available.png' });
+    await red.click();
+    await startup.page.waitForSelector('.bottombar span.update:text("Downloading …")');
+  } finally {
+    await startup.close();
   }
 });
