@@ -330,3 +330,29 @@ test('update button: check, checking, available and downloading', async () => {
     await startup.close();
   }
 });
+
+test('the bars\' lists and menus lie above the grid of a full wall', async () => {
+  const items = Array.from({ length: 32 }, (_, i) => ({ id: `w${i + 1}`, kind: 'clock' }));
+  const file = settingsFile({ dashboardSeeded: true, widgets: { items } });
+  const app = await openApp({ commands: file.commands, wait: '.dv-widget-body' });
+  const { page } = app;
+  // What lies on top at the middle of each entry is the entry itself, not a sash of the grid.
+  const onTop = (selector) =>
+    page.$$eval(selector, (els) =>
+      els.every((el) => {
+        const r = el.getBoundingClientRect();
+        return el.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
+      }),
+    );
+  try {
+    for (const trigger of ['.theme-trigger', '.language-trigger', '.menu-trigger']) {
+      await page.click(trigger);
+      assert.equal(await onTop('#zr-topbar .menu .item'), true, trigger);
+    }
+    await page.mouse.click(640, 400);
+    await openPresetMenu(page);
+    assert.equal(await onTop('.preset-menu button'), true);
+  } finally {
+    await app.close();
+  }
+});
