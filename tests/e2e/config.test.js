@@ -54,8 +54,10 @@ async function start(t, settings, home) {
 /** Where the page's top left corner is on the screen (the window's menu bar lies above it). */
 async function pageOrigin(x, app) {
   const wid = visibleWindows(x.display)[0];
-  const geo = xdotool(x.display, 'getwindowgeometry', '--shell', wid);
-  const [wx, wy, wh] = ['X', 'Y', 'HEIGHT'].map((k) => Number(geo.match(new RegExp(`^${k}=(\\d+)`, 'm'))[1]));
+  const info = execFileSync('xwininfo', ['-id', wid], { env: { ...process.env, DISPLAY: x.display } }).toString();
+  const [wx, wy, wh] = ['Absolute upper-left X', 'Absolute upper-left Y', 'Height'].map((k) =>
+    Number(info.match(new RegExp(`${k}:\\s+(-?\\d+)`))[1]),
+  );
   const inner = await app.eval('window.innerHeight');
   return { x: wx, y: wy + (wh - inner) };
 }
@@ -79,6 +81,7 @@ const text = (app, selector) => app.eval(`document.querySelector(${JSON.stringif
 async function openSystemTab(x, app) {
   await click(x, app, '#zr-topbar .menu-trigger');
   await click(x, app, '#zr-topbar [data-entry=config]');
+  await sleep(400); // the drawer slides in
   await click(x, app, '.drawer [role=tab]', 'System');
 }
 
@@ -106,6 +109,7 @@ test('system tab: the AI server test against a real peer, and the stored setting
   let status = await statusFor(holding.host, 'Reachable');
   assert.match(status, /● Reachable/);
   assert.match(status, /2 model\(s\) available on the server\./);
+  await sleep(600); // the software compositor paints a little behind the page
   screenshot(x.display, 'config-e2e-system-reachable.png');
   status = await statusFor(without.host, 'pull it there');
   assert.match(status, /The server does not have the model “qwen2\.5:1\.5b”/);
@@ -215,6 +219,7 @@ test('fullscreen from the top bar and back; the file chooser of the file form', 
   execFileSync('sh', ['-c', `echo report > '${target}'`]);
   await click(x, app, '#zr-topbar .menu-trigger');
   await click(x, app, '#zr-topbar [data-entry=config]');
+  await sleep(400);
   await click(x, app, '.drawer [role=tab]', 'Widgets');
   await click(x, app, '.cfg-add[data-kind=file]');
   await click(x, app, '.cfg-entry.open .cfg-file .cfg-button', 'Choose file…');
