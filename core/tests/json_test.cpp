@@ -1,5 +1,5 @@
 // Nesting limits of every JSON text the core reads: settings.json at start, command arguments,
-// and peers' answers; nothing deeper than the limit is built, dumped or written.
+// and peers' answers (an XML feed too); nothing deeper than the limit is built, dumped or written.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +21,12 @@ using test::ProgramTest;
 
 const std::string TOO_DEEP = "nested deeper than 256 levels";
 
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
 std::string deep_array(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 std::string deep_object(size_t levels) {
   std::string s;
@@ -134,6 +140,10 @@ class DeepPeers : public ProgramTest {
   DeepPeers() : peer_([](const test::HttpRequest& r) {
     if (r.path == "/api/tags") return HttpResponse::text("{\"models\": " + deep_array(100000) + "}", "application/json");
     if (r.path == "/v1/search") return HttpResponse::text(deep_object(100000), "application/json");
+    if (r.path == "/feed.xml")
+      return HttpResponse::text("<rss version=\"2.0\"><channel><title>t</title>" + repeat("<x>", 100000) +
+                                    repeat("</x>", 100000) + "</channel></rss>",
+                                "application/rss+xml");
     return HttpResponse::text("{\"version\": \"https://jsonfeed.org/version/1.1\", \"items\": " + deep_array(100000) + "}",
                               "application/feed+json");
   }) {
@@ -152,6 +162,8 @@ TEST_F(DeepPeers, DeepAnswersAreFailedAnswers) {
   EXPECT_NE(err("fetch_weather", Json{{"city", "Zurich"}}).find(TOO_DEEP), std::string::npos);
   std::string feed = peer_.url("/feed.json");
   EXPECT_EQ(err("fetch_rss", Json{{"url", feed}}), "Could not load or parse RSS feed from " + feed);
+  // The XML reader stops at its own depth limit and keeps the channel it read: no items.
+  EXPECT_EQ(ok("fetch_rss", Json{{"url", peer_.url("/feed.xml")}}), Json::array());
 }
 
 }  // namespace

@@ -196,6 +196,12 @@ int GtkShell::run(const AppConfig& config, Handlers handlers) {
     std::fprintf(stderr, "%s: cannot open the display\n", config.product_name.c_str());
     return 1;
   }
+  if (config.icon.rgba) {
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(config.icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, config.icon.width,
+                                               config.icon.height, config.icon.width * 4, nullptr, nullptr);
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+  }
   s_->window_state = std::make_unique<gtk::WindowStateStore>(config.identifier);
 
   std::string data = (fs::path(gtk::data_home()) / config.identifier).string();
