@@ -16,7 +16,6 @@
 // Nothing leaves the machine: the page starts on a seeded, empty wall; the demo preset it seeds on
 // a first start is served with its addresses moved to this server; and any request to a host
 // beyond loopback is refused and fails the test with its address.
-import { afterEach } from 'node:test';
 import http from 'node:http';
 import fs from 'node:fs';
 import fsp from 'node:fs/promises';
@@ -24,6 +23,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { afterEachTest } from '../after-each-test.js';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const distDir = path.join(repo, 'dist');
@@ -104,7 +104,7 @@ const outside = []; // hosts beyond loopback asked for since the last test ended
 /** The hosts beyond loopback that pages asked for, taken so that the test does not fail for them. */
 export const takeOutside = () => [...new Set(outside.splice(0))];
 
-afterEach(() => {
+afterEachTest(() => {
   const found = takeOutside();
   if (found.length) throw new Error(`the page reached for hosts outside the machine: ${found.join(', ')}`);
 });

@@ -6,12 +6,12 @@
 // (core/tests/e2e_guard), which refuses connections and name lookups beyond loopback and notes
 // them; a test whose program tried fails with the addresses. Walls start seeded, with widgets on
 // the control server's own loopback address.
-import { afterEach } from 'node:test';
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { afterEachTest } from '../after-each-test.js';
 
 export const ROOT = resolve(import.meta.dirname, '../..');
 export const BUILD = process.env.VELMORANT_BUILD ?? join(ROOT, 'build');
@@ -114,7 +114,7 @@ export function failOnOutside(homes) {
   if (found.length) throw new Error(`the program reached for hosts outside the machine: ${found.join(', ')}`);
 }
 
-afterEach(() => failOnOutside([...outsideLogs.keys()].map((log) => join(log, '..'))));
+afterEachTest(() => failOnOutside([...outsideLogs.keys()].map((log) => join(log, '..'))));
 
 /** The environment of a program under test: its own HOME and XDG folders, no session buses. */
 export function programEnv(home, display, extra = {}) {
