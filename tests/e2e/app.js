@@ -94,17 +94,17 @@ export function requestClose(display, title = 'Dashboard') {
 }
 
 const GUARD = join(BUILD, 'libloopback_only.so');
-const outsideLogs = new Map(); // the guard's log of each program → lines already reported
+const outsideLog = (home) => join(home, '.outside-requests');
+const reported = new Map(); // HOME of each program started → lines of its guard's log already taken
 
 /** What the program of this HOME tried to reach outside the machine since the last call. */
 export function takeOutside(home) {
-  const log = join(home, '.outside-requests');
   let lines = [];
   try {
-    lines = readFileSync(log, 'utf8').split('\n').filter(Boolean);
+    lines = readFileSync(outsideLog(home), 'utf8').split('\n').filter(Boolean);
   } catch {}
-  const fresh = lines.slice(outsideLogs.get(log) ?? 0);
-  outsideLogs.set(log, lines.length);
+  const fresh = lines.slice(reported.get(home) ?? 0);
+  reported.set(home, lines.length);
   return fresh;
 }
 
@@ -114,13 +114,12 @@ export function failOnOutside(homes) {
   if (found.length) throw new Error(`the program reached for hosts outside the machine: ${found.join(', ')}`);
 }
 
-afterEachTest(() => failOnOutside([...outsideLogs.keys()].map((log) => join(log, '..'))));
+afterEachTest(() => failOnOutside([...reported.keys()]));
 
 /** The environment of a program under test: its own HOME and XDG folders, no session buses. */
 export function programEnv(home, display, extra = {}) {
   if (!existsSync(GUARD)) throw new Error(`${GUARD} is missing: build the tests first (tools/build.sh)`);
-  const log = join(home, '.outside-requests');
-  if (!outsideLogs.has(log)) outsideLogs.set(log, 0);
+  if (!reported.has(home)) reported.set(home, 0);
   return {
     ...process.env,
     HOME: home,
@@ -131,7 +130,7 @@ export function programEnv(home, display, extra = {}) {
     DBUS_SESSION_BUS_ADDRESS: 'disabled:',
     NO_AT_BRIDGE: '1',
     LD_PRELOAD: GUARD,
-    VELMORANT_OUTSIDE_LOG: log,
+    VELMORANT_OUTSIDE_LOG: outsideLog(home),
     ...extra,
   };
 }
