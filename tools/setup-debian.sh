@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev
   libbrotli-dev libssl-dev librtaudio-dev libgtest-dev libgmock-dev
+  librsvg2-common
   nodejs chromium
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
   pulseaudio pulseaudio-utils sox libebur128-dev libsndfile1-dev

@@ -424,10 +424,10 @@ test('restore order: startup preset, else a stored layout that fits the widgets,
 });
 
 test('saving the current link of a web page shows the link, shortened, in a toast', async () => {
-  const long = 'https://studio.example/' + 'x'.repeat(70);
+  const long = 'http://127.0.0.1/studio/' + 'x'.repeat(70);
   const file = settingsFile({
     dashboardSeeded: true,
-    widgets: { items: [{ id: 'w1', kind: 'html', title: 'Cam', url: 'https://studio.example/' }] },
+    widgets: { items: [{ id: 'w1', kind: 'html', title: 'Cam', url: 'http://127.0.0.1/studio/' }] },
   });
   const app = await openWall(file, { wait: '.dv-widget-body' });
   try {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/assets.h"
+#include "app/window_icon.h"
 
 namespace velmorant::app_config {
 
@@ -21,6 +22,7 @@ shell::AppConfig build() {
   config.product_name = PRODUCT_NAME;
   config.identifier = IDENTIFIER;
   config.window = shell::WindowConfig{"main", "Dashboard", "/index.html", 1280, 800, 1280, 800, false};
+  config.icon = shell::Icon{WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, WINDOW_ICON_RGBA};
   config.assets = [](const std::string& path) -> std::optional<shell::Asset> {
     auto served = assets::serve(path);
     if (!served) return std::nullopt;

@@ -1,11 +1,13 @@
 #include "app/program.h"
 
 #include "app/dispatcher.h"
+#include "config/config.h"
 #include "widgets/widget_state.h"
 
 namespace velmorant {
 
 void Program::setup() {
+  config::remove_stale_temporaries();
   app.ollama = ollama::OllamaState::from_settings();
   app.widgets = widgets::WidgetState::create();
   app.levelmeter = audio_meter::LevelmeterState::create();

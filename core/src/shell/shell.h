@@ -105,11 +105,18 @@ struct Asset {
 };
 using AssetServer = std::function<std::optional<Asset>(const std::string& path)>;
 
+// A picture of width by height pixels, four bytes (RGBA) a pixel, rows top to bottom.
+struct Icon {
+  int width = 0, height = 0;
+  const unsigned char* rgba = nullptr;
+};
+
 struct AppConfig {
   std::string product_name;
   std::string identifier;
   WindowConfig window;
   AssetServer assets;
+  Icon icon;  // of every window
 };
 
 // Handlers the program registers before run().

@@ -65,13 +65,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   Json message;
+  std::string unreadable;
   try {
     std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(value, 0), &g_free);
     message = json::parse(text ? text.get() : "null");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    unreadable = std::string(": ") + e.what();
   }
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    answer(pending, Json{{"err", "malformed command message"}});
+    answer(pending, Json{{"err", "malformed command message" + unreadable}});
     return TRUE;
   }
   std::string name = message["cmd"].get<std::string>();

@@ -2,6 +2,7 @@
 #include "shell/gtk/gtk_shell.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -179,12 +180,27 @@ int GtkShell::run(const AppConfig& config, Handlers handlers) {
   s_->config = config;
   s_->handlers = std::move(handlers);
   // Services in order: native dialogs (GTK itself), the single-instance guard, the window state.
-  gtk::SingleInstance::claim(config.identifier, [this](std::vector<std::string> args, std::string cwd) {
-    if (s_->handlers.second_instance) s_->handlers.second_instance(std::move(args), std::move(cwd));
+  // A hand-over arrives on the guard's thread; the program hears of it on the main thread.
+  auto claim = platform::SingleInstance::claim(config.identifier, [this](std::vector<std::string> args, std::string cwd) {
+    run_on_main([this, args = std::move(args), cwd = std::move(cwd)]() mutable {
+      if (s_->handlers.second_instance) s_->handlers.second_instance(std::move(args), std::move(cwd));
+    });
   });
+  if (claim.outcome == platform::SingleInstance::Outcome::NoAnswer)
+    std::fprintf(stderr, "%s is already running but did not answer within %lld seconds.\n",
+                 config.product_name.c_str(),
+                 static_cast<long long>(platform::SingleInstance::HANDOVER_WAIT.count() / 1000));
+  if (claim.outcome != platform::SingleInstance::Outcome::First) std::exit(0);
+  s_->single_instance = std::move(claim.guard);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "%s: cannot open the display\n", config.product_name.c_str());
     return 1;
+  }
+  if (config.icon.rgba) {
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(config.icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, config.icon.width,
+                                               config.icon.height, config.icon.width * 4, nullptr, nullptr);
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
   }
   s_->window_state = std::make_unique<gtk::WindowStateStore>(config.identifier);
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "shell/gtk/single_instance.h"
+#include "platform/single_instance.h"
 #include "shell/gtk/window_state.h"
 #include "shell/shell.h"
 
@@ -51,6 +51,7 @@ struct State {
   // Held while the main thread adds or removes a web view, and by lookups from other threads.
   std::mutex registry_lock;
   std::map<std::string, GtkWidget*> menu_items;
+  std::unique_ptr<platform::SingleInstance> single_instance;
   std::unique_ptr<WindowStateStore> window_state;
   int exit_code = 0;
   bool quitting = false;

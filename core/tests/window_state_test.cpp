@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "shell/gtk/window_state.h"
+#include "support/temp_home.h"
+
+namespace velmorant {
+namespace {
+namespace fs = std::filesystem;
+using shell::gtk::WindowGeometry;
+using shell::gtk::WindowStateStore;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(WindowState, SaveNeverWritesThroughWhatIsPlantedBesideTheFile) {
+  test::TempHome home;
+  setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
+  fs::path victim = home.path() / "victim";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& at)> plant;
+  } cases[] = {
+      {"link to a file", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
+      {"dangling link", [&](const fs::path& at) { fs::create_symlink(home.path() / "created", at); }},
+      {"hard link to a file", [&](const fs::path& at) { fs::create_hard_link(victim, at); }},
+      {"named pipe", [&](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(victim, std::ios::trunc) << "keep";
+    WindowStateStore store("de.test.window-state");
+    fs::path file(store.path());
+    fs::create_directories(file.parent_path());
+    // Both the name an older build used and this process's own temporary name.
+    for (const auto& at : {file.string() + ".tmp", file.string() + "." + std::to_string(getpid()) + ".tmp"})
+      c.plant(at);
+
+    store.remember("main", WindowGeometry{1400, 900, 20, 30, true, false});
+    store.save();
+
+    EXPECT_EQ(slurp(victim), "keep") << c.name;
+    EXPECT_FALSE(fs::exists(home.path() / "created")) << c.name;
+    struct stat st{};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0) << c.name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + "." + std::to_string(getpid()) + ".tmp"))) << c.name;
+
+    auto restored = WindowStateStore("de.test.window-state").restore("main");
+    ASSERT_TRUE(restored) << c.name;
+    EXPECT_EQ(restored->width, 1400);
+    EXPECT_EQ(restored->x, 20);
+    EXPECT_TRUE(restored->maximized);
+    fs::remove_all(file.parent_path());
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace velmorant
