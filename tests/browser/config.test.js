@@ -164,6 +164,14 @@ test('addresses, state words, Save without edits, the trash and a full wall', as
     assert.equal(await body.getByRole('button', { name: 'Reload' }).isDisabled(), true);
     assert.match(await body.textContent(), /Only http:\/\/ and https:\/\/ addresses can be shown\./);
 
+    // The access token: typed into a password field, stored, and shown nowhere else.
+    await entry(page, 'w1').getByLabel('X-Token', { exact: true }).fill('sekret-7731');
+    await saveEntry(page, 'w1');
+    await app.waitForCalls(() => stored(file, 'w1')?.xToken === 'sekret-7731', 3000);
+    assert.equal(await page.evaluate(() => document.body.innerText.includes('sekret-7731')), false);
+    assert.equal(await page.evaluate(() => document.title.includes('sekret')), false);
+    assert.equal(app.console.some((c) => c.text.includes('sekret-7731')), false);
+
     // Save without an edit: the saved state for two seconds, and no save of the list.
     await openEntry(page, 'w4');
     const since = app.calls.length;
@@ -447,6 +455,10 @@ test('system tab: title, fullscreen, AI server test per showing, apply and the s
     assert.equal(app.callsOf('ollama_set_config').length, 2);
     assert.equal(app.callsOf('ollama_status').length, 2);
     await app.screenshot('config-system');
+    // A title typed and left by closing the drawer with Escape is kept, as leaving the field would.
+    await page.getByLabel('Title', { exact: true }).fill('Late title');
+    await page.keyboard.press('Escape');
+    await app.waitForCalls(() => file.doc.system?.appTitle === 'Late title');
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();
