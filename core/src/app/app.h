@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/runtime.h"
+#include "files/file_watch_state.h"
 #include "ollama/ollama.h"
 #include "shell/shell.h"
 #include "widgets/widget_state.h"
@@ -16,6 +17,7 @@ struct App {
   Runtime& runtime;
   std::shared_ptr<ollama::OllamaState> ollama = nullptr;
   std::shared_ptr<widgets::WidgetState> widgets = nullptr;
+  std::shared_ptr<files::FileWatchState> file_watches = nullptr;
 };
 
 }  // namespace velmorant

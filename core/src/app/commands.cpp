@@ -5,6 +5,8 @@
 #include "content_apis/weather.h"
 #include "app/dispatcher.h"
 #include "app/shell_commands.h"
+#include "files/files.h"
+#include "notes/notes.h"
 #include "widgets/widgets.h"
 
 namespace velmorant {
@@ -17,6 +19,13 @@ widgets::WidgetState& widget_state(const App& app) {
   if (!app.widgets) throw Error("the web widget host is not set up");
   return *app.widgets;
 }
+
+files::FileWatchState& file_watch_state(const App& app) {
+  if (!app.file_watches) throw Error("the file watches are not set up");
+  return *app.file_watches;
+}
+
+Json path_or_null(const std::optional<std::string>& path) { return path ? Json(*path) : Json(nullptr); }
 
 // An integer argument that must lie in 0..max; outside it the invalid-arguments text.
 uint64_t bounded_arg(const Args& a, const char* key, uint64_t max, const char* expected) {
@@ -99,6 +108,29 @@ const std::vector<Command>& command_table() {
          auto max_tokens = static_cast<uint32_t>(bounded_arg(a, "maxTokens", UINT32_MAX, "u32"));
          return Json(ollama::generate(ai_settings(app), prompt, max_tokens));
        }},
+
+      // Notes and file widgets
+      {"notes_read", Kind::Async, [](App&, const Args& a) { return Json(notes::notes_read(a.text("path"))); }},
+      {"notes_write", Kind::Async,
+       [](App&, const Args& a) {
+         auto path = a.text("path");
+         auto html = a.text("html");
+         notes::notes_write(path, html);
+         return Json(nullptr);
+       }},
+      {"notes_pick_file", Kind::Async,
+       [](App& app, const Args& a) { return path_or_null(notes::notes_pick_file(app.shell, a.window(), a.boolean("save"))); }},
+      {"file_pick", Kind::Async, [](App& app, const Args& a) { return path_or_null(files::file_pick(app.shell, a.window())); }},
+      {"file_read", Kind::Async, [](App&, const Args& a) { return files::file_read(a.text("path")).to_json(); }},
+      {"file_watch", Kind::Async,
+       [](App& app, const Args& a) {
+         auto id = a.text("id");
+         auto path = a.text("path");
+         files::file_watch(app.shell, file_watch_state(app), id, path);
+         return Json(nullptr);
+       }},
+      {"file_unwatch", Kind::Async,
+       [](App& app, const Args& a) { files::file_unwatch(file_watch_state(app), a.text("id")); return Json(nullptr); }},
   };
   return table;
 }

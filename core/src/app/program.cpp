@@ -8,6 +8,7 @@ namespace velmorant {
 void Program::setup() {
   app.ollama = ollama::OllamaState::from_settings();
   app.widgets = widgets::WidgetState::create();
+  app.file_watches = files::FileWatchState::create();
   fullscreen_menu = window_events::install_fullscreen_menu(app);
 }
 
