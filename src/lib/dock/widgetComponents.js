@@ -1,7 +1,11 @@
 // The component each widget kind shows in its panel, keyed by kind. A kind joins this table
 // together with its component; until then its panels show the neutral KindPlaceholder.
 import { HtmlWidget } from '../webviews/index.js';
+import { NotesWidget } from '../notes/index.js';
+import { FileWidget } from '../files/index.js';
 
 export const widgetComponents = {
   html: HtmlWidget,
+  notes: NotesWidget,
+  file: FileWidget,
 };
