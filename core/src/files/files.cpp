@@ -39,11 +39,15 @@ std::string joined(const std::vector<std::string>& list) {
   return out;
 }
 
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+// "data:<mime>;base64," and the bytes in padded Base64, built in one piece (a picture's address
+// can be 11 MB long).
+std::string data_url(const std::string& mime, std::string_view bytes) {
+  std::string out = "data:" + mime + ";base64,";
+  size_t head = out.size();
+  out.resize(head + 4 * ((bytes.size() + 2) / 3) + 1);
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + head),
                           reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
+  out.resize(head + static_cast<size_t>(n));
   return out;
 }
 
@@ -64,8 +68,9 @@ ValidPath validated_path(std::string_view input) {
               joined(extensions(TEXT_TYPES)) + ") or a picture (" + joined(extensions(PICTURE_TYPES)) + ")");
 }
 
-Json FileContent::to_json() const {
-  return Json{{"kind", kind}, {"name", name}, {"text", text}, {"dataUrl", data_url}, {"bytes", bytes}};
+Json FileContent::to_json() && {
+  return Json{{"kind", std::move(kind)}, {"name", std::move(name)}, {"text", std::move(text)},
+              {"dataUrl", std::move(data_url)}, {"bytes", bytes}};
 }
 
 FileContent file_read(const std::string& input) {
@@ -86,7 +91,7 @@ FileContent file_read(const std::string& input) {
   c.bytes = r.size;
   if (v.picture) {
     c.kind = "image";
-    c.data_url = "data:" + v.mime + ";base64," + base64(r.bytes);
+    c.data_url = data_url(v.mime, r.bytes);
   } else {
     c.kind = "text";
     c.text = std::string(strip_bom(text::lossy_utf8(r.bytes)));

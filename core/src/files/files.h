@@ -41,7 +41,8 @@ struct FileContent {
   std::string text;
   std::string data_url;
   uint64_t bytes = 0;
-  Json to_json() const;
+  // The record, its texts moved into it.
+  Json to_json() &&;
 };
 
 // Throws Error; a missing file is an error.
