@@ -43,6 +43,8 @@ async function openNotes(disk, widget = { notesPath: '/n/a.html' }) {
 }
 
 const editorText = (app) => app.page.textContent(editor);
+const editorShows = (app, text) =>
+  app.page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent === want, [editor, text]);
 const saveState = (app) => app.page.evaluate(() => document.querySelector('.notes .save-state')?.textContent ?? '');
 const footerError = (app) => app.page.evaluate(() => document.querySelector('.notes .footer .error')?.textContent ?? '');
 
@@ -63,7 +65,7 @@ test('typing saves once, a second after the last key, also after five seconds of
   const disk = notesDisk({ '/n/a.html': '<p>Start</p>' });
   const app = await openNotes(disk);
   try {
-    await app.page.waitForFunction((sel) => document.querySelector(sel)?.textContent === 'Start', editor);
+    await editorShows(app, 'Start');
     const lastKey = await typeAtEnd(app, ' one');
     assert.equal(await saveState(app), '● Unsaved');
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'notes_write'), 4000);
@@ -92,7 +94,7 @@ test('the toolbar toggles marks, headings and lists and shows what is active', a
   const disk = notesDisk({ '/n/a.html': '<p>Words</p>' });
   const app = await openNotes(disk);
   try {
-    await app.page.waitForFunction((sel) => document.querySelector(sel)?.textContent === 'Words', editor);
+    await editorShows(app, 'Words');
     const titles = await app.page.$$eval('.notes .toolbar button', (bs) => bs.map((b) => [b.textContent, b.title, b.getAttribute('aria-label')]));
     assert.deepEqual(titles, [
       ['B', 'Bold', 'Bold'],
@@ -128,10 +130,10 @@ test('switching the file writes the pending edit to the old file first; a reload
   const disk = notesDisk({ '/n/a.html': '<p>A</p>', '/n/b.html': '<p>B</p>' });
   const app = await openNotes(disk);
   try {
-    await app.page.waitForFunction((sel) => document.querySelector(sel)?.textContent === 'A', editor);
+    await editorShows(app, 'A');
     await typeAtEnd(app, '1');
     await updateWidget(app, { notesPath: '/n/b.html' });
-    await app.page.waitForFunction((sel) => document.querySelector(sel)?.textContent === 'B', editor);
+    await editorShows(app, 'B');
     const steps = app.calls.filter((c) => c.cmd.startsWith('notes_')).map((c) => `${c.cmd} ${c.args.path}`);
     assert.deepEqual(steps, ['notes_read /n/a.html', 'notes_write /n/a.html', 'notes_read /n/b.html']);
     assert.equal(disk.files['/n/a.html'], '<p>A1</p>');
@@ -140,7 +142,7 @@ test('switching the file writes the pending edit to the old file first; a reload
     // Another program changed the file: the widget's reload shows it.
     disk.files['/n/b.html'] = '<p>B changed on disk</p>';
     await app.page.evaluate(() => window.__wall.reloadWidget('w1'));
-    await app.page.waitForFunction((sel) => document.querySelector(sel)?.textContent === 'B changed on disk', editor);
+    await editorShows(app, 'B changed on disk');
     await delay(1200);
     assert.equal(app.callsOf('notes_write').length, 1, 'loading is not an edit');
   } finally {
@@ -152,7 +154,7 @@ test('a failed save keeps the text; the next chance saves it, and a reload waits
   const disk = notesDisk({ '/n/a.html': '<p>Kept</p>' });
   const app = await openNotes(disk);
   try {
-    await app.page.waitForFunction((sel) => document.querySelector(sel)?.textContent === 'Kept', editor);
+    await editorShows(app, 'Kept');
     disk.failWrite = '/n does not exist';
     await typeAtEnd(app, ' typed');
     await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '○ Save failed');
@@ -175,7 +177,7 @@ test('a failed save keeps the text; the next chance saves it, and a reload waits
     assert.equal(await footerError(app), '');
     await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'notes_read').length === reads + 1);
     assert.equal(app.callsOf('notes_write').at(-1).args.html, '<p>Kept typed!</p>');
-    await app.page.waitForFunction((sel) => document.querySelector(sel)?.textContent === 'Kept typed!', editor);
+    await editorShows(app, 'Kept typed!');
   } finally {
     await app.close();
   }
@@ -220,7 +222,7 @@ test('closing 300 ms after typing saves the text before the core is told to exit
   const disk = notesDisk({ '/n/a.html': '<p>Close</p>' });
   const app = await openNotes(disk);
   try {
-    await app.page.waitForFunction((sel) => document.querySelector(sel)?.textContent === 'Close', editor);
+    await editorShows(app, 'Close');
     let answerWrite;
     app.commands.notes_write = ({ path, html }) =>
       new Promise((resolve) => {

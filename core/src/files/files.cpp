@@ -19,13 +19,6 @@ const FileType PICTURE_TYPES[7] = {{"png", "image/png"},  {"jpg", "image/jpeg"},
 
 namespace {
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 template <size_t N>
 std::vector<std::string> extensions(const FileType (&types)[N]) {
   std::vector<std::string> out;
@@ -59,7 +52,7 @@ ValidPath validated_path(std::string_view input) {
   if (!path::is_absolute(p)) throw Error("the file must be given as an absolute path");
   if (path::has_parent_ref(p)) throw Error("the file path must not contain '..'");
   auto ext = path::extension(p);
-  std::string lowered = ext && text::is_valid_utf8(*ext) ? lower_ascii(*ext) : "";
+  std::string lowered = ext && text::is_valid_utf8(*ext) ? text::ascii_lower(*ext) : "";
   for (const auto& t : TEXT_TYPES)
     if (lowered == t.extension) return ValidPath{std::string(p), false, ""};
   for (const auto& t : PICTURE_TYPES)

@@ -18,6 +18,7 @@ std::string lossy_utf8(std::string_view bytes);
 // The text without a leading byte-order mark (EF BB BF).
 std::string_view strip_bom(std::string_view s);
 std::string_view trim(std::string_view s);  // ASCII white space at both ends
+std::string ascii_lower(std::string_view s);  // A–Z lowered, every other byte kept
 bool starts_with(std::string_view s, std::string_view prefix);
 // The system's description of an errno value, as "<description> (os error <n>)".
 std::string os_error(int err);

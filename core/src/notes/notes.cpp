@@ -16,13 +16,6 @@
 namespace velmorant::notes {
 namespace {
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
 std::string whole_mb(uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)); }
 
 std::string folder_of(const std::string& p) { return std::string(path::parent(p).value_or("")); }
@@ -59,7 +52,7 @@ std::string validated_path(std::string_view input) {
   if (!path::is_absolute(p)) throw Error("the notes file must be an absolute path");
   if (path::has_parent_ref(p)) throw Error("the notes path must not contain '..'");
   auto ext = path::extension(p);
-  std::string lowered = ext ? lower_ascii(*ext) : "";
+  std::string lowered = ext ? text::ascii_lower(*ext) : "";
   if (lowered != "html" && lowered != "htm") throw Error("the notes file must be an .html or .htm file");
   return std::string(p);
 }
