@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -129,6 +131,30 @@ TEST_F(FilesTest, Reading) {
                   {"dataUrl", "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJ"}, {"bytes", 33}}));
   put(dir / "two.gif", "ab");
   EXPECT_EQ(read(at("two.gif"))["dataUrl"], "data:image/gif;base64,YWI=");
+}
+
+// The size is checked before the read, but the read itself stops one byte past the limit: a file
+// that grows meanwhile is refused, never answered larger than the limit.
+TEST_F(FilesTest, FileGrowingDuringReadsNeverComesBackLargerThanTheLimit) {
+  fs::path file = dir / "grow.log";
+  put(file, std::string(8 * MiB - 4096, 'a'));
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    for (int i = 0; i < 4000 && !done; ++i) out.write(std::string(1024, 'b').data(), 1024).flush();
+    done = true;
+  });
+  size_t refused = 0;
+  while (!done) {
+    try {
+      EXPECT_LE(files::file_read(file.string()).bytes, 8 * MiB);
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), file.string() + " is 8 MB — too large to show in a panel");
+      ++refused;
+    }
+  }
+  writer.join();
+  EXPECT_GT(refused, 0u);
 }
 
 TEST_F(FilesTest, ReadFailures) {

@@ -187,11 +187,13 @@ test('a 3000 × 2000 picture is shown whole inside a small panel; an SVG\'s scri
   }
 });
 
-test('text keeps its lines and tabs, wraps long ones, and takes the text size', async () => {
+test('text keeps its lines and tabs, wraps long ones, shows markup as text, and takes the text size', async () => {
   const long = 'x'.repeat(600);
-  const app = await openFile({ fileTextSize: 'large' }, { file_read: () => text('a\tb\n' + long) });
+  const body = 'a\tb\n<b onmouseover="x()">not bold</b>\n' + long;
+  const app = await openFile({ fileTextSize: 'large' }, { file_read: () => text(body) });
   try {
-    await waitShown(app, 'a\tb\n' + long);
+    await waitShown(app, body);
+    assert.equal(await app.page.$('.file pre b'), null);
     const look = await app.page.$eval('.file pre', (pre) => {
       const s = getComputedStyle(pre);
       return { tab: s.tabSize, wrap: s.whiteSpace, scrollW: pre.scrollWidth, clientW: pre.clientWidth, size: parseFloat(s.fontSize) };
