@@ -9,6 +9,15 @@ import * as update from '../../../src/lib/update/index.js';
 import { connectPlacement } from '../../../src/lib/dock/placement.js';
 import { toggleMode, setTheme, setMode } from '../../../src/lib/theme/index.js';
 import { setLocale } from '../../../src/lib/i18n/locale.js';
+import { reloadWidget } from '../../../src/lib/webviews/index.js';
+import { widgetComponents } from '../../../src/lib/dock/widgetComponents.js';
 
-window.__wall = { ...widgetModel, ...presets, connectPlacement, toggleMode };
+window.__wall = {
+  ...widgetModel,
+  ...presets,
+  connectPlacement,
+  toggleMode,
+  reloadWidget,
+  componentKinds: Object.keys(widgetComponents),
+};
 window.__drawers = { ...dialogs, ...update, setTheme, setMode, setLocale };
