@@ -170,7 +170,8 @@ export function settingsFile(initial = {}) {
  * Options: commands (merged over defaultCommands), storage (local-storage entries set before the
  * page's own scripts run), init (a function run in the page before its own scripts, e.g. to
  * install observers), viewport, wait (a selector to wait for; default none), root (a built
- * interface to serve instead of dist/).
+ * interface to serve instead of dist/), clock (install the page's fake clock: true or its
+ * options, so that a test can move time on with page.clock).
  */
 export async function openApp({
   commands = {},
@@ -179,6 +180,7 @@ export async function openApp({
   viewport,
   wait,
   root = distDir,
+  clock,
 } = {}) {
   const server = await startServer(root);
   const browser = await launchBrowser({ viewport });
@@ -222,6 +224,7 @@ export async function openApp({
     };
   }, storage);
   if (init) await page.addInitScript(init);
+  if (clock) await page.clock.install(clock === true ? {} : clock);
 
   await page.goto(server.url);
   if (wait) await page.waitForSelector(wait);

@@ -96,7 +96,8 @@ test('widgets of every kind get a panel with their tab, placeholder and actions'
     );
     // The web page has its own panel (its address is still empty); the kinds whose widgets
     // are not built yet show the neutral placeholder.
-    assert.deepEqual([...bodies].sort(), kinds.filter((k) => !['html', 'levelmeter'].includes(k)).sort());
+    const built = await app.page.evaluate(() => window.__wall.componentKinds);
+    assert.deepEqual([...bodies].sort(), kinds.filter((k) => !built.includes(k)).sort());
     assert.match(await app.page.textContent('.dv-widget-body:not(:has(.kind-placeholder))'), /No address configured/);
     // Added one by one, each gets a group of its own; the reset lays them out in the default
     // grid: three by three.

@@ -10,6 +10,8 @@
 #include "update/update.h"
 #include "app/dispatcher.h"
 #include "app/shell_commands.h"
+#include "files/files.h"
+#include "notes/notes.h"
 #include "widgets/widgets.h"
 
 namespace velmorant {
@@ -27,6 +29,13 @@ audio_meter::LevelmeterState& levelmeter_state(const App& app) {
   if (!app.levelmeter) throw Error("the level meter is not set up");
   return *app.levelmeter;
 }
+
+files::FileWatchState& file_watch_state(const App& app) {
+  if (!app.file_watches) throw Error("the file watches are not set up");
+  return *app.file_watches;
+}
+
+Json path_or_null(const std::optional<std::string>& path) { return path ? Json(*path) : Json(nullptr); }
 
 // An integer argument that must lie in 0..max; outside it the invalid-arguments text.
 uint64_t bounded_arg(const Args& a, const char* key, uint64_t max, const char* expected) {
@@ -123,6 +132,29 @@ const std::vector<Command>& command_table() {
       {"reset_levelmeter", Kind::Async,
        [](App& app, const Args& a) { levelmeter_state(app).reset_integrated(a.text("widgetId")); return Json(nullptr); }},
       {"list_audio_inputs", Kind::Blocking, [](App&, const Args&) { return audio_meter::list_input_devices(); }},
+
+      // Notes and file widgets
+      {"notes_read", Kind::Async, [](App&, const Args& a) { return Json(notes::notes_read(a.text("path"))); }},
+      {"notes_write", Kind::Async,
+       [](App&, const Args& a) {
+         auto path = a.text("path");
+         auto html = a.text("html");
+         notes::notes_write(path, html);
+         return Json(nullptr);
+       }},
+      {"notes_pick_file", Kind::Async,
+       [](App& app, const Args& a) { return path_or_null(notes::notes_pick_file(app.shell, a.window(), a.boolean("save"))); }},
+      {"file_pick", Kind::Async, [](App& app, const Args& a) { return path_or_null(files::file_pick(app.shell, a.window())); }},
+      {"file_read", Kind::Async, [](App&, const Args& a) { return files::file_read(a.text("path")).to_json(); }},
+      {"file_watch", Kind::Async,
+       [](App& app, const Args& a) {
+         auto id = a.text("id");
+         auto path = a.text("path");
+         files::file_watch(app.shell, file_watch_state(app), id, path);
+         return Json(nullptr);
+       }},
+      {"file_unwatch", Kind::Async,
+       [](App& app, const Args& a) { files::file_unwatch(file_watch_state(app), a.text("id")); return Json(nullptr); }},
 
       // Update, feedback and machine identity
       {"check_update", Kind::Blocking,

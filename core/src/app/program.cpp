@@ -10,6 +10,7 @@ void Program::setup() {
   config::remove_stale_temporaries();
   app.ollama = ollama::OllamaState::from_settings();
   app.widgets = widgets::WidgetState::create();
+  app.file_watches = files::FileWatchState::create();
   app.levelmeter = audio_meter::LevelmeterState::create();
   fullscreen_menu = window_events::install_fullscreen_menu(app);
 }

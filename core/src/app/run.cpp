@@ -58,6 +58,7 @@ void run() {
   shell::GtkShell gtk;
   Program program(gtk);
   int code = gtk.run(config, program.handlers());
+  if (program.app.file_watches) program.app.file_watches->stop_all();
   // Workers may still wait on the network; the process ends without waiting for them.
   std::fflush(nullptr);
   std::_Exit(code);

@@ -6,15 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/text.h"
+
 namespace velmorant::content_apis::unicode {
 
-// Decodes one code point at s[i] and advances i; an invalid sequence yields U+FFFD and skips
-// the longest maximal invalid prefix (one byte at least).
-char32_t next(std::string_view s, size_t& i);
-void append(std::string& out, char32_t cp);
-
-// Invalid UTF-8 sequences replaced by U+FFFD.
-std::string lossy(std::string_view bytes);
+// The UTF-8 decoding of lib/text under the names this module uses.
+inline char32_t next(std::string_view s, size_t& i) { return text::next_code_point(s, i); }
+inline void append(std::string& out, char32_t cp) { text::append_code_point(out, cp); }
+inline std::string lossy(std::string_view bytes) { return text::lossy_utf8(bytes); }
 
 // The White_Space property (includes U+00A0).
 bool is_space(char32_t cp);

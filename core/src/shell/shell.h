@@ -89,6 +89,13 @@ struct FileDialog {
   std::vector<FileFilter> filters;
 };
 
+// Thrown by file_dialog when the user accepted a file that has no local path (a file on another
+// host or behind a non-file address); the text is the dialog service's reason.
+class NoLocalPath : public Error {
+ public:
+  explicit NoLocalPath(const std::string& reason) : Error(reason) {}
+};
+
 // The main window of the application as the built-in configuration describes it.
 struct WindowConfig {
   std::string label;
@@ -183,7 +190,9 @@ class Shell {
   virtual void set_menu_bar(const MenuBar& bar) = 0;
   virtual void set_menu_item_enabled(const std::string& id, bool enabled) = 0;
 
-  // Native file dialogs, modal to the window; nothing when cancelled.
+  // Native file dialogs, modal to the window: the chosen file's local path, nothing when
+  // cancelled; NoLocalPath when the accepted choice has no local path (a file address whose host
+  // is empty or "localhost" is a local path).
   virtual std::optional<std::string> file_dialog(const std::string& window, const FileDialog& dialog) = 0;
 };
 

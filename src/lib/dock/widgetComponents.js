@@ -2,8 +2,12 @@
 // together with its component; until then its panels show the neutral KindPlaceholder.
 import { HtmlWidget } from '../webviews/index.js';
 import { LevelmeterWidget } from '../levelmeter/index.js';
+import { NotesWidget } from '../notes/index.js';
+import { FileWidget } from '../files/index.js';
 
 export const widgetComponents = {
   html: HtmlWidget,
   levelmeter: LevelmeterWidget,
+  notes: NotesWidget,
+  file: FileWidget,
 };

@@ -348,6 +348,35 @@ void GtkShell::set_menu_item_enabled(const std::string& id, bool enabled) {
   gtk_widget_set_sensitive(it->second, enabled);
 }
 
+namespace {
+
+// The path of a chosen file address whose host is empty or "localhost"; otherwise nothing, with
+// the reason in `why`.
+std::optional<std::string> local_path_of_address(GtkFileChooser* fc, std::optional<std::string>& why) {
+  char* uri = gtk_file_chooser_get_uri(fc);
+  if (!uri) {
+    why = "the dialog gave no file";
+    return std::nullopt;
+  }
+  std::optional<std::string> path;
+  char* host = nullptr;
+  GError* error = nullptr;
+  if (char* local = g_filename_from_uri(uri, &host, &error)) {
+    std::string h = host ? host : "";
+    if (h.empty() || h == "localhost") path = local;
+    else why = "the file lies on the host " + h + ", not on this computer";
+    g_free(local);
+  } else {
+    why = error ? error->message : std::string("not a file address: ") + uri;
+  }
+  if (error) g_error_free(error);
+  g_free(host);
+  g_free(uri);
+  return path;
+}
+
+}  // namespace
+
 std::optional<std::string> GtkShell::file_dialog(const std::string& label, const FileDialog& d) {
   auto& w = gtk::window(*s_, label);
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
@@ -365,13 +394,17 @@ std::optional<std::string> GtkShell::file_dialog(const std::string& label, const
     gtk_file_chooser_add_filter(fc, filter);
   }
   std::optional<std::string> result;
+  std::optional<std::string> no_local_path;
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     if (char* path = gtk_file_chooser_get_filename(fc)) {
       result = path;
       g_free(path);
+    } else {
+      result = local_path_of_address(fc, no_local_path);
     }
   }
   g_object_unref(chooser);
+  if (no_local_path) throw NoLocalPath(*no_local_path);
   return result;
 }
 
