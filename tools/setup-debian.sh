@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev
   libbrotli-dev libssl-dev librtaudio-dev libgtest-dev libgmock-dev
   nodejs chromium
-  xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
+  xvfb xauth openbox wmctrl xdotool x11-utils imagemagick ffmpeg
   pulseaudio pulseaudio-utils sox libebur128-dev
   clang libclang-rt-14-dev
 )

@@ -402,6 +402,17 @@ std::string current_url(shell::Shell& shell, const std::string& id) {
   }
 }
 
+void reload_after_process_end(shell::Shell& shell, WidgetState& state, const std::string& label) {
+  if (!is_child_label(label)) return;
+  const std::string id = label.substr(std::string_view(LABEL_PREFIX).size());
+  log::warn(TARGET, "widget " + id + ": its web process ended — reloading the page");
+  try {
+    reload(shell, state, id);
+  } catch (const std::exception& e) {
+    log::warn(TARGET, "widget " + id + ": reload failed: " + e.what());
+  }
+}
+
 void close_all(shell::Shell& shell, WidgetState& state) {
   for (const auto& label : shell.webview_labels()) {
     if (is_child_label(label)) attempt(shell, [&] { shell.close_webview(label); });

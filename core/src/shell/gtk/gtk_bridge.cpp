@@ -1,6 +1,12 @@
 // The invoke bridge of the main web view: window.webkit.messageHandlers.velmorant.postMessage(
-// {cmd, args}) returns a Promise answered with the JSON text {"ok": value} or {"err": text}.
-// Only a page served from our own scheme is answered; child views have no such handler.
+// {cmd, args, key}) returns a Promise answered with the JSON text {"ok": value} or {"err": text}.
+// WebKit delivers the messages of every frame of the view and does not say which frame sent one,
+// so the program's own page, in the top frame only, is handed a key made anew at each start, and
+// a message without that key is refused. Child views have no such handler.
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "shell/gtk/gtk_state.h"
@@ -38,10 +44,18 @@ void deliver(State* s, PendingReply* p, Json body) {
       new Job(p, std::move(body)), nullptr);
 }
 
-bool page_is_ours(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  std::string prefix = std::string(ORIGIN) + "/";
-  return uri && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+// Compares in a time that does not tell how much of the key was right.
+bool same_key(const std::string& given, const std::string& key) {
+  if (given.size() != key.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < key.size(); i++) diff |= static_cast<unsigned char>(given[i] ^ key[i]);
+  return diff == 0;
+}
+
+bool from_our_page(State& s, const Json& message) {
+  if (!is_own_page(webkit_web_view_get_uri(webview(s, "main").view))) return false;
+  auto key = message.find("key");
+  return key != message.end() && key->is_string() && same_key(key->get_ref<const std::string&>(), s.bridge_key);
 }
 
 // The window-shell commands the page may use; every other one is refused.
@@ -59,18 +73,17 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   auto& s = *static_cast<State*>(data);
   auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
                                    JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-  WebKitWebView* main_view = webview(s, "main").view;
-  if (!page_is_ours(main_view)) {
-    answer(pending, Json{{"err", "commands are only served to the dashboard's own page"}});
-    return TRUE;
-  }
   Json message;
   try {
     std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(value, 0), &g_free);
     message = json::parse(text ? text.get() : "null");
   } catch (const std::exception&) {
   }
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+  if (!message.is_object() || !from_our_page(s, message)) {
+    answer(pending, Json{{"err", "commands are only served to the dashboard's own page"}});
+    return TRUE;
+  }
+  if (!message.contains("cmd") || !message["cmd"].is_string()) {
     answer(pending, Json{{"err", "malformed command message"}});
     return TRUE;
   }
@@ -93,7 +106,32 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
+std::string new_bridge_key() {
+  unsigned char bytes[32];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+    else if (errno != EINTR) throw Error(std::string("no random bytes for the bridge key: ") + std::strerror(errno));
+  }
+  std::string key;
+  char hex[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    key += hex;
+  }
+  return key;
+}
+
 void install_bridge(State& s, WebKitUserContentManager* manager) {
+  // The key goes to the top frame of our own page only, where src/lib/shell takes it.
+  std::string script = "Object.defineProperty(window, '__velmorantBridgeKey', {value: '" + s.bridge_key +
+                       "', configurable: true});";
+  const char* own_pages[] = {"velmorant://localhost/*", nullptr};
+  WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+  webkit_user_content_manager_add_script(manager, us);
+  webkit_user_script_unref(us);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "velmorant", nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::velmorant", G_CALLBACK(on_message), &s);
 }
