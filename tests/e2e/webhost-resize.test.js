@@ -41,8 +41,9 @@ test('a web-page view grows and shrinks with its panel', async (t) => {
       return r && r.width > 0 ? { x: r.left, y: r.top, width: r.width, height: r.height, inner: innerHeight } : null;
     })()`);
 
-  // The view covers exactly its panel on the screen, and the pixels just outside show the wall.
-  const followsPanel = async (name) => {
+  // Once the panel is as `wanted` says, the view covers exactly the panel on the screen, and the
+  // pixels just outside show the wall.
+  const followsPanel = async (name, wanted = () => true) => {
     let expected;
     let placed;
     let shot;
@@ -51,12 +52,13 @@ test('a web-page view grows and shrinks with its panel', async (t) => {
         const p = await panel();
         if (!p) return false;
         expected = pageRectOnScreen(x.display, p, p.inner);
+        if (!wanted(expected)) return false;
         shot = screenshot(x.display, `webhost-resize-${name}.png`);
         placed = colourBox(shot, RED);
         return JSON.stringify(placed) === JSON.stringify(expected);
       },
       { timeout: 15000, step: 300, what: name },
-    ).catch(() => assert.deepEqual(placed, expected, `${name}: the view where its panel is`));
+    ).catch(() => assert.deepEqual(placed, expected, `${name}: the view where its panel is, the panel ${name}`));
     const { x: left, y: top, width, height } = expected;
     const outside = [
       [left - 2, top + height / 2],
@@ -74,17 +76,16 @@ test('a web-page view grows and shrinks with its panel', async (t) => {
     app.eval(`[...document.querySelectorAll('.dv-tab')].find((t) => t.textContent.includes('Studio'))
       .querySelector('.maximize').click(), true`);
   const small = await followsPanel('start');
+  const same = (r) => JSON.stringify(r) === JSON.stringify(small);
   await maximise();
-  const maximised = await followsPanel('maximised');
-  assert.ok(maximised.width > small.width && maximised.height > small.height, JSON.stringify({ small, maximised }));
+  await followsPanel('maximised', (r) => r.width > small.width && r.height > small.height);
   await maximise();
-  assert.deepEqual(await followsPanel('restored'), small);
+  await followsPanel('restored', same);
 
   xdotool(x.display, 'key', 'F11');
   await waitFor(() => app.invoke('plugin:window|is_fullscreen'), { what: 'fullscreen' });
-  const full = await followsPanel('fullscreen');
-  assert.ok(full.height > small.height, JSON.stringify({ small, full }));
+  await followsPanel('fullscreen', (r) => r.height > small.height);
   xdotool(x.display, 'key', 'F11');
   await waitFor(async () => !(await app.invoke('plugin:window|is_fullscreen')), { what: 'fullscreen left' });
-  assert.deepEqual(await followsPanel('windowed'), small);
+  await followsPanel('windowed', same);
 });

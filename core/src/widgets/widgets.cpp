@@ -157,12 +157,16 @@ bool create_view(shell::Shell& shell, WidgetState& state, const WidgetView& v, c
     spec.scripts.push_back(reload_script(minutes * 60000));
   }
   spec.rect = {next.x, next.y, std::max(next.width, 1.0), std::max(next.height, 1.0)};
-  if (auto failed = attempt(shell, [&] { shell.add_child_webview("main", spec); })) {
+  // A view wanted hidden is hidden in the same trip to the main thread, before it is ever drawn.
+  auto failed = attempt(shell, [&] {
+    shell.add_child_webview("main", spec);
+    if (!next.visible) attempt(shell, [&] { shell.hide_webview(label); });
+  });
+  if (failed) {
     log::warn(TARGET, "widget " + v.id + ": create failed: " + *failed);
     return false;
   }
   if (next.zoom != 1.0) attempt(shell, [&] { shell.set_webview_zoom(label, next.zoom); });
-  if (!next.visible) attempt(shell, [&] { shell.hide_webview(label); });
   forget_rule(state, label);
   if (req_headers::token_rejected(token)) warn_rejected_token(v.id);
   if (req_headers::token_usable(token)) {
