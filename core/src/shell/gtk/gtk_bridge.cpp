@@ -3,11 +3,10 @@
 // WebKit delivers the messages of every frame of the view and does not say which frame sent one,
 // so the program's own page, in the top frame only, is handed a key made anew at each start, and
 // a message without that key is refused. Child views have no such handler.
-#include <sys/random.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "shell/gtk/gtk_state.h"
 
@@ -44,12 +43,9 @@ void deliver(State* s, PendingReply* p, Json body) {
       new Job(p, std::move(body)), nullptr);
 }
 
-// Compares in a time that does not tell how much of the key was right.
+// Compared in a time that does not tell how much of the key was right.
 bool same_key(const std::string& given, const std::string& key) {
-  if (given.size() != key.size()) return false;
-  unsigned char diff = 0;
-  for (size_t i = 0; i < key.size(); i++) diff |= static_cast<unsigned char>(given[i] ^ key[i]);
-  return diff == 0;
+  return given.size() == key.size() && CRYPTO_memcmp(given.data(), key.data(), key.size()) == 0;
 }
 
 bool from_our_page(State& s, const Json& message) {
@@ -108,12 +104,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 std::string new_bridge_key() {
   unsigned char bytes[32];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<size_t>(n);
-    else if (errno != EINTR) throw Error(std::string("no random bytes for the bridge key: ") + std::strerror(errno));
-  }
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw Error("no random bytes for the bridge key");
   std::string key;
   char hex[3];
   for (unsigned char b : bytes) {

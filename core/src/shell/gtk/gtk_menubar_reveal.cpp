@@ -60,7 +60,7 @@ gboolean watch(gpointer data) {
 
 }  // namespace
 
-void watch_top_edge(State&, Window& w, bool fullscreen) {
+void watch_top_edge(Window& w, bool fullscreen) {
   if (fullscreen && !w.edge_watch) {
     move_menubar(w, w.overlay);
     if (w.menubar) gtk_widget_hide(w.menubar);

@@ -42,7 +42,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError
 
 }  // namespace
 
-void install_navigation_guard(State&, WebKitWebView* main_view) {
+void install_navigation_guard(WebKitWebView* main_view) {
   g_signal_connect(main_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(main_view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
 }

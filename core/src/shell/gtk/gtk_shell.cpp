@@ -65,7 +65,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   auto& w = window(s, pair->second);
   w.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   w.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-  watch_top_edge(s, w, w.fullscreen);
+  watch_top_edge(w, w.fullscreen);
   remember_geometry(s, w);
   if (s.handlers.window_event) s.handlers.window_event(w.label, WindowEvent::Resized);
   return FALSE;
@@ -139,9 +139,9 @@ void create_window(State& s, const WindowConfig& cfg) {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   gtk_container_add(GTK_CONTAINER(w.overlay), view);
-  gtk::install_child_placement(s, w);
+  gtk::install_child_placement(w);
   gtk::install_script_dialogs(s, WEBKIT_WEB_VIEW(view));
-  gtk::install_navigation_guard(s, WEBKIT_WEB_VIEW(view));
+  gtk::install_navigation_guard(WEBKIT_WEB_VIEW(view));
   if (!cfg.ground.empty()) gtk::set_ground(w.window, WEBKIT_WEB_VIEW(view), cfg.ground);
 
   if (auto saved = s.window_state->restore(cfg.label)) {

@@ -94,16 +94,16 @@ void install_scheme(State& s);                           // gtk_scheme.cpp
 std::string new_bridge_key();                            // gtk_bridge.cpp
 void install_bridge(State& s, WebKitUserContentManager*);  // gtk_bridge.cpp: needs the key
 void install_script_dialogs(State& s, WebKitWebView* main_view);  // gtk_script_dialogs.cpp
-void install_child_placement(State& s, Window& w);       // gtk_webviews.cpp
-void prepare_child(State& s, Webview& v);                 // gtk_webviews.cpp: placement, redirect guard
-void forget_child(State& s, Webview& v);                  // gtk_webviews.cpp: the handlers of prepare_child
-void install_navigation_guard(State& s, WebKitWebView* main_view);  // gtk_navigation_guard.cpp
+void install_child_placement(Window& w);                 // gtk_webviews.cpp
+void prepare_child(State& s, Webview& v);  // gtk_webviews.cpp: placement, redirect guard, process watch
+void forget_child(State& s, Webview& v);   // gtk_webviews.cpp: the handlers of prepare_child
+void install_navigation_guard(WebKitWebView* main_view);  // gtk_navigation_guard.cpp
 // gtk_ground.cpp: a widget's own background (a CSS colour), and a window's ground colour.
 void paint_background(GtkWidget* widget, const std::string& colour);
 void set_ground(GtkWidget* window, WebKitWebView* main_view, const std::string& colour);
 // The menu bar, revealed at the top edge in fullscreen (gtk_menubar_reveal.cpp).
 void attach_menubar(Window& w, GtkWidget* menubar);
-void watch_top_edge(State& s, Window& w, bool fullscreen);
+void watch_top_edge(Window& w, bool fullscreen);
 void stop_watching_top_edge(Window& w);
 // Child views sharing web processes, and their renewal when one ends (gtk_web_processes.cpp).
 WebKitWebView* new_child_view(State& s, Webview& v);

@@ -77,7 +77,7 @@ Webview& webview(State& s, const std::string& label) {
   return it->second;
 }
 
-void install_child_placement(State&, Window& w) {
+void install_child_placement(Window& w) {
   g_signal_connect(w.overlay, "get-child-position", G_CALLBACK(on_child_position), nullptr);
 }
 
