@@ -9,7 +9,7 @@ packages=(
   libbrotli-dev libssl-dev librtaudio-dev libgtest-dev libgmock-dev
   librsvg2-common
   nodejs chromium
-  xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
+  xvfb xauth openbox wmctrl xdotool x11-utils imagemagick ffmpeg
   pulseaudio pulseaudio-utils sox libebur128-dev libsndfile1-dev
   clang libclang-rt-14-dev
   python3-aiosmtpd openssl ca-certificates xdg-utils file

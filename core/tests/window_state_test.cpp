@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "shell/gtk/window_state.h"
 #include "support/temp_home.h"
@@ -38,9 +40,12 @@ TEST(WindowState, SaveNeverWritesThroughWhatIsPlantedBesideTheFile) {
     WindowStateStore store("de.test.window-state");
     fs::path file(store.path());
     fs::create_directories(file.parent_path());
-    // Both the name an older build used and this process's own temporary name.
-    for (const auto& at : {file.string() + ".tmp", file.string() + "." + std::to_string(getpid()) + ".tmp"})
-      c.plant(at);
+    // The name an older build used, and this process's temporary names of an earlier build and
+    // of its first write.
+    const std::string own = file.string() + "." + std::to_string(getpid());
+    std::vector<std::string> planted = {file.string() + ".tmp", own + ".tmp", own + ".0.tmp"};
+    std::sort(planted.begin(), planted.end());
+    for (const auto& at : planted) c.plant(at);
 
     store.remember("main", WindowGeometry{1400, 900, 20, 30, true, false});
     store.save();
@@ -51,7 +56,12 @@ TEST(WindowState, SaveNeverWritesThroughWhatIsPlantedBesideTheFile) {
     ASSERT_EQ(lstat(file.c_str(), &st), 0) << c.name;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + "." + std::to_string(getpid()) + ".tmp"))) << c.name;
+    std::vector<std::string> temporaries;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+      if (e.path().extension() == ".tmp") temporaries.push_back(e.path().string());
+    std::sort(temporaries.begin(), temporaries.end());
+    EXPECT_EQ(temporaries, planted) << c.name;  // what was planted stays as it is; none of ours is left
+    for (const auto& at : planted) fs::remove(at);
 
     auto restored = WindowStateStore("de.test.window-state").restore("main");
     ASSERT_TRUE(restored) << c.name;

@@ -254,3 +254,35 @@ test('a side drawer opens at the right edge, keeps the focus and gives it back o
     await app.close();
   }
 });
+
+test('web-page views stay hidden until the splash has faded out', async () => {
+  const app = await openApp({
+    // Notes, for every widgets command, whether the splash was still on the page.
+    init: () => {
+      const handler = window.webkit.messageHandlers.velmorant;
+      const post = handler.postMessage;
+      window.__widgetCalls = [];
+      handler.postMessage = (msg) => {
+        if (msg.cmd.startsWith('widgets_'))
+          window.__widgetCalls.push({ ...msg, splash: Boolean(document.querySelector('.splash')) });
+        return post(msg);
+      };
+    },
+    commands: {
+      load_settings: {
+        dashboardSeeded: true,
+        widgets: { count: 1, items: [{ id: 'w1', kind: 'html', url: 'http://127.0.0.1:9/' }] },
+      },
+    },
+  });
+  try {
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'widgets_apply' && c.args.views[0]?.visible));
+    const calls = await app.page.evaluate(() => window.__widgetCalls);
+    const underSplash = calls.filter((c) => c.splash && c.cmd === 'widgets_apply').flatMap((c) => c.args.views);
+    assert.ok(underSplash.length > 0, 'the view is placed while the splash fades');
+    assert.deepEqual(underSplash.map((v) => v.visible), underSplash.map(() => false));
+  } finally {
+    await app.close();
+  }
+});

@@ -99,6 +99,17 @@ test('widgets of every kind get a panel with their tab, placeholder and actions'
     const built = await app.page.evaluate(() => window.__wall.componentKinds);
     assert.deepEqual([...bodies].sort(), kinds.filter((k) => !built.includes(k)).sort());
     assert.match(await app.page.textContent('.dv-widget-body:not(:has(.kind-placeholder))'), /No address configured/);
+    // Its card's icon: a square with a line across its head and one down from that line.
+    const strokes = await app.page.$eval('.html-widget svg', (svg) => {
+      const paths = [...svg.querySelectorAll('path')];
+      const on = ([x, y]) => paths.some((p) => p.isPointInStroke(new DOMPoint(x, y)));
+      return {
+        width: getComputedStyle(paths[0]).strokeWidth,
+        on: [[3, 12], [21, 12], [12, 3], [12, 21], [15, 9], [9, 15]].map(on),
+        off: [[15, 15], [6, 6], [12, 5], [6, 7], [9, 7], [12, 19]].map(on),
+      };
+    });
+    assert.deepEqual(strokes, { width: '1.5px', on: Array(6).fill(true), off: Array(6).fill(false) });
     // Added one by one, each gets a group of its own; the reset lays them out in the default
     // grid: three by three.
     await openConfig(app.page);

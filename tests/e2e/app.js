@@ -7,7 +7,7 @@
 // them; a test whose program tried fails with the addresses. Walls start seeded, with widgets on
 // the control server's own loopback address.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -28,6 +28,33 @@ export async function waitFor(pred, { timeout = 30000, step = 50, what = 'condit
     await sleep(step);
   }
 }
+
+/** A process and all its descendants, each as {pid, name}. */
+export function processTree(pid) {
+  const children = new Map();
+  for (const p of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const ppid = Number(readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(p));
+    } catch {}
+  }
+  const out = [];
+  const walk = (p) => {
+    try {
+      out.push({ pid: p, name: readFileSync(`/proc/${p}/comm`, 'utf8').trim() });
+    } catch {
+      return;
+    }
+    for (const c of children.get(p) ?? []) walk(c);
+  };
+  walk(pid);
+  return out;
+}
+
+/** The pids of the web processes (WebKit's page renderers) below a process. */
+export const webProcesses = (pid) =>
+  processTree(pid).filter((p) => p.name.startsWith('WebKitWebProces')).map((p) => p.pid);
 
 /** Starts Xvfb (and openbox when wm is true); resolves with {display, stop}. */
 export async function startDisplay({ wm = false, size = '1280x900x24' } = {}) {
@@ -82,6 +109,31 @@ export function visibleWindows(display, name = '^Dashboard$') {
   } catch {
     return [];
   }
+}
+
+/** The program's visible window on the screen, inside any frame the window manager adds. */
+export function windowGeometry(display) {
+  const [win] = visibleWindows(display);
+  if (!win) throw new Error('no visible window');
+  const info = execFileSync('xwininfo', ['-id', win], { env: { ...process.env, DISPLAY: display } }).toString();
+  const read = (name) => Number(info.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1]);
+  return { x: read('Absolute upper-left X'), y: read('Absolute upper-left Y'), width: read('Width'), height: read('Height') };
+}
+
+/**
+ * Where a rectangle of the page (CSS pixels, as getBoundingClientRect gives it) lies on the
+ * screen, its edges rounded as the core rounds them. `inner` is the page's innerHeight: the page
+ * fills the window below the menu bar.
+ */
+export function pageRectOnScreen(display, rect, inner) {
+  const w = windowGeometry(display);
+  const top = w.y + w.height - inner;
+  return {
+    x: w.x + Math.round(rect.x),
+    y: top + Math.round(rect.y),
+    width: Math.round(rect.x + rect.width) - Math.round(rect.x),
+    height: Math.round(rect.y + rect.height) - Math.round(rect.y),
+  };
 }
 
 export function xdotool(display, ...args) {
@@ -181,15 +233,25 @@ function controlServer() {
       if (req.url === '/next') {
         const give = (job) => res.end(JSON.stringify(job));
         if (jobs.length) return give(jobs.shift());
+        const waiter = (job) => {
+          clearTimeout(t);
+          give(job);
+        };
+        const stopWaiting = () => {
+          const i = waiting.indexOf(waiter);
+          if (i >= 0) waiting.splice(i, 1);
+        };
         const t = setTimeout(() => {
-          waiting.splice(waiting.indexOf(give), 1);
+          stopWaiting();
           give({});
         }, 20000);
         t.unref(); // a test that ended does not wait for the page's next poll
-        waiting.push((job) => {
+        // The page may drop its request (its loads are stopped); a job is then kept for the next.
+        res.once('close', () => {
           clearTimeout(t);
-          give(job);
+          stopWaiting();
         });
+        waiting.push(waiter);
         return;
       }
       const msg = body ? JSON.parse(body) : {};

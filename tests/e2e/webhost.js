@@ -38,6 +38,7 @@ export async function startHost(display) {
   let next = 1;
   const host = {
     home,
+    pid: child.pid,
     get stderr() {
       return stderr;
     },

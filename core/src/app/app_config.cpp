@@ -21,7 +21,7 @@ shell::AppConfig build() {
   shell::AppConfig config;
   config.product_name = PRODUCT_NAME;
   config.identifier = IDENTIFIER;
-  config.window = shell::WindowConfig{"main", "Dashboard", "/index.html", 1280, 800, 1280, 800, false};
+  config.window = shell::WindowConfig{"main", "Dashboard", "/index.html", 1280, 800, 1280, 800, false, ""};
   config.icon = shell::Icon{WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, WINDOW_ICON_RGBA};
   config.assets = [](const std::string& path) -> std::optional<shell::Asset> {
     auto served = assets::serve(path);
@@ -29,6 +29,11 @@ shell::AppConfig build() {
     return shell::Asset{std::move(served->bytes), std::move(served->mime)};
   };
   return config;
+}
+
+std::string ground_colour(const Json& settings) {
+  bool light = settings.is_object() && settings.contains("mode") && settings["mode"] == "light";
+  return light ? "#fdfcf7" : "#080806";  // --bg of the default theme, light and dark
 }
 
 }  // namespace velmorant::app_config

@@ -2,7 +2,7 @@
 
 #include "app/dispatcher.h"
 #include "config/config.h"
-#include "widgets/widget_state.h"
+#include "widgets/widgets.h"
 
 namespace velmorant {
 
@@ -32,6 +32,11 @@ shell::Handlers Program::handlers() {
       } catch (const std::exception&) {
       }
     }
+  };
+  h.web_process_ended = [this](const std::string& label) {
+    app.runtime.workers.submit([this, label] {
+      if (app.widgets) widgets::reload_after_process_end(app.shell, *app.widgets, label);
+    });
   };
   return h;
 }

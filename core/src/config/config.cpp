@@ -84,8 +84,7 @@ SortedJson load_json_checked(const std::string& path) {
     log::warn(TARGET, "read " + path + ": " + reason + " — refusing to overwrite it");
     throw Error(reason);
   }
-  std::string_view body(data);
-  if (text::starts_with(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
+  std::string_view body = text::strip_bom(data);
   try {
     return json::parse_sorted(body);
   } catch (const Json::exception& e) {

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
-#include "lib/error.h"
 #include "lib/text.h"
 
 namespace velmorant::atomic_file {
@@ -17,38 +17,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::atomic<unsigned long> writes{0};
+
 std::string temporary_stem(const fs::path& target) {
   std::string name = target.filename().string();
-  if (name.empty() || !text::is_valid_utf8(name)) name = "data.json";
+  if (name.empty() || !text::is_valid_utf8(name)) name = "data";
   return name + ".";
 }
 
 void write_all(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       throw Error(text::os_error(errno));
     }
     if (n == 0) throw Error("failed to write whole buffer");
-    done += static_cast<size_t>(n);
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
 }
 
-void sync_folder(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int err = fd < 0 ? errno : (::fsync(fd) == 0 ? 0 : errno);
-  if (fd >= 0) ::close(fd);
-  if (err) throw Error("sync " + dir.string() + ": " + text::os_error(err));
+mode_t umask_now() {
+  static const mode_t mask = [] {
+    mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+  }();
+  return mask;
 }
 
-// The writer's process number in "<stem><pid>.tmp", or 0 when the name is not of that form.
+// The writer's process number in "<stem><pid>.tmp" or "<stem><pid>.<n>.tmp", or 0 when the name
+// is not of that form.
 pid_t writer_of(std::string_view name, std::string_view stem) {
   if (!text::starts_with(name, stem) || name.size() <= stem.size() + 4) return 0;
   if (name.substr(name.size() - 4) != ".tmp") return 0;
-  std::string_view digits = name.substr(stem.size(), name.size() - stem.size() - 4);
+  std::string_view rest = name.substr(stem.size(), name.size() - stem.size() - 4);
+  std::string_view digits = rest.substr(0, rest.find('.'));
+  std::string_view count = digits.size() < rest.size() ? rest.substr(digits.size() + 1) : std::string_view("0");
+  if (count.empty() || count.find_first_not_of("0123456789") != std::string_view::npos) return 0;
   pid_t pid = 0;
+  if (digits.empty()) return 0;
   for (char c : digits) {
     if (c < '0' || c > '9' || pid > 99999999) return 0;
     pid = pid * 10 + (c - '0');
@@ -68,53 +76,68 @@ void create_private_folders(const std::string& folder) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw Error(text::os_error(errno));
 }
 
-std::string temporary_path(const std::string& target) {
-  fs::path t(target);
-  return (t.parent_path() / (temporary_stem(t) + std::to_string(::getpid()) + ".tmp")).string();
-}
-
-void write(const std::string& target_path, std::string_view bytes) {
+void replace(const std::string& target_path, std::string_view bytes, Mode mode) {
   fs::path target(target_path);
   fs::path parent = target.parent_path();
-  if (parent.empty()) throw Error(target_path + ": no parent directory");
-  try {
-    create_private_folders(parent);
-  } catch (const Error& e) {
-    throw Error("create " + parent.string() + ": " + e.what());
-  }
-  std::string tmp = temporary_path(target_path);
+  if (parent.empty()) parent = ".";
+  const std::string stem = (parent / temporary_stem(target)).string() + std::to_string(::getpid()) + ".";
 
-  // Whatever stands at the temporary's name (a leftover, or something planted there) goes first;
-  // the new one is created exclusively, private, and never through a symbolic link.
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw Error("create " + tmp + ": " + text::os_error(errno));
-  auto fail = [&](const std::string& step, const std::string& reason) {
+  // A fresh name for every write, created exclusively: neither another writer nor something
+  // planted at a name can be written through.
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    tmp = stem + std::to_string(writes.fetch_add(1)) + ".tmp";
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno != EEXIST || attempt == 99)) throw Failure(Step::Temporary, "create", tmp, text::os_error(errno));
+  }
+  auto fail = [&](const char* verb, const std::string& reason) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
-    throw Error(step + " " + tmp + ": " + reason);
+    throw Failure(Step::Temporary, verb, tmp, reason);
   };
+  if (mode == Mode::LikeTarget) {
+    struct stat st{};
+    mode_t bits = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~umask_now());
+    if (::fchmod(fd, bits) != 0) fail("create", text::os_error(errno));
+  }
   try {
     write_all(fd, bytes);
   } catch (const Error& e) {
     fail("write", e.what());
   }
-  if (::fdatasync(fd) != 0) fail("sync", text::os_error(errno));
+  if (::fsync(fd) != 0) fail("sync", text::os_error(errno));
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) fail("write", text::os_error(errno));
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    throw Error("rename to " + target.string() + ": " + text::os_error(err));
+    throw Failure(Step::Target, "rename to", target.string(), text::os_error(err));
   }
-  sync_folder(parent);
+  int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int err = dir < 0 ? errno : (::fsync(dir) == 0 ? 0 : errno);
+  if (dir >= 0) ::close(dir);
+  // Some file systems cannot sync a folder; the rename is all they offer.
+  if (err && err != EINVAL) throw Failure(Step::Target, "sync", parent.string(), text::os_error(err));
+}
+
+void write(const std::string& target_path, std::string_view bytes) {
+  fs::path parent = fs::path(target_path).parent_path();
+  if (parent.empty()) throw Error(target_path + ": no parent directory");
+  try {
+    create_private_folders(parent);
+  } catch (const Error& e) {
+    throw Error("create " + parent.string() + ": " + e.what());
+  }
+  replace(target_path, bytes, Mode::Private);
 }
 
 size_t remove_stale(const std::string& target_path) {
   fs::path target(target_path);
   std::string stem = temporary_stem(target);
-  DIR* dir = ::opendir(target.parent_path().c_str());
+  fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  DIR* dir = ::opendir(parent.c_str());
   if (!dir) return 0;
   size_t removed = 0;
   while (dirent* entry = ::readdir(dir)) {

@@ -7,11 +7,11 @@
 #include <climits>
 #include <cstdlib>
 
+#include "lib/atomic_file.h"
 #include "lib/error.h"
 #include "lib/path.h"
 #include "platform/choose_file.h"
 #include "platform/read_limited.h"
-#include "platform/replace_file.h"
 
 namespace velmorant::notes {
 namespace {
@@ -79,9 +79,9 @@ void notes_write(const std::string& input, const std::string& html) {
   struct stat st{};
   if (::stat(folder.c_str(), &st) != 0) throw Error(folder + " does not exist");
   try {
-    platform::replace_file(target, html);
-  } catch (const platform::ReplaceFailure& f) {
-    if (f.step() == platform::ReplaceStep::Temporary) throw Error("cannot write " + f.path() + ": " + f.reason());
+    atomic_file::replace(target, html, atomic_file::Mode::LikeTarget);
+  } catch (const atomic_file::Failure& f) {
+    if (f.step() == atomic_file::Step::Temporary) throw Error("cannot write " + f.path() + ": " + f.reason());
     throw Error("cannot save " + p + ": " + f.reason());
   }
 }

@@ -103,6 +103,7 @@ struct WindowConfig {
   std::string page;  // path in the asset table
   int width = 0, height = 0, min_width = 0, min_height = 0;
   bool visible = false;
+  std::string ground;  // "#rrggbb": the window and its web view before the page paints; empty: the defaults
 };
 
 // Answers a request of the main web view for an asset path: bytes and MIME type, or nothing.
@@ -134,6 +135,9 @@ struct Handlers {
   std::function<CloseDecision(const std::string& window, WindowEvent)> window_event;
   // A second launch handed over to this process.
   std::function<void(std::vector<std::string> args, std::string cwd)> second_instance;
+  // The web process of a child web view ended. The shell has given the view a fresh one, still
+  // empty; until it loads a page, current_url answers the page it showed and reload loads that.
+  std::function<void(const std::string& label)> web_process_ended;
 };
 
 class Shell {

@@ -157,12 +157,16 @@ bool create_view(shell::Shell& shell, WidgetState& state, const WidgetView& v, c
     spec.scripts.push_back(reload_script(minutes * 60000));
   }
   spec.rect = {next.x, next.y, std::max(next.width, 1.0), std::max(next.height, 1.0)};
-  if (auto failed = attempt(shell, [&] { shell.add_child_webview("main", spec); })) {
+  // A view wanted hidden is hidden in the same trip to the main thread, before it is ever drawn.
+  auto failed = attempt(shell, [&] {
+    shell.add_child_webview("main", spec);
+    if (!next.visible) attempt(shell, [&] { shell.hide_webview(label); });
+  });
+  if (failed) {
     log::warn(TARGET, "widget " + v.id + ": create failed: " + *failed);
     return false;
   }
   if (next.zoom != 1.0) attempt(shell, [&] { shell.set_webview_zoom(label, next.zoom); });
-  if (!next.visible) attempt(shell, [&] { shell.hide_webview(label); });
   forget_rule(state, label);
   if (req_headers::token_rejected(token)) warn_rejected_token(v.id);
   if (req_headers::token_usable(token)) {
@@ -399,6 +403,17 @@ std::string current_url(shell::Shell& shell, const std::string& id) {
     return req_headers::parse_url(address).text;
   } catch (const Error&) {
     return address;  // about:blank and other addresses without a host are passed on as they are
+  }
+}
+
+void reload_after_process_end(shell::Shell& shell, WidgetState& state, const std::string& label) {
+  if (!is_child_label(label)) return;
+  const std::string id = label.substr(std::string_view(LABEL_PREFIX).size());
+  log::warn(TARGET, "widget " + id + ": its web process ended — reloading the page");
+  try {
+    reload(shell, state, id);
+  } catch (const std::exception& e) {
+    log::warn(TARGET, "widget " + id + ": reload failed: " + e.what());
   }
 }
 

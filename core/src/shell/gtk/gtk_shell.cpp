@@ -66,8 +66,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   auto& w = window(s, pair->second);
   w.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   w.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-  // The menu bar is hidden in fullscreen, as the system menu bar would be.
-  gtk_widget_set_visible(w.menubar_box, !w.fullscreen);
+  watch_top_edge(w, w.fullscreen);
   remember_geometry(s, w);
   if (s.handlers.window_event) s.handlers.window_event(w.label, WindowEvent::Resized);
   return FALSE;
@@ -85,6 +84,7 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
   auto* pair = static_cast<std::pair<State*, std::string>*>(data);
   State& s = *pair->first;
+  if (auto it = s.windows.find(pair->second); it != s.windows.end()) stop_watching_top_edge(it->second);
   s.windows.erase(pair->second);
   if (s.windows.empty() && s.loop) g_main_loop_quit(s.loop);
 }
@@ -140,7 +140,10 @@ void create_window(State& s, const WindowConfig& cfg) {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   gtk_container_add(GTK_CONTAINER(w.overlay), view);
+  gtk::install_child_placement(w);
   gtk::install_script_dialogs(s, WEBKIT_WEB_VIEW(view));
+  gtk::install_navigation_guard(WEBKIT_WEB_VIEW(view));
+  if (!cfg.ground.empty()) gtk::set_ground(w.window, WEBKIT_WEB_VIEW(view), cfg.ground);
 
   if (auto saved = s.window_state->restore(cfg.label)) {
     gtk_window_set_default_size(GTK_WINDOW(w.window), std::max(saved->width, cfg.min_width),
@@ -161,7 +164,9 @@ void create_window(State& s, const WindowConfig& cfg) {
   gtk_widget_show_all(box);
   {
     std::lock_guard<std::mutex> g(s.registry_lock);
-    s.webviews[cfg.label] = Webview{cfg.label, cfg.label, WEBKIT_WEB_VIEW(view), false, {}};
+    auto& v = s.webviews[cfg.label];
+    v.label = v.window = cfg.label;
+    v.view = WEBKIT_WEB_VIEW(view);
   }
   s.windows[cfg.label] = w;
   std::string page = std::string(ORIGIN) + (cfg.page.empty() ? "/index.html" : cfg.page);
@@ -179,6 +184,7 @@ int GtkShell::run(const AppConfig& config, Handlers handlers) {
   s_->main_id = std::this_thread::get_id();
   s_->config = config;
   s_->handlers = std::move(handlers);
+  s_->bridge_key = gtk::new_bridge_key();
   // Services in order: native dialogs (GTK itself), the single-instance guard, the window state.
   // A hand-over arrives on the guard's thread; the program hears of it on the main thread.
   auto claim = platform::SingleInstance::claim(config.identifier, [this](std::vector<std::string> args, std::string cwd) {
@@ -303,9 +309,6 @@ MenuBar GtkShell::default_menu_bar() {
 
 void GtkShell::set_menu_bar(const MenuBar& bar) {
   auto& w = gtk::window(*s_, "main");
-  GList* old = gtk_container_get_children(GTK_CONTAINER(w.menubar_box));
-  for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
-  g_list_free(old);
   s_->menu_items.clear();
 
   GtkAccelGroup* accel = gtk_accel_group_new();
@@ -338,8 +341,7 @@ void GtkShell::set_menu_bar(const MenuBar& bar) {
     gtk_widget_set_sensitive(top, sub.enabled);
     gtk_menu_shell_append(GTK_MENU_SHELL(menubar), top);
   }
-  gtk_box_pack_start(GTK_BOX(w.menubar_box), menubar, FALSE, FALSE, 0);
-  gtk_widget_show_all(menubar);
+  gtk::attach_menubar(w, menubar);
 }
 
 void GtkShell::set_menu_item_enabled(const std::string& id, bool enabled) {
