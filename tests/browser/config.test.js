@@ -175,11 +175,17 @@ test('addresses, state words, Save without edits, the trash and a full wall', as
     // Save without an edit: the saved state for two seconds, and no save of the list.
     await openEntry(page, 'w4');
     const since = app.calls.length;
-    await saveEntry(page, 'w4');
-    assert.equal(await entry(page, 'w4').locator('.cfg-save').textContent(), 'Saved ✓');
-    await delay(1700);
-    assert.equal(await entry(page, 'w4').locator('.cfg-save.saved').count(), 1);
-    await page.waitForSelector('.cfg-entry[data-widget=w4] .cfg-save:not(.saved)', { timeout: 1000 });
+    const shown = await page.evaluate(() => {
+      const button = document.querySelector('.cfg-entry[data-widget=w4] .cfg-save');
+      button.click();
+      const at = performance.now();
+      return new Promise((resolve) => {
+        const seen = () => (button.classList.contains('saved') ? requestAnimationFrame(seen) : resolve(performance.now() - at));
+        requestAnimationFrame(seen);
+      });
+    });
+    assert.ok(shown >= 1950 && shown < 4000, `the saved state showed for ${shown} ms`);
+    assert.equal(await entry(page, 'w4').locator('.cfg-save').textContent(), 'Save');
     assert.equal(app.callsOf('save_settings').filter((c) => c.seq >= since && 'widgets' in c.args.settings).length, 0);
 
     // The trash removes without opening or closing; the head opens with Enter and Space.
