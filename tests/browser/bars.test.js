@@ -87,7 +87,12 @@ test('top bar: one list at a time, the look saved together, closing rules and th
       await page.evaluate(() => [document.documentElement.dataset.theme, document.documentElement.dataset.mode]),
       ['alcudia', 'light'],
     );
+    await page.click('.theme-trigger');
     await page.screenshot({ path: 'test-results/bars-topbar-light.png' });
+    await page.keyboard.press('Escape');
+    await openPresetMenu(page);
+    await page.screenshot({ path: 'test-results/bars-preset-menu-light.png' });
+    await page.keyboard.press('Escape');
 
     // Entering fullscreen closes the open list and leaves the compact bar without the bottom bar.
     app.commands.toggle_fullscreen = true;

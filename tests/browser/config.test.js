@@ -359,6 +359,7 @@ test('layout tab: reset gives three columns for seven widgets; reload all only w
     await page.getByRole('button', { name: 'Reset layout' }).click();
     await page.waitForFunction(() => document.querySelectorAll('.dv-groupview').length === 7);
     assert.equal(await columns(), 3);
+    await app.screenshot('config-layout');
 
     const since = app.calls.length;
     await page.getByRole('button', { name: 'Reload all widgets' }).click();
