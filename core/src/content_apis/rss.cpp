@@ -5,8 +5,8 @@
 
 #include "content_apis/feed_fetch.h"
 #include "content_apis/text_clean.h"
-#include "content_apis/unicode.h"
 #include "lib/log.h"
+#include "lib/unicode.h"
 #include "translate/translate.h"
 
 namespace velmorant::content_apis {
@@ -35,7 +35,7 @@ Json RssItem::to_json() const {
 }
 
 std::string widen_broadcaster_image(const std::string& url) {
-  if (unicode::to_lower(url).find(BROADCASTER_IMAGES) == std::string::npos) return url;
+  if (unicode::find_lower(url, BROADCASTER_IMAGES) == std::string::npos) return url;
   size_t at = 0;
   while ((at = url.find("ws/", at)) != std::string::npos) {
     size_t start = at;

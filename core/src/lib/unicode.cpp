@@ -1,9 +1,11 @@
-#include "content_apis/unicode.h"
+#include "lib/unicode.h"
 
 #include <locale.h>
 #include <wctype.h>
 
-namespace velmorant::content_apis::unicode {
+#include "lib/text.h"
+
+namespace velmorant::unicode {
 namespace {
 
 locale_t utf8_locale() {
@@ -84,6 +86,10 @@ std::string lossy(std::string_view bytes) {
   return out;
 }
 
+void make_valid(std::string& text) {
+  if (!text::is_valid_utf8(text)) text = lossy(text);
+}
+
 bool is_space(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
@@ -113,41 +119,24 @@ std::string to_lower(std::string_view s) {
   return out;
 }
 
-std::string_view trim(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size()) {
-    size_t i = b;
-    if (!is_space(next(s, i))) break;
-    b = i;
-  }
-  size_t e = s.size();
-  while (e > b) {
-    // Step back to the start of the last code point.
-    size_t start = e - 1;
-    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && e - start < 4) --start;
-    size_t i = start;
-    char32_t cp = next(s, i);
-    if (i != e || !is_space(cp)) break;
-    e = start;
-  }
-  return s.substr(b, e - b);
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
-std::vector<std::string_view> split_whitespace(std::string_view s) {
-  std::vector<std::string_view> out;
-  size_t i = 0, piece = std::string_view::npos;
-  while (i < s.size()) {
-    size_t start = i;
-    char32_t cp = next(s, i);
-    if (is_space(cp)) {
-      if (piece != std::string_view::npos) out.push_back(s.substr(piece, start - piece));
-      piece = std::string_view::npos;
-    } else if (piece == std::string_view::npos) {
-      piece = start;
+size_t find_lower(std::string_view text, std::string_view lower_needle, size_t from) {
+  if (!is_ascii(text)) return to_lower(text).find(lower_needle, from);
+  for (size_t i = from; i + lower_needle.size() <= text.size(); ++i) {
+    size_t k = 0;
+    for (; k < lower_needle.size(); ++k) {
+      char c = text[i + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      if (c != lower_needle[k]) break;
     }
+    if (k == lower_needle.size()) return i;
   }
-  if (piece != std::string_view::npos) out.push_back(s.substr(piece));
-  return out;
+  return std::string_view::npos;
 }
 
-}  // namespace velmorant::content_apis::unicode
+}  // namespace velmorant::unicode
