@@ -69,8 +69,7 @@ class Line {
   void character(char32_t cp) {
     if (unicode::is_space(cp)) return space();
     blank();
-    // A NUL, whether written, decoded or standing for "&amp;", ends as "&": "&amp;" is not decoded again.
-    unicode::append(out_, cp == 0 ? U'&' : cp);
+    unicode::append(out_, cp == 0 ? U'&' : cp);  // a NUL, written or decoded, ends as "&"
   }
   // Bytes taken over as they stand (a run without white space).
   void bytes(std::string_view b) {
@@ -135,7 +134,7 @@ std::string decode_and_collapse(std::string_view s) {
       continue;
     }
     std::string_view name = s.substr(amp + 1, semi - amp - 1);
-    if (auto cp = decode_reference(name)) line.character(name == "amp" ? 0 : *cp);
+    if (auto cp = decode_reference(name)) line.character(*cp);
     else plain(line, s.substr(amp, semi - amp + 1));  // left as written
     i = semi + 1;
   }
