@@ -32,27 +32,27 @@ bool scheme_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-enum class Part { Path, Query, Fragment };
+enum class Component { Path, Query, Fragment };
 
 // The URL standard's percent-encode sets: the C0 controls and everything above "~", plus the
-// characters each part adds.
-bool encoded_in(unsigned char c, Part part, bool special) {
+// characters each component adds.
+bool encoded_in(unsigned char c, Component component, bool special) {
   if (c < 0x21 || c > 0x7E) return true;  // a space included
-  switch (part) {
-    case Part::Fragment: return c == '"' || c == '<' || c == '>' || c == '`';
-    case Part::Query: return c == '"' || c == '#' || c == '<' || c == '>' || (special && c == '\'');
-    case Part::Path: return c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' || c == '}';
+  switch (component) {
+    case Component::Fragment: return c == '"' || c == '<' || c == '>' || c == '`';
+    case Component::Query: return c == '"' || c == '#' || c == '<' || c == '>' || (special && c == '\'');
+    case Component::Path: return c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' || c == '}';
   }
   return false;
 }
 
-void encode(std::string& out, std::string_view s, Part part, bool special) {
+void encode(std::string& out, std::string_view s, Component component, bool special) {
   static const char* hex = "0123456789ABCDEF";
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
-    if (part == Part::Path && special && c == '\\') {
+    if (component == Component::Path && special && c == '\\') {
       out += '/';
-    } else if (encoded_in(c, part, special)) {
+    } else if (encoded_in(c, component, special)) {
       out += '%';
       out += hex[c >> 4];
       out += hex[c & 0xF];
@@ -83,14 +83,14 @@ std::string prepare(std::string_view text) {
   size_t hash = rest.find('#');
   std::string_view before_hash = rest.substr(0, hash);
   size_t question = before_hash.find('?');
-  encode(out, before_hash.substr(0, question), Part::Path, special);
+  encode(out, before_hash.substr(0, question), Component::Path, special);
   if (question != std::string_view::npos) {
     out += '?';
-    encode(out, before_hash.substr(question + 1), Part::Query, special);
+    encode(out, before_hash.substr(question + 1), Component::Query, special);
   }
   if (hash != std::string_view::npos) {
     out += '#';
-    encode(out, rest.substr(hash + 1), Part::Fragment, special);
+    encode(out, rest.substr(hash + 1), Component::Fragment, special);
   }
   return out;
 }
