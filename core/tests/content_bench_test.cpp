@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 #include "content_apis/news.h"
@@ -54,22 +55,28 @@ double seconds(F&& f) {
 TEST(ContentBench, DISABLED_FeedParseThroughput) {
   const std::string body = big_rss(20000);
   const double mib = static_cast<double>(body.size()) / (1024.0 * 1024.0);
-  const int rounds = 15;
+  const int rounds = 15;  // a multiple of three
   std::vector<double> raw, parse, items;
   size_t entries = 0;
-  for (int r = 0; r < rounds; ++r) {
-    raw.push_back(seconds([&] {
-      xmlDocPtr doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr, 0);
-      xmlFreeDoc(doc);
-    }));
-    parse.push_back(seconds([&] { entries = feed_parser::parse(body).entries.size(); }));
-    items.push_back(seconds([&] {
-      feed_parser::Feed feed = feed_parser::parse(body);
-      std::vector<content_apis::RssItem> out;
-      out.reserve(feed.entries.size());
-      for (const auto& e : feed.entries) out.push_back(content_apis::make_rss_item(e));
-    }));
-  }
+  std::function<void()> runs[] = {
+      [&] {
+        raw.push_back(seconds([&] {
+          xmlDocPtr doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr, 0);
+          xmlFreeDoc(doc);
+        }));
+      },
+      [&] { parse.push_back(seconds([&] { entries = feed_parser::parse(body).entries.size(); })); },
+      [&] {
+        items.push_back(seconds([&] {
+          feed_parser::Feed feed = feed_parser::parse(body);
+          std::vector<content_apis::RssItem> out;
+          out.reserve(feed.entries.size());
+          for (const auto& e : feed.entries) out.push_back(content_apis::make_rss_item(e));
+        }));
+      }};
+  // Each measurement follows each of the others equally often.
+  for (int r = 0; r < rounds; ++r)
+    for (int k = 0; k < 3; ++k) runs[(r + k) % 3]();
   double xml = mib / best(raw), p = mib / best(parse), pi = mib / best(items);
   std::printf("feed parse: %.1f MiB RSS feed, %zu items, best of %d interleaved rounds\n", mib, entries, rounds);
   std::printf("feed parse: libxml2 DOM parse %.1f MiB/s\n", xml);

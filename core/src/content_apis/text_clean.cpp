@@ -151,9 +151,27 @@ bool ends_with_marker(std::string_view s) {
 
 }  // namespace
 
+// Markup dropped and white space collapsed in one scan, for text without references.
+std::string strip_and_collapse(std::string_view s) {
+  Line line(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t bracket = s.find_first_of("<>", i);
+    plain(line, s.substr(i, bracket == std::string_view::npos ? std::string_view::npos : bracket - i));
+    if (bracket == std::string_view::npos) break;
+    if (s[bracket] == '<') {
+      bracket = s.find('>', bracket + 1);
+      if (bracket == std::string_view::npos) break;
+    }
+    i = bracket + 1;
+  }
+  return line.take();
+}
+
 std::string clean_html(std::string_view html) {
   std::string buffer;
-  std::string out = decode_and_collapse(strip_tags(html, buffer));
+  std::string out = html.find('&') == std::string_view::npos ? strip_and_collapse(html)
+                                                             : decode_and_collapse(strip_tags(html, buffer));
   if (ends_with_marker(out)) {
     out.resize(out.size() - 5);
     out.resize(text::trim(out).size());  // the text has no leading white space

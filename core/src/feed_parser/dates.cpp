@@ -167,10 +167,15 @@ std::string format_rfc3339(const Timestamp& t) {
   sys_days day = floor<days>(at);
   year_month_day date{day};
   int64_t secs = (at - day).count();
-  // "YYYY-MM-DDTHH:MM:SS", then ".fff", ".ffffff" or ".fffffffff" when there are fractions.
-  std::string out = "0000-00-00T00:00:00";
-  auto put = [&](size_t end, uint64_t value, int width) {
-    for (int k = 0; k < width; ++k, value /= 10) out[end - 1 - k] = static_cast<char>('0' + value % 10);
+  // "YYYY-MM-DDTHH:MM:SS", then ".fff", ".ffffff" or ".fffffffff" when there are fractions, then the offset.
+  int width = t.nanos == 0 ? 0 : t.nanos % 1000000 == 0 ? 3 : t.nanos % 1000 == 0 ? 6 : 9;
+  std::string out;
+  out.reserve(35);
+  out = "0000-00-00T00:00:00";
+  if (width) out += '.' + std::string(static_cast<size_t>(width), '0');
+  out += "+00:00";
+  auto put = [&](size_t end, uint64_t value, int digits) {
+    for (int k = 0; k < digits; ++k, value /= 10) out[end - 1 - k] = static_cast<char>('0' + value % 10);
   };
   put(4, static_cast<uint64_t>(static_cast<int>(date.year())), 4);
   put(7, static_cast<unsigned>(date.month()), 2);
@@ -178,14 +183,8 @@ std::string format_rfc3339(const Timestamp& t) {
   put(13, static_cast<uint64_t>(secs / 3600), 2);
   put(16, static_cast<uint64_t>(secs / 60 % 60), 2);
   put(19, static_cast<uint64_t>(secs % 60), 2);
-  if (t.nanos != 0) {
-    int width = t.nanos % 1000000 == 0 ? 3 : t.nanos % 1000 == 0 ? 6 : 9;
-    uint64_t value = width == 3 ? t.nanos / 1000000 : width == 6 ? t.nanos / 1000 : t.nanos;
-    out += '.';
-    out.append(static_cast<size_t>(width), '0');
-    put(out.size(), value, width);
-  }
-  return out + "+00:00";
+  if (width) put(20 + static_cast<size_t>(width), width == 3 ? t.nanos / 1000000 : width == 6 ? t.nanos / 1000 : t.nanos, width);
+  return out;
 }
 
 }  // namespace velmorant::feed_parser
