@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "content_apis/unicode.h"
+#include "lib/unicode.h"
 #include "lib/error.h"
 #include "lib/text.h"
 
@@ -88,7 +88,7 @@ std::string encoded_words(std::string_view value) {
     size_t end = pos, next = pos;
     while (next < value.size()) {
       size_t i = next;
-      content_apis::unicode::next(value, i);
+      unicode::next(value, i);
       if (i - pos > WORD_BYTES && end > pos) break;
       end = next = i;
     }

@@ -5,6 +5,7 @@
 #include "files/change_notice.h"
 #include "lib/error.h"
 #include "lib/path.h"
+#include "lib/unicode.h"
 #include "platform/choose_file.h"
 #include "platform/read_limited.h"
 
@@ -80,14 +81,14 @@ FileContent file_read(const std::string& input) {
     case Status::Read: break;
   }
   FileContent c;
-  c.name = text::lossy_utf8(path::file_name(p).value_or(p));
+  c.name = unicode::lossy(path::file_name(p).value_or(p));
   c.bytes = r.size;
   if (v.picture) {
     c.kind = "image";
     c.data_url = data_url(v.mime, r.bytes);
   } else {
     c.kind = "text";
-    c.text = std::string(strip_bom(text::lossy_utf8(r.bytes)));
+    c.text = std::string(strip_bom(unicode::lossy(r.bytes)));
   }
   return c;
 }

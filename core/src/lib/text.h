@@ -9,15 +9,10 @@
 namespace velmorant::text {
 
 bool is_valid_utf8(std::string_view s);
-// Decodes one code point at s[i] and advances i; an invalid sequence yields U+FFFD and skips
-// the longest maximal invalid prefix (one byte at least).
-char32_t next_code_point(std::string_view s, size_t& i);
-void append_code_point(std::string& out, char32_t cp);
-// Invalid UTF-8 sequences replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 // The text without a leading byte-order mark (EF BB BF).
 std::string_view strip_bom(std::string_view s);
-std::string_view trim(std::string_view s);  // ASCII white space at both ends
+// Unicode white space (the White_Space property, U+00A0 and U+3000 included) cut from both ends.
+std::string_view trim(std::string_view s);
 std::string ascii_lower(std::string_view s);  // A–Z lowered, every other byte kept
 bool starts_with(std::string_view s, std::string_view prefix);
 // The system's description of an errno value, as "<description> (os error <n>)".

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "content_apis/unicode.h"
+#include "lib/unicode.h"
 #include "lib/digest.h"
 #include "lib/text.h"
 
@@ -33,7 +33,7 @@ std::string collect_raw(const fs::path& root, std::string_view path) {
   char buf[65536];
   while (data.size() < MAX_FILE && in.read(buf, sizeof buf).gcount() > 0) data.append(buf, static_cast<size_t>(in.gcount()));
   if (in.bad()) return {};
-  return std::string(text::trim(content_apis::unicode::lossy(data)));
+  return std::string(text::trim(unicode::lossy(data)));
 }
 
 std::string processor(const fs::path& root) {

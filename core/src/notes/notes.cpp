@@ -10,6 +10,7 @@
 #include "lib/atomic_file.h"
 #include "lib/error.h"
 #include "lib/path.h"
+#include "lib/unicode.h"
 #include "platform/choose_file.h"
 #include "platform/read_limited.h"
 
@@ -68,7 +69,7 @@ std::string notes_read(const std::string& input) {
     case Status::TooLarge: throw Error(p + " is " + whole_mb(r.size) + " MB — too large to edit in a panel");
     case Status::Read: break;
   }
-  return std::string(strip_bom(text::lossy_utf8(r.bytes)));
+  return std::string(strip_bom(unicode::lossy(r.bytes)));
 }
 
 void notes_write(const std::string& input, const std::string& html) {

@@ -1,6 +1,7 @@
 #include "platform/choose_file.h"
 
 #include "lib/text.h"
+#include "lib/unicode.h"
 
 namespace velmorant::platform {
 
@@ -12,7 +13,7 @@ std::optional<std::string> choose_file(shell::Shell& shell, const std::string& w
     throw Error(std::string("the chosen file has no usable path: ") + e.what());
   }
   if (!path) return std::nullopt;
-  return text::lossy_utf8(*path);
+  return unicode::lossy(*path);
 }
 
 }  // namespace velmorant::platform

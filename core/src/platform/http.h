@@ -28,7 +28,8 @@ struct Request {
 
 struct Response {
   long status = 0;
-  std::string reason;  // the status line's reason phrase, e.g. "Found"
+  std::string reason;        // the status line's reason phrase, e.g. "Found"
+  std::string content_type;  // the Content-Type header of the reply, empty when none
   std::string body;
 };
 

@@ -1,6 +1,6 @@
 #include "update/fetch.h"
 
-#include "content_apis/unicode.h"
+#include "lib/unicode.h"
 #include "platform/http.h"
 
 namespace velmorant::update {
@@ -21,7 +21,7 @@ platform::http::Request get(const std::string& url, const Transport& transport, 
 
 std::optional<std::string> get_text(const std::string& url, const Transport& transport) {
   try {
-    return content_apis::unicode::lossy(
+    return unicode::lossy(
         platform::http::send(get(url, transport, std::chrono::seconds(5), TEXT_LIMIT)).body);
   } catch (const Error&) {
     return std::nullopt;

@@ -10,7 +10,7 @@
 #include "config/config.h"
 #include "lib/log.h"
 #include "lib/text.h"
-#include "req_headers/url.h"
+#include "lib/url.h"
 #include "webview_headers/webview_headers.h"
 #include "widgets/page_scripts.h"
 
@@ -131,9 +131,9 @@ std::optional<double> window_and_offset(shell::Shell& shell, const std::optional
   });
 }
 
-std::optional<std::string> address_problem(const WidgetView& v, req_headers::Url& out) {
+std::optional<std::string> address_problem(const WidgetView& v, url::Url& out) {
   try {
-    out = req_headers::parse_url(text::trim(v.url));
+    out = url::parse(text::trim(v.url));
   } catch (const Error& e) {
     return "invalid URL " + text::quoted(v.url) + ": " + e.what();
   }
@@ -234,16 +234,33 @@ std::optional<std::string> apply_locked(shell::Shell& shell, WidgetState& state,
       log::warn(TARGET, "widgets_apply: ignoring invalid widget id " + text::quoted(v.id));
       continue;
     }
-    req_headers::Url url;
-    if (auto reason = address_problem(v, url)) {
-      log::warn(TARGET, "widgets_apply: " + v.id + " — " + *reason);
-      continue;
-    }
     const std::string label = LABEL_PREFIX + v.id;
+    std::optional<Applied> record;
+    bool poisoned = false;
+    {
+      auto g = state.applied_lock.lock();
+      poisoned = g.poisoned();
+      if (!poisoned)
+        if (auto it = state.applied.find(label); it != state.applied.end()) record = it->second;
+    }
+    // An address received exactly as last time is not parsed again.
+    std::string address;
+    if (record && record->received_url == v.url) {
+      address = record->url;
+    } else {
+      url::Url parsed;
+      if (auto reason = address_problem(v, parsed)) {
+        log::warn(TARGET, "widgets_apply: " + v.id + " — " + *reason);
+        continue;
+      }
+      address = std::move(parsed.text);
+    }
     wanted.insert(label);
+    if (poisoned) return POISONED_LOCK;
 
     Applied next;
-    next.url = url.text;
+    next.url = std::move(address);
+    next.received_url = v.url;
     next.token = v.x_token;
     next.scrollbar_key = key;
     next.x = v.x;
@@ -254,13 +271,6 @@ std::optional<std::string> apply_locked(shell::Shell& shell, WidgetState& state,
     next.zoom = std::clamp(v.zoom, MIN_ZOOM, MAX_ZOOM);
     next.suppress_popups = v.suppress_popups;
     next.auto_reload = v.auto_reload;
-
-    std::optional<Applied> record;
-    {
-      auto g = state.applied_lock.lock();
-      if (g.poisoned()) return POISONED_LOCK;
-      if (auto it = state.applied.find(label); it != state.applied.end()) record = it->second;
-    }
 
     // The page scripts are given to a view only when it is created: a switch change recreates it.
     if (record && (record->suppress_popups != next.suppress_popups || record->auto_reload != next.auto_reload)) {
@@ -400,7 +410,7 @@ std::string current_url(shell::Shell& shell, const std::string& id) {
   const std::string label = LABEL_PREFIX + id;
   std::string address = main_thread(shell, [&] { return shell.current_url(label); });
   try {
-    return req_headers::parse_url(address).text;
+    return url::parse(address).text;
   } catch (const Error&) {
     return address;  // about:blank and other addresses without a host are passed on as they are
   }
