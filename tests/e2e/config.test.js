@@ -66,10 +66,17 @@ async function pageOrigin(x, app) {
 async function click(x, app, selector, text) {
   const find = `[...document.querySelectorAll(${JSON.stringify(selector)})]` +
     (text ? `.find((e) => e.textContent.trim() === ${JSON.stringify(text)})` : '[0]');
+  // Wait until it stands still (drawers slide in) before pointing at it.
+  let last = null;
   const r = await waitFor(
-    () => app.eval(`(() => { const e = ${find}; if (!e) return null; const r = e.getBoundingClientRect();
-      return r.width > 0 && { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`),
-    { what: `${selector} ${text ?? ''}` },
+    async () => {
+      const now = await app.eval(`(() => { const e = ${find}; if (!e) return null; const r = e.getBoundingClientRect();
+        return r.width > 0 && { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
+      const still = now && last && now.x === last.x && now.y === last.y;
+      last = now;
+      return still && now;
+    },
+    { what: `${selector} ${text ?? ''}`, step: 100 },
   );
   const o = await pageOrigin(x, app);
   xdotool(x.display, 'mousemove', String(Math.round(o.x + r.x)), String(Math.round(o.y + r.y)), 'click', '1');
@@ -81,7 +88,6 @@ const text = (app, selector) => app.eval(`document.querySelector(${JSON.stringif
 async function openSystemTab(x, app) {
   await click(x, app, '#zr-topbar .menu-trigger');
   await click(x, app, '#zr-topbar [data-entry=config]');
-  await sleep(400); // the drawer slides in
   await click(x, app, '.drawer [role=tab]', 'System');
 }
 
@@ -219,7 +225,6 @@ test('fullscreen from the top bar and back; the file chooser of the file form', 
   execFileSync('sh', ['-c', `echo report > '${target}'`]);
   await click(x, app, '#zr-topbar .menu-trigger');
   await click(x, app, '#zr-topbar [data-entry=config]');
-  await sleep(400);
   await click(x, app, '.drawer [role=tab]', 'Widgets');
   await click(x, app, '.cfg-add[data-kind=file]');
   await click(x, app, '.cfg-entry.open .cfg-file .cfg-button', 'Choose file…');
