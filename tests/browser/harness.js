@@ -150,6 +150,22 @@ export function defaultCommands() {
 }
 
 /**
+ * A settings file behind the bridge double: `commands` answer load_settings from `doc` and merge
+ * every save_settings patch into it, as the core does.
+ */
+export function settingsFile(initial = {}) {
+  const file = { doc: structuredClone(initial) };
+  file.commands = {
+    load_settings: () => structuredClone(file.doc),
+    save_settings: ({ settings }) => {
+      Object.assign(file.doc, structuredClone(settings));
+      return null;
+    },
+  };
+  return file;
+}
+
+/**
  * Serves dist/, launches chromium and opens the interface with the bridge double installed.
  * Options: commands (merged over defaultCommands), storage (local-storage entries set before the
  * page's own scripts run), init (a function run in the page before its own scripts, e.g. to
