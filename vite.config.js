@@ -4,6 +4,8 @@ import tailwindcss from '@tailwindcss/vite';
 
 export default defineConfig({
   plugins: [tailwindcss(), svelte()],
+  // The page loads its files relative to itself (./assets/...), wherever it is served from.
+  base: './',
   server: { port: 5180, strictPort: true },
   build: { outDir: 'dist', emptyOutDir: true, target: 'es2022', chunkSizeWarningLimit: 2000 },
   test: {

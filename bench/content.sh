@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Content service figures: feed parse throughput on a large feed, and fetch_news over ten local
-# feeds of 100 items each (time and peak memory). Prints figures; never fails a build.
+# Content service figures: feed parse throughput on a large feed against libxml2's own parse of
+# it in the same run, the news de-duplication over ten feeds of 20,000 items, and fetch_news
+# over ten local feeds (time and peak memory). Prints
+# figures; never fails a build.
 #   bench/content.sh [BUILD_DIR]   (default build)
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 ninja -C "$build" core_tests >/dev/null || exit 0
 # Each in its own process, so that the peak memory belongs to that benchmark alone.
-for t in FeedParseThroughput FetchNewsOverTenLocalFeeds; do
+for t in FeedParseThroughput NewsDeduplication FetchNewsOverTenLocalFeeds; do
   "$build/core_tests" --gtest_also_run_disabled_tests --gtest_filter="ContentBench.DISABLED_$t" 2>&1 |
-    grep -E '^(feed parse|rss items|fetch_news)'
+    grep -E '^(feed parse|fetch_news|news dedup)'
 done
 exit 0

@@ -1,31 +1,11 @@
 // Start-up benchmark: time from process start to the window shown and to the first command
 // answered, and the memory of the idle program (with its web processes) after 60 seconds.
 //   node bench/startup.js [--idle SECONDS]
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { launch, startDisplay, visibleWindows, waitFor, sleep } from '../tests/e2e/app.js';
+import { treeMemory } from './process_memory.js';
 
 const idle = Number(process.argv[process.argv.indexOf('--idle') + 1]) || 60;
-
-function rssOfTree(pid) {
-  const children = new Map();
-  for (const p of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      const ppid = Number(readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(p));
-    } catch {}
-  }
-  let total = 0;
-  const walk = (p) => {
-    try {
-      const m = readFileSync(`/proc/${p}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/);
-      if (m) total += Number(m[1]);
-    } catch {}
-    for (const c of children.get(p) ?? []) walk(c);
-  };
-  walk(pid);
-  return total;
-}
 
 const x = await startDisplay({ wm: true });
 const app = await launch({ display: x.display });
@@ -37,7 +17,7 @@ const answered = Date.now() - t0;
 console.log(`window shown after        ${shown} ms`);
 console.log(`first command answered    ${answered} ms (through the test page's control channel)`);
 await sleep(idle * 1000);
-console.log(`RSS after ${idle} s idle      ${(rssOfTree(app.child.pid) / 1024).toFixed(1)} MiB (program and its web processes)`);
+console.log(`RSS after ${idle} s idle      ${(treeMemory(app.child.pid).rss / 1024).toFixed(1)} MiB (program and its web processes)`);
 const coreRss = Number(readFileSync(`/proc/${app.child.pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
 console.log(`RSS of the core process   ${(coreRss / 1024).toFixed(1)} MiB`);
 await app.stop();

@@ -5,13 +5,15 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev libidn2-dev
   libbrotli-dev libssl-dev librtaudio-dev libgtest-dev libgmock-dev
+  librsvg2-common
   nodejs chromium
-  xvfb xauth openbox wmctrl xdotool x11-utils imagemagick
-  pulseaudio pulseaudio-utils sox libebur128-dev
-  gstreamer1.0-libav gstreamer1.0-plugins-bad ffmpeg
+  xvfb xauth openbox wmctrl xdotool x11-utils imagemagick ffmpeg
+  pulseaudio pulseaudio-utils sox libebur128-dev libsndfile1-dev
+  gstreamer1.0-libav gstreamer1.0-plugins-bad
   clang libclang-rt-14-dev
+  python3-aiosmtpd openssl ca-certificates xdg-utils file
 )
 missing=()
 for p in "${packages[@]}"; do

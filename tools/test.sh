@@ -5,6 +5,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh || exit 1
 tools/build.sh || exit 1
+tools/package.sh || exit 1
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 
 passed=0; failed=0; failures=()

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <regex>
+#include <utility>
+
 #include "app/app_config.h"
 #include "app/assets.h"
+#include "app/window_icon.h"
 
 namespace velmorant {
 namespace {
@@ -30,6 +35,26 @@ TEST(Assets, EveryEntryDecompressesAndHasItsType) {
   EXPECT_EQ(favicon->mime, "image/svg+xml");
 }
 
+TEST(Assets, ReleaseNotesAndManualsAreBuiltIn) {
+  auto notes = assets::serve("/history.html");
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->path, "/history.html");
+  EXPECT_EQ(notes->mime, "text/html");
+  EXPECT_NE(notes->bytes.find("<title>Velmorant Dashboard — Release notes</title>"), std::string::npos);
+  for (const char* lang : {"en", "de", "es", "fr", "it", "nl", "pt"}) {
+    std::string path = std::string("/manual/user_manual_") + lang + ".html";
+    auto manual = assets::serve(path);
+    ASSERT_TRUE(manual) << path;
+    EXPECT_EQ(manual->path, path);
+    EXPECT_EQ(manual->mime, "text/html");
+    EXPECT_NE(manual->bytes.find(std::string("<html lang=\"") + lang + "\">"), std::string::npos) << path;
+  }
+  // A language without a manual falls through the serving rule to the page itself.
+  auto missing = assets::serve("/manual/user_manual_xx.html");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->path, "/index.html");
+}
+
 TEST(Assets, MimeTypes) {
   struct Case {
     const char* path;
@@ -46,6 +71,42 @@ TEST(Assets, MimeTypes) {
       {"/p.js", "\x89PNG\r\n\x1a\nxxxx", "image/png"},
   };
   for (const auto& c : cases) EXPECT_EQ(assets::mime_type(c.path, c.bytes), c.mime) << c.path;
+}
+
+TEST(Assets, TheIndexLoadsItsFilesRelativeToItself) {
+  auto index = assets::lookup("/index.html");
+  ASSERT_TRUE(index);
+  std::regex reference(R"re((?:src|href)="([^"]*)")re");
+  size_t assets_seen = 0;
+  for (auto it = std::sregex_iterator(index->begin(), index->end(), reference); it != std::sregex_iterator(); ++it) {
+    std::string ref = (*it)[1];
+    EXPECT_EQ(ref.rfind("./", 0), 0u) << ref;
+    EXPECT_TRUE(assets::lookup("/" + ref.substr(2))) << ref << " is not in the asset table";
+    assets_seen += ref.rfind("./assets/", 0) == 0;
+  }
+  EXPECT_GE(assets_seen, 2u);  // the bundle and its style sheet
+}
+
+TEST(AppConfig, WindowIconIsTheRedRoundedSquareWithAWhiteGlyph) {
+  auto icon = app_config::build().icon;
+  ASSERT_EQ(icon.width, 32);
+  ASSERT_EQ(icon.height, 32);
+  ASSERT_EQ(icon.rgba, app_config::WINDOW_ICON_RGBA);
+  auto at = [&](int x, int y) {
+    const unsigned char* p = icon.rgba + (y * 32 + x) * 4;
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_EQ(at(x, y)[3], 0) << x << "," << y;
+  EXPECT_EQ(at(16, 2), (std::array<int, 4>{0xE5, 0x39, 0x35, 255}));  // above the glyph
+  int red = 0, white = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      auto p = at(x, y);
+      red += p == std::array<int, 4>{0xE5, 0x39, 0x35, 255};
+      white += p[0] > 240 && p[1] > 240 && p[2] > 240 && p[3] == 255;
+    }
+  EXPECT_GT(red, 600);
+  EXPECT_GT(white, 8);  // bars little more than a pixel wide
 }
 
 TEST(AppConfig, VersionAndWindow) {

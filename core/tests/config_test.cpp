@@ -7,24 +7,20 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "config/config.h"
+#include "lib/error.h"
+#include "support/local_files.h"
 #include "support/program_fixture.h"
 
 namespace velmorant {
 namespace {
 namespace fs = std::filesystem;
+using test::slurp;
+using test::put;
 using test::ProgramTest;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void put(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 TEST(DashboardCfg, ReloadMinutesLines) {
   struct Case {
@@ -107,28 +103,100 @@ TEST_F(ProgramTest, SavedFilesArePrivate) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(ProgramTest, FailedSaveLeavesThePreviousFile) {
-  fs::path file = home.settings_dir() / "settings.json";
-  put(file, R"({"theme": "illetes"})");
-  std::string big(100000, 'x');
-  // A file-size limit makes the write fail, for root too.
-  signal(SIGXFSZ, SIG_IGN);
+// The names in the settings folder that a save left beside settings.json.
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".tmp") names.push_back(e.path().filename().string());
+  return names;
+}
+
+// A file-size limit makes writes fail, for root too, like a full disk.
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tiny{bytes, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &tiny);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
   rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit tiny{4096, old.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &tiny);
-  std::string text = err("save_settings", Json{{"settings", {{"notes", big}}}});
-  setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(text.rfind("write " + (home.settings_dir() / "settings.json.").string(), 0), 0u) << text;
+};
+
+TEST_F(ProgramTest, FailedSaveLeavesThePreviousFileAndNoTemporary) {
+  fs::path dir = home.settings_dir();
+  fs::path file = dir / "settings.json";
+  put(file, R"({"theme": "illetes"})");
+  std::string text;
+  {
+    FileSizeLimit full(4096);
+    text = err("save_settings", Json{{"settings", {{"notes", std::string(100000, 'x')}}}});
+  }
+  EXPECT_EQ(text.rfind("write " + (dir / "settings.json.").string(), 0), 0u) << text;
   EXPECT_EQ(slurp(file), R"({"theme": "illetes"})");
+  EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
 
   if (geteuid() != 0) {  // root ignores folder permissions
-    fs::permissions(home.settings_dir(), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     text = err("save_settings", Json{{"settings", {{"theme", "x"}}}});
-    fs::permissions(home.settings_dir(), fs::perms::owner_all);
-    EXPECT_EQ(text.rfind("create " + (home.settings_dir() / "settings.json.").string(), 0), 0u) << text;
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(text.rfind("create " + (dir / "settings.json.").string(), 0), 0u) << text;
     EXPECT_EQ(slurp(file), R"({"theme": "illetes"})");
   }
+}
+
+TEST(SettingsFile, EveryFailedStepRemovesItsTemporary) {
+  test::TempHome home;
+  fs::path dir = home.settings_dir();
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& target)> arrange;
+    std::string step;
+  } cases[] = {
+      {"disk full", [](const fs::path&) {}, "write "},
+      {"a folder in the target's place",
+       [](const fs::path& target) { put(target / "inside", "x"); },
+       "rename to "},
+  };
+  for (const auto& c : cases) {
+    fs::path target = dir / c.name / "settings.json";
+    fs::create_directories(target.parent_path());
+    c.arrange(target);
+    std::string text;
+    try {
+      std::optional<FileSizeLimit> full;
+      if (c.step == "write ") full.emplace(4096);
+      config::save_json(target.string(), SortedJson{{"pad", std::string(100000, 'p')}});
+    } catch (const Error& e) {
+      text = e.what();
+    }
+    EXPECT_EQ(text.rfind(c.step, 0), 0u) << c.name << ": " << text;
+    EXPECT_EQ(temporaries(target.parent_path()), std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST(SettingsFile, StartUpRemovesTemporariesOfWritersThatAreGone) {
+  test::TempHome home;
+  fs::path dir = home.settings_dir();
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  auto tmp = [](pid_t pid) { return "settings.json." + std::to_string(pid) + ".tmp"; };
+  std::vector<std::string> kept = {tmp(1), "settings.json.x.tmp", "other.json." + std::to_string(gone) + ".tmp"};
+  for (const auto& name : kept) put(dir / name, "kept");
+  put(dir / tmp(gone), "gone");
+  put(dir / tmp(getpid()), "an earlier process of this number");
+  put(dir / "settings.json", R"({"theme": "illetes"})");
+
+  shell::FakeShell fake;
+  Program program(fake);
+  fake.run(shell::AppConfig{}, program.handlers());
+  std::vector<std::string> left = temporaries(dir);
+  std::sort(left.begin(), left.end());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(left, kept);
+  EXPECT_EQ(slurp(dir / "settings.json"), R"({"theme": "illetes"})");
 }
 
 TEST(SettingsFile, AlwaysParsesWhenTheWriterIsKilled) {
@@ -145,6 +213,9 @@ TEST(SettingsFile, AlwaysParsesWhenTheWriterIsKilled) {
     Json doc = config::load_json_checked((home.settings_dir() / "settings.json").string());
     EXPECT_TRUE(doc.contains("n")) << "round " << round;
   }
+  // The killed writers' temporaries go at the next start.
+  config::remove_stale_temporaries();
+  EXPECT_EQ(temporaries(home.settings_dir()), std::vector<std::string>{});
 }
 
 TEST_F(ProgramTest, StaleTemporaryLinkIsNotFollowed) {

@@ -2,8 +2,11 @@
 // 127.0.0.1 started by the tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <map>
 #include <mutex>
+#include <random>
 
 #include "content_apis/feed_fetch.h"
 #include "content_apis/http_fetch.h"
@@ -74,7 +77,7 @@ HttpResponse feed_response(const std::string& body) { return HttpResponse::text(
 TEST(HttpFetch, SendsTheTwoHeadersAndReadsTheBody) {
   Site site;
   site.set("/f", HttpResponse::text("caf\xE9 ok"));
-  EXPECT_EQ(content_apis::fetch_bytes(site.url("/f")), "caf\xE9 ok");
+  EXPECT_EQ(content_apis::fetch_bytes(site.url("/f")).bytes, "caf\xE9 ok");
   EXPECT_EQ(content_apis::fetch_text(site.url("/f")), "caf\xEF\xBF\xBD ok");
   auto reqs = site.server().requests();
   ASSERT_EQ(reqs.size(), 2u);
@@ -118,7 +121,7 @@ TEST(HttpFetch, FailuresCarryTheClientsDescription) {
   req.timeout = std::chrono::seconds(20);
   req.url = site.url("/huge");
   EXPECT_EQ(failure(req).first, http::Stage::Body);
-  EXPECT_EQ(content_apis::fetch_bytes(site.url("/full")).size(), http::DEFAULT_MAX_BODY);
+  EXPECT_EQ(content_apis::fetch_bytes(site.url("/full")).bytes.size(), http::DEFAULT_MAX_BODY);
   for (const char* bad : {"file:///etc/passwd", "gopher://127.0.0.1/", "not an address", "http://"}) {
     req.url = bad;
     EXPECT_EQ(failure(req).first, http::Stage::Build) << bad;
@@ -151,8 +154,14 @@ TEST(CleanHtml, Table) {
       {"  a \n\t b\xC2\xA0 c\xE2\x80\x83 ", "a b c"},
       {"before <unclosed tag", "before"},
       {"<p>One</p><p>Two</p>", "OneTwo"},
+      {"&x&amp;; y", "&x&amp;; y"},              // a name left as written is not read again
+      {"&a b;c", "&a b;c"},
+      {"a&#160;&#x2003;b&nbsp;&nbsp;c", "a b c"},  // decoded white space collapses too
+      {"\xFF\xFE bad\xC3", "\xFF\xFE bad\xC3"},    // invalid bytes pass through
+      {"  &amp;  ", "&"},
   };
   for (const auto& c : cases) EXPECT_EQ(content_apis::clean_html(c.in), c.out) << c.in;
+  EXPECT_EQ(content_apis::clean_html(std::string("a\0b &#0;", 8)), "a&b &");
 }
 
 TEST(FirstImgSrc, Table) {
@@ -260,6 +269,27 @@ TEST(FetchFeed, PageDiscoveryFallbacksAndTheFinalError) {
   EXPECT_EQ(site.paths(), std::vector<std::string>{"/missing"});
 }
 
+TEST(FetchFeed, TriesTheFirstEightLinkedFeedsWithinOneDeadline) {
+  Site site;
+  std::string page = "<!DOCTYPE html><html><head>";
+  for (int i = 0; i < 20; ++i) page += "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/f" + std::to_string(i) + "\">";
+  site.set("/page", HttpResponse::text(page + "</head></html>", "text/html"));
+  EXPECT_THROW(content_apis::fetch_feed(site.url("/page")), Error);
+  std::vector<std::string> expected{"/page", "/f0", "/f1", "/f2", "/f3", "/f4", "/f5", "/f6", "/f7",
+                                    "/news/bnf/rss/1646", "/rss.xml", "/rss", "/feed", "/feed.xml", "/xml/rss2/"};
+  EXPECT_EQ(site.paths(), expected);
+
+  // Slow candidates: the call ends at its deadline, cutting the request under way and trying nothing after it.
+  HttpResponse slow = HttpResponse::status_only(404, "Not Found");
+  slow.delay = std::chrono::milliseconds(1000);
+  for (int i = 0; i < 4; ++i) site.set("/f" + std::to_string(i), slow);
+  site.server().clear_requests();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(content_apis::fetch_feed(site.url("/page"), std::chrono::milliseconds(1500)), Error);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(site.paths(), (std::vector<std::string>{"/page", "/f0", "/f1"}));
+}
+
 // ---- RSS items ----------------------------------------------------------------------------------
 
 TEST(RssItems, FieldsAndThumbnailRules) {
@@ -351,6 +381,29 @@ TEST_F(ContentCommands, FetchRssTranslatesTheFirstTwentyWhenTheServerIsUsable) {
   EXPECT_EQ(err("fetch_rss", {{"url", 3}}), "invalid args `url` for command `fetch_rss`: invalid type: integer `3`, expected a string");
 }
 
+// One URL rule for every request: a space is sent percent-encoded, a host with non-ASCII letters
+// in its ASCII form, whatever the process locale; the HTTP charset decides a feed's encoding.
+TEST_F(ContentCommands, FetchRssAddressesAndCharsetsByTheOneRule) {
+  Site site;
+  site.set("/my%20feed.xml", feed_response(rss({item("Spaced", "http://x/1")})));
+  std::string latin = rss({item("don\x92t", "http://x/2")});
+  latin.replace(0, latin.find("?>"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"");
+  site.set("/latin", HttpResponse::text(latin, "application/rss+xml; charset=\"iso-8859-1\""));
+  const std::string port = std::to_string(site.server().port());
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+    site.server().clear_requests();
+    EXPECT_EQ(ok("fetch_rss", {{"url", site.url("/my feed.xml")}})[0]["title"], "Spaced") << locale;
+    EXPECT_EQ(ok("fetch_rss", {{"url", "http://b\xC3\xBC" "cher.localhost:" + port + "/my feed.xml"}})[0]["title"], "Spaced") << locale;
+    auto reqs = site.server().requests();
+    ASSERT_EQ(reqs.size(), 2u) << locale;
+    EXPECT_EQ(reqs[0].target, "/my%20feed.xml");
+    EXPECT_EQ(reqs[1].headers["host"], "xn--bcher-kva.localhost:" + port) << locale;
+    EXPECT_EQ(ok("fetch_rss", {{"url", site.url("/latin")}})[0]["title"], "don\xE2\x80\x99t") << locale;
+  }
+  std::setlocale(LC_ALL, "C");
+}
+
 // ---- news -----------------------------------------------------------------------------------
 
 TEST(SeenStories, DuplicatesByLinkKeyAndTitleWords) {
@@ -380,6 +433,42 @@ TEST(SeenStories, DuplicatesByLinkKeyAndTitleWords) {
     EXPECT_TRUE(seen.admit(c.link1, c.title1));
     EXPECT_EQ(!seen.admit(c.link2, c.title2), c.duplicate) << c.title1 << " / " << c.title2;
   }
+}
+
+// The filter against the rule written out plainly, comparing each story with every admitted
+// one, over titles from a small vocabulary so that every branch of the rule comes up.
+TEST(SeenStories, IndexedFilterAgreesWithThePlainRule) {
+  struct Plain {
+    std::vector<std::pair<std::string, std::vector<std::string>>> admitted;
+    bool admit(const std::string& link, const std::string& title) {
+      auto key = content_apis::SeenStories::link_key(link);
+      auto words = content_apis::SeenStories::title_words(title);
+      for (const auto& [k, w] : admitted) {
+        if (!k.empty() && k == key) return false;
+        if (!words.empty() && words == w) return false;
+        std::vector<std::string> common;
+        std::set_intersection(words.begin(), words.end(), w.begin(), w.end(), std::back_inserter(common));
+        if (common.size() > 2 && 2 * common.size() >= std::min(words.size(), w.size())) return false;
+      }
+      admitted.emplace_back(key, words);
+      return true;
+    }
+  };
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> length(0, 14), word(0, 60), link(0, 3000);
+  Plain plain;
+  content_apis::SeenStories seen;
+  size_t dropped = 0;
+  for (int i = 0; i < 4000; ++i) {
+    std::string title;
+    for (int w = length(rng); w > 0; --w) title += "wort" + std::to_string(word(rng)) + (w % 5 ? " " : " a ");
+    std::string url = "https://x.example/" + std::to_string(link(rng));
+    bool expected = plain.admit(url, title);
+    ASSERT_EQ(seen.admit(url, title), expected) << i << ": " << title;
+    dropped += !expected;
+  }
+  EXPECT_GT(dropped, 1000u);
+  EXPECT_LT(dropped, 3900u);
 }
 
 TEST(NewsSummary, AnswerReading) {
@@ -453,6 +542,33 @@ TEST_F(ContentCommands, FetchNewsSummarisesInChunksOfThree) {
   // Chunk two failed: its item keeps its title, with the title as lead.
   EXPECT_EQ(out["items"][2]["title"], "Story number 0 uniquex");
   EXPECT_EQ(out["items"][2]["headline"], "Story number 0 uniquex");
+}
+
+// ---- records ----------------------------------------------------------------------------------
+
+// Every record the content commands answer with writes its members in this order.
+TEST(Records, KeepTheirMemberOrder) {
+  using Keys = std::vector<std::string>;
+  auto keys = [](const Json& record) {
+    Keys out;
+    for (const auto& [key, value] : record.items()) out.push_back(key);
+    return out;
+  };
+  EXPECT_EQ(keys(content_apis::RssItem{}.to_json()), (Keys{"title", "summary", "link", "published", "thumbnail"}));
+  content_apis::NewsResponse news;
+  news.items.emplace_back();
+  Json n = news.to_json();
+  EXPECT_EQ(keys(n), (Keys{"items", "failed"}));
+  EXPECT_EQ(keys(n["items"][0]), (Keys{"title", "headline", "formattedDate", "url"}));
+  content_apis::WeatherResponse weather;
+  weather.daily.emplace_back();
+  Json w = weather.to_json();
+  EXPECT_EQ(keys(w), (Keys{"location", "current", "daily"}));
+  EXPECT_EQ(keys(w["current"]), (Keys{"temperature", "humidity", "apparent_temperature", "weather_code", "is_day",
+                                      "wind_speed", "wind_direction", "precipitation"}));
+  EXPECT_EQ(keys(w["daily"][0]), (Keys{"date", "weather_code", "temp_max", "temp_min", "precipitation_sum",
+                                       "precipitation_probability", "wind_speed_max"}));
+  EXPECT_EQ(keys(ollama::OllamaStatus{}.to_json()), (Keys{"reachable", "baseUrl", "model", "models", "error", "modelAvailable"}));
 }
 
 // ---- weather ----------------------------------------------------------------------------------

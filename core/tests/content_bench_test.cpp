@@ -1,9 +1,13 @@
 // Benchmarks, not tests: run by bench/content.sh with --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <random>
 
 #include "content_apis/news.h"
 #include "content_apis/rss.h"
@@ -13,6 +17,8 @@
 namespace velmorant {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::string big_rss(size_t items) {
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\" "
                     "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\"><channel><title>Bench</title>";
@@ -21,9 +27,9 @@ std::string big_rss(size_t items) {
     out += "<item><title>Story " + n + ": storm &amp; rain hit the coast towns</title><link>https://news.example/story/" + n +
            "</link><description><![CDATA[<p>The lead of story " + n +
            " with <b>markup</b> and <img src=\"https://img.example/" + n + ".jpg\"> a picture.</p>]]></description>"
-           "<content:encoded><![CDATA[<p>" + std::string(300, 'x') + "</p>]]></content:encoded>"
+           "<content:encoded><![CDATA[<p>Full text.</p>]]></content:encoded>"
            "<pubDate>Wed, 01 May 2024 14:05:00 GMT</pubDate><media:thumbnail url=\"https://img.example/t" + n +
-           ".jpg\"/><guid>https://news.example/story/" + n + "</guid></item>";
+           ".jpg\"/></item>";
   }
   return out + "</channel></rss>";
 }
@@ -34,23 +40,81 @@ long peak_rss_kb() {
   return u.ru_maxrss;
 }
 
-TEST(ContentBench, DISABLED_FeedParseThroughput) {
-  std::string body = big_rss(10000);
-  const int rounds = 5;
-  size_t items = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) items += feed_parser::parse(body).entries.size();
-  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  double mb = static_cast<double>(body.size()) * rounds / (1024.0 * 1024.0);
-  std::printf("feed parse: %.1f MiB RSS feed, %zu items: %.1f MB/s, %.0f items/s\n", body.size() / (1024.0 * 1024.0),
-              items / rounds, mb / secs, items / secs);
+double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-  feed_parser::Feed feed = feed_parser::parse(body);
-  start = std::chrono::steady_clock::now();
-  size_t n = 0;
-  for (const auto& e : feed.entries) n += content_apis::make_rss_item(e).title.size() > 0;
-  secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("rss items (clean_html, thumbnails): %.0f items/s\n", n / secs);
+template <typename F>
+double seconds(F&& f) {
+  auto start = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// feed_parser::parse, and parse plus the RSS items, against a plain libxml2 DOM parse (read and
+// free, no options) of the same body in the same run. The best of interleaved rounds, so that
+// other work on the machine weighs as little as possible.
+TEST(ContentBench, DISABLED_FeedParseThroughput) {
+  const std::string body = big_rss(20000);
+  const double mib = static_cast<double>(body.size()) / (1024.0 * 1024.0);
+  const int rounds = 15;  // a multiple of three
+  std::vector<double> raw, parse, items;
+  size_t entries = 0;
+  std::function<void()> runs[] = {
+      [&] {
+        raw.push_back(seconds([&] {
+          xmlDocPtr doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr, 0);
+          xmlFreeDoc(doc);
+        }));
+      },
+      [&] { parse.push_back(seconds([&] { entries = feed_parser::parse(body).entries.size(); })); },
+      [&] {
+        items.push_back(seconds([&] {
+          feed_parser::Feed feed = feed_parser::parse(body);
+          std::vector<content_apis::RssItem> out;
+          out.reserve(feed.entries.size());
+          for (const auto& e : feed.entries) out.push_back(content_apis::make_rss_item(e));
+        }));
+      }};
+  // Each measurement follows each of the others equally often.
+  for (int r = 0; r < rounds; ++r)
+    for (int k = 0; k < 3; ++k) runs[(r + k) % 3]();
+  double xml = mib / best(raw), p = mib / best(parse), pi = mib / best(items);
+  std::printf("feed parse: %.1f MiB RSS feed, %zu items, best of %d interleaved rounds\n", mib, entries, rounds);
+  std::printf("feed parse: libxml2 DOM parse %.1f MiB/s\n", xml);
+  std::printf("feed parse: feed_parser::parse %.1f MiB/s = %.2fx libxml2\n", p, p / xml);
+  std::printf("feed parse: parse + make_rss_item %.1f MiB/s = %.2fx libxml2 (%.0f items/s)\n", pi, pi / xml,
+              static_cast<double>(entries) / best(items));
+}
+
+// Titles of ten feeds drawn from one vocabulary of long words with a Zipf-like spread (the most
+// frequent in a few percent of titles, most of them rare), so that many titles share words
+// without being the same story.
+std::vector<std::pair<std::string, std::string>> digest_stories(size_t feeds, size_t per_feed) {
+  std::mt19937 rng(7);
+  const size_t vocabulary = 50000;
+  std::vector<double> weights(vocabulary);
+  for (size_t i = 0; i < vocabulary; ++i) weights[i] = 1.0 / static_cast<double>(i + 50);
+  std::discrete_distribution<size_t> word(weights.begin(), weights.end());
+  std::uniform_int_distribution<int> length(5, 11);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t f = 0; f < feeds; ++f)
+    for (size_t i = 0; i < per_feed; ++i) {
+      std::string title;
+      for (int w = length(rng); w > 0; --w) title += (title.empty() ? "" : " ") + ("word" + std::to_string(word(rng)));
+      out.emplace_back("https://f" + std::to_string(f) + ".example/story/" + std::to_string(i) + "?utm_source=rss", title);
+    }
+  return out;
+}
+
+TEST(ContentBench, DISABLED_NewsDeduplication) {
+  size_t per_feed = 20000;
+  if (const char* env = std::getenv("VELMORANT_BENCH_PER_FEED")) per_feed = std::stoul(env);
+  auto stories = digest_stories(10, per_feed);
+  content_apis::SeenStories seen;
+  size_t kept = 0;
+  double secs = seconds([&] {
+    for (const auto& [link, title] : stories) kept += seen.admit(link, title);
+  });
+  std::printf("news dedup: 10 feeds x %zu items: %.2f s, %zu kept, %zu dropped\n", per_feed, secs, kept, stories.size() - kept);
 }
 
 TEST(ContentBench, DISABLED_FetchNewsOverTenLocalFeeds) {
@@ -75,10 +139,10 @@ TEST(ContentBench, DISABLED_FetchNewsOverTenLocalFeeds) {
   for (int f = 0; f < 10; ++f) urls += server.url("/" + std::to_string(f)) + ";";
   const int rounds = 5;
   size_t shown = 0;
-  auto start = std::chrono::steady_clock::now();
+  auto start = Clock::now();
   for (int i = 0; i < rounds; ++i)
     shown = content_apis::fetch_and_summarize_news(urls, 100, std::nullopt, ollama::OllamaConfig{}).items.size();
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
   std::printf("fetch_news: 10 local feeds x 100 items, count 100, no AI: %.1f ms per call, %zu stories, peak RSS %ld KiB "
               "(%ld KiB before)\n",
               ms, shown, peak_rss_kb(), before);

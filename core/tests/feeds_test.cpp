@@ -1,5 +1,6 @@
 // The feed parser: the public feedparser corpus as a table (fields this program reads), and the
 // broken feeds found in the wild.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,9 +11,9 @@
 
 #include "content_apis/rss.h"
 #include "content_apis/text_clean.h"
-#include "content_apis/unicode.h"
 #include "feed_parser/feed.h"
 #include "lib/error.h"
+#include "lib/unicode.h"
 
 namespace velmorant {
 namespace {
@@ -52,11 +53,11 @@ std::string python_string(const std::string& lit) {
       case 't': out += '\t'; break;
       case 'r': out += '\r'; break;
       case 'x':
-        content_apis::unicode::append(out, static_cast<char32_t>(std::stoul(body.substr(i + 1, 2), nullptr, 16)));
+        unicode::append(out, static_cast<char32_t>(std::stoul(body.substr(i + 1, 2), nullptr, 16)));
         i += 2;
         break;
       case 'u':
-        content_apis::unicode::append(out, static_cast<char32_t>(std::stoul(body.substr(i + 1, 4), nullptr, 16)));
+        unicode::append(out, static_cast<char32_t>(std::stoul(body.substr(i + 1, 4), nullptr, 16)));
         i += 4;
         break;
       default: out += e;
@@ -252,6 +253,54 @@ TEST(FeedParser, BrokenMarkupKeepsTheRestOfTheDocument) {
   EXPECT_EQ(only_entry(cases[3].body).title, "3 < 4 and 5 < 6");
 }
 
+std::vector<std::string> titles(const Feed& f) {
+  std::vector<std::string> out;
+  for (const auto& e : f.entries) out.push_back(content_apis::clean_html(e.title.value_or("")));
+  return out;
+}
+
+// Items are read as the parser closes them; items of nested channels count, items inside items
+// do not, and an item whose end never came is read all the same.
+TEST(FeedParser, ItemsOfNestedChannelsAndOfADocumentCutShort) {
+  Feed f = feed_parser::parse(
+      "<rss><channel><item><title>A</title></item>\n<channel><item><title>B</title><item><title>inner</title></item>"
+      "</item></channel>\n<item><title>C</title><description>x</description></item>\n<item><title>Cut</title><link>http://x/");
+  EXPECT_EQ(titles(f), (std::vector<std::string>{"A", "B", "C", "Cut"}));
+  EXPECT_EQ(f.entries.at(3).links, std::vector<std::string>{"http://x/"});
+  Feed atom = feed_parser::parse("<feed xmlns='http://www.w3.org/2005/Atom'><entry><title>1</title></entry><x><entry>"
+                                 "<title>nested</title></entry></x><entry><title>2</title>");
+  EXPECT_EQ(titles(atom), (std::vector<std::string>{"1", "2"}));
+}
+
+// Labels the Encoding Standard reads as windows-1252, in the XML declaration or as the HTTP
+// charset (which counts first); text that is valid UTF-8 stays UTF-8 whatever its label.
+TEST(FeedParser, LatinLabelsReadAsWindows1252) {
+  const std::string quotes = "don\xE2\x80\x99t \xE2\x80\x9Cx\xE2\x80\x9D \xC3\xA9\xE2\x82\xAC";
+  auto body = [](const std::string& label, const std::string& title) {
+    std::string decl = label.empty() ? "" : "<?xml version=\"1.0\" encoding=\"" + label + "\"?>";
+    return decl + "<rss><channel><item><title>" + title + "</title></item></channel></rss>";
+  };
+  struct Case {
+    std::string declared, charset, title, expected;
+  } cases[] = {
+      {"ISO-8859-1", "", "don\x92t \x93x\x94 \xE9\x80", quotes},
+      {"latin1", "", "don\x92t \x93x\x94 \xE9\x80", quotes},
+      {"us-ascii", "", "don\x92t \x93x\x94 \xE9\x80", quotes},
+      {"windows-1252", "", "don\x92t \x93x\x94 \xE9\x80", quotes},
+      {"", "iso-8859-1", "don\x92t \x93x\x94 \xE9\x80", quotes},
+      {"utf-8", "iso-8859-1", "don\x92t \x93x\x94 \xE9\x80", quotes},
+      {"ISO-8859-1", "utf-8", "don\x92t \x93x\x94 \xE9\x80", quotes},
+      {"ISO-8859-1", "iso-8859-1", quotes, quotes},
+      {"", "", "\x81\x8D", "\xC2\x81\xC2\x8D"},
+      {"iso-8859-15", "", "\xA4", "\xE2\x82\xAC"},
+  };
+  for (const auto& c : cases) {
+    Feed f = feed_parser::parse(body(c.declared, c.title), "", c.charset);
+    ASSERT_EQ(f.entries.size(), 1u) << c.declared << "/" << c.charset;
+    EXPECT_EQ(f.entries[0].title, c.expected) << c.declared << "/" << c.charset;
+  }
+}
+
 TEST(FeedParser, EntitiesNeverExpandFromTheDocument) {
   std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY a \"aaaaaaaaaa\">"
                        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
@@ -324,6 +373,16 @@ TEST(FeedParser, Dates) {
       ASSERT_TRUE(t) << c.text;
       EXPECT_EQ(feed_parser::format_rfc3339(*t), c.rfc3339) << c.text;
     }
+  }
+  // The usual RFC 822 form is read here, as libcurl reads it.
+  for (const char* text : {"Wed, 01 May 2024 14:05:00 GMT", "wed, 1 may 2024 14:05:00 gmt", "01 May 2024 14:05 +0200",
+                           "Sat, 31 Feb 2024 23:59:60 -0130", "Mon, 29 Feb 2021 00:00:00 UT", "Tue, 02 Jan 1900 00:00:00 Z",
+                           "Fri, 31 Dec 9999 23:59:59 UTC", "Sun, 07 Apr 2024 08:00:00 +1400", "Sun, 07 Apr 2024 08:00:00 +1430",
+                           "Sun, 07 Apr 2024 08:00:00 +0060", "Xyz, 07 Apr 2024 08:00:00 GMT", "07 Apr 2024 8:00:00 GMT"}) {
+    time_t expected = curl_getdate(text, nullptr);
+    auto t = feed_parser::parse_date(text);
+    ASSERT_EQ(t.has_value(), expected != -1) << text;
+    if (t) EXPECT_EQ(t->seconds, expected) << text;
   }
 }
 

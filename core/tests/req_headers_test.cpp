@@ -3,7 +3,6 @@
 #include "lib/error.h"
 #include "lib/text.h"
 #include "req_headers/header_rule.h"
-#include "req_headers/url.h"
 
 namespace velmorant::req_headers {
 namespace {
@@ -16,6 +15,8 @@ TEST(TokenRule, UsableRejectedOrNeither) {
       {"abc", true, false},       {"  abc \t", true, false}, {"", false, false},
       {"   ", false, false},      {"a\tb", false, true},     {"k\xc3\xa4se", false, true},
       {"a\x7f", false, true},     {"~!@# $%", true, false},
+      {"\xC2\xA0" "abc\xE3\x80\x80", true, false},  // no-break and ideographic spaces are trimmed
+      {"\xC2\xA0", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(token_usable(c.token), c.usable) << c.token;
@@ -52,15 +53,7 @@ TEST(TokenRule, RetargetFollowsAddressAndToken) {
   EXPECT_EQ(rule->rule.host, "[::1]");
 }
 
-TEST(Urls, ParseAndQuote) {
-  auto u = parse_url("HTTP://Example.COM:80");
-  EXPECT_EQ(u.text, "http://example.com/");
-  EXPECT_EQ(u.scheme, "http");
-  EXPECT_EQ(u.host, "example.com");
-  EXPECT_THROW(parse_url("not a url"), Error);
-  EXPECT_EQ(parse_url("ftp://x/y").scheme, "ftp");
-  EXPECT_EQ(text::quoted("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u{1}\"");
-}
+TEST(Quoting, ControlCharactersAndQuotes) { EXPECT_EQ(text::quoted("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u{1}\""); }
 
 }  // namespace
 }  // namespace velmorant::req_headers

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -68,11 +69,15 @@ TEST_F(ProgramTest, OpenUrlStartsTheOpenerWithoutAShell) {
     EXPECT_EQ(err("open_url", Json{{"url", bad}}), "only http(s) URLs are allowed") << bad;
   EXPECT_EQ(ok("open_url", Json{{"url", "http://"}}), Json(nullptr));
   EXPECT_EQ(ok("open_url", Json{{"url", "https://a.example/?q=$(touch x);`id`"}}), Json(nullptr));
-  for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Both openers run in the background: wait until both have written their line.
+  std::string all;
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream in(record);
+    all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (std::count(all.begin(), all.end(), '\n') >= 4) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   setenv("PATH", old_path.c_str(), 1);
-  std::ifstream in(record);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(all.find("1\nhttp://\n"), std::string::npos) << all;
   EXPECT_NE(all.find("1\nhttps://a.example/?q=$(touch x);`id`\n"), std::string::npos) << all;
 }

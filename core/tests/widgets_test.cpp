@@ -233,6 +233,23 @@ TEST_F(WidgetsTest, TokenIsSentTrimmedAndNeverLogged) {
   for (const auto& line : logs) EXPECT_EQ(line.find(token), std::string::npos) << line;
 }
 
+// Token, address and thumb colour are trimmed of Unicode white space (no-break, em and
+// ideographic spaces), not only of ASCII blanks.
+TEST_F(WidgetsTest, TrimsUnicodeWhiteSpace) {
+  const std::string nbsp = "\xC2\xA0", em = "\xE2\x80\x83", ideographic = "\xE3\x80\x80";
+  int n = 0;
+  for (const std::string& pad : {nbsp, em + " " + nbsp, ideographic}) {
+    std::string id = "w" + std::to_string(++n);
+    apply(Json{{"views", {view(id, pad + "http://a.test/page" + pad, {{"xToken", pad + "t0ken" + pad}})}},
+               {"scrollbar", {{"thumb", pad + "#abcdef" + pad}, {"mode", "dark"}}}});
+    const auto& v = fake.webviews.at("widget-" + id);
+    EXPECT_EQ(v.url, "http://a.test/page") << id;
+    EXPECT_EQ(v.last_headers, (req_headers::Headers{{"X-Custom-Auth-Token", "t0ken"}})) << id;
+    ASSERT_EQ(v.scripts.size(), 1u) << id;
+    EXPECT_EQ(v.scripts[0], widgets::scrollbar_script("dark", "#abcdef")) << id;
+  }
+}
+
 TEST_F(WidgetsTest, RecreateWaitsForTheOldViewAndFallsBackToUpdate) {
   const std::string A = "http://a.test/";
   apply(views({view("w1", A)}));

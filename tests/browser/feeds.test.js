@@ -2,7 +2,8 @@
 // pictures served from 127.0.0.1; timers run on Playwright's fake clock.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { settingsFile, openWall, faults, fakeClock, pause, deferred } from './wall/helpers.js';
+import { settingsFile } from './harness.js';
+import { openWall, faults, fakeClock, pause, deferred } from './wall/helpers.js';
 import { makePictures, mediaServer } from '../support/media.js';
 import { builtInNewsFeeds } from '../../src/lib/builtInNewsFeeds.js';
 
@@ -184,7 +185,7 @@ test('RSS slideshow: one story stays, two step every max(2, interval) seconds', 
   const held = deferred();
   const app = await openWall(wall(items), {
     commands: { fetch_rss: async ({ url }) => (await held.promise, url.endsWith('/one') ? stories(1) : stories(2)) },
-    setup: fakeClock(),
+    clock: fakeClock(),
   });
   try {
     await app.waitForCalls(() => feedCalls(app).length === 4);
@@ -224,7 +225,7 @@ test('RSS refetch: on the wrap without automatic reload, on the reload period wi
       ];
       const app = await openWall(wall(items), {
         commands: { fetch_rss: () => stories(2), get_dashboard_config: config },
-        setup: fakeClock(),
+        clock: fakeClock(),
       });
       const count = async (url) => (await settle(), feedCalls(app, url).length);
       try {
@@ -293,7 +294,7 @@ test('RSS answers for an address no longer shown are dropped, the quiet refetch 
         return answer.promise;
       },
     },
-    setup: fakeClock(),
+    clock: fakeClock(),
   });
   const answer = (i, list) => pending[i].answer.resolve(list);
   try {
@@ -435,7 +436,7 @@ test('news: failed feeds are reported once per set, again after a clean answer',
           for (const n of r.addedNodes) if (n.classList?.contains('toast')) window.__toasts.push([n.className, n.textContent.trim()]);
       }).observe(document, { subtree: true, childList: true });
     },
-    setup: fakeClock(),
+    clock: fakeClock(),
   });
   const toasts = () => app.page.evaluate(() => window.__toasts.map(([, text]) => text));
   try {
@@ -473,7 +474,7 @@ test('news auto-scroll: a pixel per 60 ms, back to the top at the end, a 3-secon
   const held = deferred();
   const app = await openWall(wall(items), {
     commands: { fetch_news: async ({ urls }) => (await held.promise, digest(urls.endsWith('/long') ? 30 : 1)) },
-    setup: fakeClock(),
+    clock: fakeClock(),
   });
   const scrollTop = (id) => app.page.$eval(inWidget(id, '.list'), (el) => el.scrollTop);
   try {

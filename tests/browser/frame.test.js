@@ -238,7 +238,7 @@ test('a side drawer opens at the right edge, keeps the focus and gives it back o
     await delay(300); // the slide-in
     const box = await drawer.boundingBox();
     assert.equal(Math.round(box.x + box.width), 1280);
-    assert.equal(Math.round(box.width), 560);
+    assert.equal(Math.round(box.width), 380, 'the configuration drawer is 380 px wide');
     assert.equal(Math.round(box.height), 800);
     const focusedInside = () => page.evaluate(() => document.querySelector('.drawer').contains(document.activeElement));
     assert.ok(await focusedInside(), 'the drawer takes the focus');
@@ -250,6 +250,38 @@ test('a side drawer opens at the right edge, keeps the focus and gives it back o
     await drawer.waitFor({ state: 'detached' });
     const label = await page.evaluate(() => document.activeElement?.textContent?.trim());
     assert.equal(label, messagesEn.config.addWidgets);
+  } finally {
+    await app.close();
+  }
+});
+
+test('web-page views stay hidden until the splash has faded out', async () => {
+  const app = await openApp({
+    // Notes, for every widgets command, whether the splash was still on the page.
+    init: () => {
+      const handler = window.webkit.messageHandlers.velmorant;
+      const post = handler.postMessage;
+      window.__widgetCalls = [];
+      handler.postMessage = (msg) => {
+        if (msg.cmd.startsWith('widgets_'))
+          window.__widgetCalls.push({ ...msg, splash: Boolean(document.querySelector('.splash')) });
+        return post(msg);
+      };
+    },
+    commands: {
+      load_settings: {
+        dashboardSeeded: true,
+        widgets: { count: 1, items: [{ id: 'w1', kind: 'html', url: 'http://127.0.0.1:9/' }] },
+      },
+    },
+  });
+  try {
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'widgets_apply' && c.args.views[0]?.visible));
+    const calls = await app.page.evaluate(() => window.__widgetCalls);
+    const underSplash = calls.filter((c) => c.splash && c.cmd === 'widgets_apply').flatMap((c) => c.args.views);
+    assert.ok(underSplash.length > 0, 'the view is placed while the splash fades');
+    assert.deepEqual(underSplash.map((v) => v.visible), underSplash.map(() => false));
   } finally {
     await app.close();
   }

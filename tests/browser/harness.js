@@ -12,6 +12,10 @@
 // value or a promise; a thrown or rejected text is answered as {err: text}. Commands missing from
 // the table are answered like the core does: "Command <name> not found". `app.commands` can be
 // changed while the page runs.
+//
+// Nothing leaves the machine: the page starts on a seeded, empty wall; the demo preset it seeds on
+// a first start is served with its addresses moved to this server; and any request to a host
+// beyond loopback is refused and fails the test with its address.
 import http from 'node:http';
 import fs from 'node:fs';
 import fsp from 'node:fs/promises';
@@ -19,6 +23,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { afterEachTest } from '../after-each-test.js';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const distDir = path.join(repo, 'dist');
@@ -35,11 +40,23 @@ const mimeTypes = {
   '.png': 'image/png',
 };
 
+/** Whether a host name stays on this machine. */
+export function isLoopback(hostname) {
+  const host = hostname.replace(/^\[|\]$/g, '');
+  return host === 'localhost' || host === '::1' || /^127\.\d+\.\d+\.\d+$/.test(host);
+}
+
+/** The demo preset with every web address moved under `base` (…/demo/<host>/<path>). */
+export function loopbackPreset(text, base) {
+  return text.replace(/https?:\/\/([^/"\s]+)([^"\s]*)/g, (_, host, rest) => `${base}demo/${host}${rest}`);
+}
+
 /** Serves `root` on 127.0.0.1 at a free port; resolves with {url, close}. */
 export async function startServer(root = distDir) {
   if (!fs.existsSync(path.join(root, 'index.html'))) {
     throw new Error(`${root}/index.html is missing: run "npm run build" first`);
   }
+  let url;
   const server = http.createServer(async (req, res) => {
     const pathname = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
     let file = path.normalize(path.join(root, pathname));
@@ -49,7 +66,8 @@ export async function startServer(root = distDir) {
     }
     try {
       if ((await fsp.stat(file)).isDirectory()) file = path.join(file, 'index.html');
-      const body = await fsp.readFile(file);
+      let body = await fsp.readFile(file);
+      if (pathname === '/default_preset.json') body = loopbackPreset(body.toString(), url);
       const type = mimeTypes[path.extname(file)] ?? 'application/octet-stream';
       res.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' }).end(body);
     } catch {
@@ -58,8 +76,9 @@ export async function startServer(root = distDir) {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
+  url = `http://127.0.0.1:${port}/`;
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url,
     close: () =>
       new Promise((resolve) => {
         server.close(resolve);
@@ -76,7 +95,19 @@ export const chromiumArgs = [
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
+  // No name beyond loopback is even looked up (prefetching included).
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1',
 ];
+
+const outside = []; // hosts beyond loopback asked for since the last test ended
+
+/** The hosts beyond loopback that pages asked for, taken so that the test does not fail for them. */
+export const takeOutside = () => [...new Set(outside.splice(0))];
+
+afterEachTest(() => {
+  const found = takeOutside();
+  if (found.length) throw new Error(`the page reached for hosts outside the machine: ${found.join(', ')}`);
+});
 
 /**
  * A headless chromium with a fresh profile; resolves with {context, close}. `options` go to the
@@ -91,6 +122,12 @@ export async function launchBrowser({ viewport = { width: 1280, height: 800 }, o
     viewport,
     ...options,
   });
+  await context.route('**/*', (route) => {
+    const url = new URL(route.request().url());
+    if (!/^(https?|wss?):$/.test(url.protocol) || isLoopback(url.hostname)) return route.continue();
+    outside.push(url.host);
+    return route.abort('blockedbyclient');
+  });
   return {
     context,
     close: async () => {
@@ -104,10 +141,11 @@ export async function launchBrowser({ viewport = { width: 1280, height: 800 }, o
 export function defaultCommands() {
   return {
     show_main_window: null,
-    load_settings: {},
+    load_settings: { dashboardSeeded: true },
     save_settings: null,
     flush_complete: null,
     app_version: '35.1030',
+    check_update: { available: false, current: '35.1030', latest: '', url: '', sha256: '' },
     'plugin:window|is_fullscreen': false,
     toggle_fullscreen: false,
     widgets_apply: null,
@@ -116,13 +154,30 @@ export function defaultCommands() {
 }
 
 /**
+ * A settings file behind the bridge double: `commands` answer load_settings from `doc` and merge
+ * every save_settings patch into it, as the core does.
+ */
+export function settingsFile(initial = {}) {
+  const file = { doc: structuredClone(initial) };
+  file.commands = {
+    load_settings: () => structuredClone(file.doc),
+    save_settings: ({ settings }) => {
+      Object.assign(file.doc, structuredClone(settings));
+      return null;
+    },
+  };
+  return file;
+}
+
+/**
  * Serves dist/, launches chromium and opens the interface with the bridge double installed.
  * Options: commands (merged over defaultCommands), storage (local-storage entries set before the
  * page's own scripts run), init (a function run in the page before its own scripts, e.g. to
  * install observers), viewport, wait (a selector to wait for; default none), root (a built
  * interface to serve instead of dist/), browser (options of the browser context, such as
- * timezoneId), setup (an async function given the page before it opens, e.g. to install
- * Playwright's fake clock).
+ * timezoneId), clock (install the page's fake clock: true or its options, so that a test can
+ * move time on with page.clock), setup (an async function given the page before it opens,
+ * e.g. to hold back a route).
  */
 export async function openApp({
   commands = {},
@@ -132,6 +187,7 @@ export async function openApp({
   wait,
   root = distDir,
   browser: browserOptions,
+  clock,
   setup,
 } = {}) {
   const server = await startServer(root);
@@ -176,6 +232,7 @@ export async function openApp({
     };
   }, storage);
   if (init) await page.addInitScript(init);
+  if (clock) await page.clock.install(clock === true ? {} : clock);
   if (setup) await setup(page);
 
   await page.goto(server.url);

@@ -2,7 +2,8 @@
 // the row on Playwright's fake clock (filling, scrolling, refetching, the step cap).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { settingsFile, openWall, faults, fakeClock, pause, deferred } from './wall/helpers.js';
+import { settingsFile } from './harness.js';
+import { openWall, faults, fakeClock, pause, deferred } from './wall/helpers.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
 
 const settle = () => new Promise((r) => setTimeout(r, 150));
@@ -100,7 +101,7 @@ test('the row: filled by measurement, moved at its speed, restarted only when a 
         return answer.promise;
       },
     },
-    setup: fakeClock(),
+    clock: fakeClock(),
   });
   try {
     await app.waitForCalls(() => pending.length === 1);

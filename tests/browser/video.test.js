@@ -3,7 +3,8 @@
 // of every kind, the MPEG-TS reconnection and an HLS source that is down at the start.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { settingsFile, openWall, faults, deferred } from './wall/helpers.js';
+import { settingsFile } from './harness.js';
+import { openWall, faults, deferred } from './wall/helpers.js';
 import { makeMedia, mediaServer, freePort } from '../support/media.js';
 import { colours } from '../e2e/app.js';
 

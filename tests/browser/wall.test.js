@@ -1,11 +1,13 @@
 // The wall in chromium: the docking grid restoring and saving its layout, widgets of every kind,
-// tab drags, presets, and stored documents of any shape. The page is the real interface plus a
-// handle on the wall's operations (tests/browser/wall), since the drawer and the preset menu that
-// call them are built separately.
+// tab drags, presets, and stored documents of any shape. The page is the real interface plus
+// handles on what the tests observe (tests/browser/wall); widgets and presets are made through
+// the configuration drawer and the preset menu.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { isDeepStrictEqual } from 'node:util';
-import { settingsFile, openWall, faults } from './wall/helpers.js';
+import { settingsFile } from './harness.js';
+import { openWall, faults } from './wall/helpers.js';
+import { addWidgets, openConfig, openEntry, saveEntry, entry, closeDrawer, removeAllWidgets, savePresetAs, showTab, presetMenuEntry, openPresetMenu } from './ui.js';
 
 const kinds = ['html', 'rss', 'video', 'weather', 'news', 'clock', 'levelmeter', 'notes', 'file'];
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -64,22 +66,39 @@ test('widgets of every kind get a panel with their tab, placeholder and actions'
     assert.match(emptyText, /No widgets yet\. Add one above\./);
     assert.match(emptyText, /Add Widgets/);
     const since = app.calls.length;
-    await app.page.evaluate((list) => {
-      for (const kind of list) window.__wall.addWidget(kind);
-      window.__wall.updateWidget('w4', { city: ' ' });
-    }, kinds);
+    await addWidgets(app.page, kinds);
+    await openConfig(app.page);
+    await openEntry(app.page, 'w4');
+    await entry(app.page, 'w4').getByLabel('City', { exact: true }).fill(' ');
+    await saveEntry(app.page, 'w4');
+    await closeDrawer(app.page);
     await app.page.waitForFunction(() => document.querySelectorAll('.dv-widget-body').length === 9);
     assert.equal(await app.page.$('.empty-wall'), null);
     const bodies = await app.page.$$eval('.dv-widget-body .kind-placeholder', (els) =>
       els.map((el) => el.dataset.kind),
     );
-    // The web page and the content widgets have their own panels; the kinds whose widgets are
-    // not built yet show the neutral placeholder.
-    const built = ['rss', 'video', 'weather', 'news', 'clock'];
-    assert.deepEqual([...bodies].sort(), kinds.filter((k) => k !== 'html' && !built.includes(k)).sort());
-    for (const kind of built) assert.ok(await app.page.$(`.dv-widget-body .${kind}-widget`), kind);
+    // The web page has its own panel (its address is still empty); the kinds whose widgets
+    // are not built yet show the neutral placeholder.
+    const built = await app.page.evaluate(() => window.__wall.componentKinds);
+    assert.deepEqual([...bodies].sort(), kinds.filter((k) => !built.includes(k)).sort());
     assert.match(await app.page.textContent('.dv-widget-body:not(:has(.kind-placeholder))'), /No address configured/);
-    // Added to an empty grid all at once, they make the default grid: three by three.
+    // Its card's icon: a square with a line across its head and one down from that line.
+    const strokes = await app.page.$eval('.html-widget svg', (svg) => {
+      const paths = [...svg.querySelectorAll('path')];
+      const on = ([x, y]) => paths.some((p) => p.isPointInStroke(new DOMPoint(x, y)));
+      return {
+        width: getComputedStyle(paths[0]).strokeWidth,
+        on: [[3, 12], [21, 12], [12, 3], [12, 21], [15, 9], [9, 15]].map(on),
+        off: [[15, 15], [6, 6], [12, 5], [6, 7], [9, 7], [12, 19]].map(on),
+      };
+    });
+    assert.deepEqual(strokes, { width: '1.5px', on: Array(6).fill(true), off: Array(6).fill(false) });
+    // Added one by one, each gets a group of its own; the reset lays them out in the default
+    // grid: three by three.
+    await openConfig(app.page);
+    await showTab(app.page, 'Layout');
+    await app.page.getByRole('button', { name: 'Reset layout' }).click();
+    await closeDrawer(app.page);
     const groups = await tabGroups(app.page);
     assert.equal(groups.length, 9);
     assert.deepEqual(groups.flat().sort(), [
@@ -115,9 +134,7 @@ test('widgets of every kind get a panel with their tab, placeholder and actions'
     const layout = await savedAfter(app, 'dashboardLayout', since);
     assert.deepEqual(Object.keys(layout.panels).sort(), widgets.items.map((w) => w.id).sort());
     // Removing the last widget brings the empty view back.
-    await app.page.evaluate(() => {
-      for (const w of window.__wall.widgetStore.items) window.__wall.removeWidget(w.id);
-    });
+    await removeAllWidgets(app.page);
     await app.page.waitForSelector('.empty-wall');
     assert.equal(await app.page.$$eval('.dv-widget-body', (els) => els.length), 0);
     assert.deepEqual(faults(app), []);
@@ -202,9 +219,7 @@ test('presets: create, empty screen, apply, startup preset and delete', async ()
   const file = settingsFile({ dashboardSeeded: true });
   const app = await openWall(file);
   try {
-    await app.page.evaluate(() => {
-      for (const kind of ['clock', 'notes', 'file', 'levelmeter', 'rss']) window.__wall.addWidget(kind);
-    });
+    await addWidgets(app.page, ['clock', 'notes', 'file', 'levelmeter', 'rss']);
     await app.page.waitForFunction(() => document.querySelectorAll('.dv-tab').length === 5);
     await app.page.locator('.dv-tab', { hasText: 'Notes 2' }).dragTo(
       app.page.locator('.dv-tab', { hasText: 'Clock Zurich' }),
@@ -212,29 +227,32 @@ test('presets: create, empty screen, apply, startup preset and delete', async ()
     const arranged = await tabGroups(app.page);
     assert.equal(arranged.length, 4);
 
-    const created = await app.page.evaluate(() => window.__wall.createPreset('  Morning show '));
-    assert.deepEqual(created, { ok: true });
-    const refused = await app.page.evaluate(() => window.__wall.createPreset('morning SHOW'));
-    assert.deepEqual(refused, { ok: false, error: 'Ein Preset mit dem Namen "morning SHOW" existiert bereits.' });
+    await savePresetAs(app.page, '  Morning show ');
+    await app.page.waitForSelector('.bottombar .badge:text("Morning show")');
+    await savePresetAs(app.page, 'morning SHOW');
+    assert.equal(
+      await app.page.textContent('.save-as .error'),
+      'Ein Preset mit dem Namen "morning SHOW" existiert bereits.',
+    );
+    await app.page.keyboard.press('Escape');
     const presets = await savedAfter(app, 'dashboardPresets');
     assert.equal(presets[0].name, 'Morning show');
     const id = presets[0].id;
 
-    await app.page.evaluate(() => window.__wall.newEmptyScreen());
+    await presetMenuEntry(app.page, 'New Empty Screen');
     await app.page.waitForSelector('.empty-wall');
     assert.equal(await app.page.evaluate(() => window.__wall.presetStore.currentPresetId), null);
 
-    assert.equal(await app.page.evaluate((pid) => window.__wall.applyPreset(pid), id), true);
+    await presetMenuEntry(app.page, 'Morning show');
     await app.page.waitForFunction(() => document.querySelectorAll('.dv-tab').length === 5);
     assert.deepEqual(await tabGroups(app.page), arranged);
 
     // Marked for start-up, the preset opens instead of whatever the wall held last.
-    await app.page.evaluate((pid) => {
-      window.__wall.setStartupPreset(pid);
-      window.__wall.newEmptyScreen();
-    }, id);
+    await openPresetMenu(app.page);
+    await app.page.getByRole('button', { name: 'Startup Morning show' }).click();
+    await app.page.getByRole('menuitem', { name: 'New Empty Screen' }).click();
     await app.page.waitForSelector('.empty-wall');
-    await app.page.evaluate(() => window.__wall.addWidget('weather'));
+    await addWidgets(app.page, ['weather']);
     await app.waitForCalls(() => file.doc.widgets?.count === 1);
     await app.page.reload();
     await app.page.waitForSelector('.dv-widget-body');
@@ -242,7 +260,9 @@ test('presets: create, empty screen, apply, startup preset and delete', async ()
     assert.equal(await app.page.evaluate(() => window.__wall.presetStore.currentPresetId), id);
 
     const since = app.calls.length;
-    await app.page.evaluate((pid) => window.__wall.deletePreset(pid), id);
+    app.page.once('dialog', (d) => d.accept());
+    await openPresetMenu(app.page);
+    await app.page.getByRole('button', { name: 'Delete Morning show' }).click();
     assert.deepEqual(await savedAfter(app, 'dashboardPresets', since), []);
     assert.equal(file.doc.dashboardStartupPresetId, null);
     assert.equal(file.doc.dashboardCurrentPresetId, null);
@@ -332,7 +352,7 @@ test('a preset with a broken layout applies as the default grid of its widgets',
   });
   const app = await openWall(file);
   try {
-    await app.page.evaluate(() => window.__wall.applyPreset('p1'));
+    await presetMenuEntry(app.page, 'Broken');
     await app.page.waitForFunction(() => document.querySelectorAll('.dv-tab').length === 5);
     // Five widgets: three columns, w4 under w1 and w5 under w2.
     const boxes = await app.page.$$eval('.dv-groupview', (groups) =>
@@ -399,10 +419,10 @@ test('restore order: startup preset, else a stored layout that fits the widgets,
 });
 
 test('saving the current link of a web page shows the link, shortened, in a toast', async () => {
-  const long = 'https://studio.example/' + 'x'.repeat(70);
+  const long = 'http://127.0.0.1/studio/' + 'x'.repeat(70);
   const file = settingsFile({
     dashboardSeeded: true,
-    widgets: { items: [{ id: 'w1', kind: 'html', title: 'Cam', url: 'https://studio.example/' }] },
+    widgets: { items: [{ id: 'w1', kind: 'html', title: 'Cam', url: 'http://127.0.0.1/studio/' }] },
   });
   const app = await openWall(file, { wait: '.dv-widget-body' });
   try {
@@ -450,7 +470,7 @@ test('the grid follows the light and dark mode, in the colours of the theme', as
     assert.equal(c.strip, c.card);
     await app.page.waitForSelector('.splash', { state: 'detached' });
     await app.screenshot('wall-light');
-    await app.page.evaluate(() => window.__wall.toggleMode());
+    await app.page.click('#zr-topbar .mode');
     await app.page.waitForFunction(() =>
       document.querySelector('.dock-grid > *').className.includes('dockview-theme-dark'),
     );

@@ -2,7 +2,8 @@
 // clock on Playwright's fake clock under chosen browser time zones.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { settingsFile, openWall, faults, fakeClock, pause, deferred } from './wall/helpers.js';
+import { settingsFile } from './harness.js';
+import { openWall, faults, fakeClock, pause, deferred } from './wall/helpers.js';
 
 const settle = () => new Promise((r) => setTimeout(r, 150));
 const inWidget = (id, selector = '') => `[data-widget="${id}"] ${selector}`;
@@ -215,7 +216,7 @@ test('weather refresh period: the record, else the older section, else an hour; 
       const extra = legacy === undefined ? {} : { contentWidgets: { weather: { updateHours: legacy } } };
       const app = await openWall(wall([{ id: 'w1', kind: 'weather', city: 'Bern' }], extra), {
         commands: { fetch_weather: () => forecast('Bern') },
-        setup: fakeClock(),
+        clock: fakeClock(),
       });
       try {
         await app.page.waitForSelector(inWidget('w1', '.temperature'));
@@ -265,7 +266,7 @@ test('clock: zones, formats, the lit dots at second 30, with and without a city'
   ];
   const app = await openWall(wall(items, { language: 'de' }), {
     browser: { timezoneId: 'Europe/Zurich', locale: 'en-US' },
-    setup: fakeClock('2024-05-01T05:06:10Z'),
+    clock: fakeClock('2024-05-01T05:06:10Z'),
   });
   try {
     await app.page.waitForSelector(inWidget('w4', 'svg'));

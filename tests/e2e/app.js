@@ -1,18 +1,25 @@
 // End-to-end harness: a private X display (Xvfb, optionally with openbox), a private HOME, the
 // real program built with the remote-control page script, and a loopback control server through
 // which a test evaluates scripts in the program's page and sees the core's events.
+//
+// Nothing a test starts leaves the machine: every program runs with the loopback guard preloaded
+// (core/tests/e2e_guard), which refuses connections and name lookups beyond loopback and notes
+// them; a test whose program tried fails with the addresses. Walls start seeded, with widgets on
+// the control server's own loopback address.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { afterEachTest } from '../after-each-test.js';
 
 export const ROOT = resolve(import.meta.dirname, '../..');
 export const BUILD = process.env.VELMORANT_BUILD ?? join(ROOT, 'build');
 export const RESULTS = join(ROOT, 'test-results');
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(pred, { timeout = 10000, step = 50, what = 'condition' } = {}) {
+// Waits are generous: a shared machine under load starts the web processes slowly.
+export async function waitFor(pred, { timeout = 30000, step = 50, what = 'condition' } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
     const v = await pred();
@@ -21,6 +28,33 @@ export async function waitFor(pred, { timeout = 10000, step = 50, what = 'condit
     await sleep(step);
   }
 }
+
+/** A process and all its descendants, each as {pid, name}. */
+export function processTree(pid) {
+  const children = new Map();
+  for (const p of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const ppid = Number(readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(p));
+    } catch {}
+  }
+  const out = [];
+  const walk = (p) => {
+    try {
+      out.push({ pid: p, name: readFileSync(`/proc/${p}/comm`, 'utf8').trim() });
+    } catch {
+      return;
+    }
+    for (const c of children.get(p) ?? []) walk(c);
+  };
+  walk(pid);
+  return out;
+}
+
+/** The pids of the web processes (WebKit's page renderers) below a process. */
+export const webProcesses = (pid) =>
+  processTree(pid).filter((p) => p.name.startsWith('WebKitWebProces')).map((p) => p.pid);
 
 /** Starts Xvfb (and openbox when wm is true); resolves with {display, stop}. */
 export async function startDisplay({ wm = false, size = '1280x900x24' } = {}) {
@@ -77,8 +111,61 @@ export function visibleWindows(display, name = '^Dashboard$') {
   }
 }
 
+/** The program's visible window on the screen, inside any frame the window manager adds. */
+export function windowGeometry(display) {
+  const [win] = visibleWindows(display);
+  if (!win) throw new Error('no visible window');
+  const info = execFileSync('xwininfo', ['-id', win], { env: { ...process.env, DISPLAY: display } }).toString();
+  const read = (name) => Number(info.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1]);
+  return { x: read('Absolute upper-left X'), y: read('Absolute upper-left Y'), width: read('Width'), height: read('Height') };
+}
+
+/**
+ * Where a rectangle of the page (CSS pixels, as getBoundingClientRect gives it) lies on the
+ * screen, its edges rounded as the core rounds them. `inner` is the page's innerHeight: the page
+ * fills the window below the menu bar.
+ */
+export function pageRectOnScreen(display, rect, inner) {
+  const w = windowGeometry(display);
+  const top = w.y + w.height - inner;
+  return {
+    x: w.x + Math.round(rect.x),
+    y: top + Math.round(rect.y),
+    width: Math.round(rect.x + rect.width) - Math.round(rect.x),
+    height: Math.round(rect.y + rect.height) - Math.round(rect.y),
+  };
+}
+
 export function xdotool(display, ...args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
+}
+
+/**
+ * Types `path` into the open GTK file chooser titled `title` and accepts it, until `done` holds.
+ * Under load the chooser takes its focus late and the first keys can go nowhere, so it is brought
+ * to the front before each try; once it has closed, nothing more is typed.
+ */
+export async function chooseFile(display, title, path, done) {
+  for (let attempt = 1; ; attempt++) {
+    const [id] = visibleWindows(display, `^${title}$`);
+    if (id) {
+      try {
+        xdotool(display, 'windowactivate', '--sync', id);
+      } catch {}
+      await sleep(200);
+      xdotool(display, 'key', 'ctrl+l');
+      await sleep(300);
+      xdotool(display, 'key', 'ctrl+a');
+      xdotool(display, 'type', '--delay', '15', path);
+      await sleep(300);
+      xdotool(display, 'key', 'Return');
+    }
+    try {
+      return await waitFor(done, { timeout: id && attempt < 3 ? 6000 : 20000, what: 'the chosen path' });
+    } catch (e) {
+      if (!id || attempt >= 3) throw e;
+    }
+  }
 }
 
 /** Asks the window manager to close the window, as the title bar's close button does. */
@@ -86,8 +173,33 @@ export function requestClose(display, title = 'Dashboard') {
   execFileSync('wmctrl', ['-F', '-c', title], { env: { ...process.env, DISPLAY: display } });
 }
 
+const GUARD = join(BUILD, 'libloopback_only.so');
+const outsideLog = (home) => join(home, '.outside-requests');
+const reported = new Map(); // HOME of each program started → lines of its guard's log already taken
+
+/** What the program of this HOME tried to reach outside the machine since the last call. */
+export function takeOutside(home) {
+  let lines = [];
+  try {
+    lines = readFileSync(outsideLog(home), 'utf8').split('\n').filter(Boolean);
+  } catch {}
+  const fresh = lines.slice(reported.get(home) ?? 0);
+  reported.set(home, lines.length);
+  return fresh;
+}
+
+/** Fails when a program of these HOMEs tried to reach outside the machine, naming what it tried. */
+export function failOnOutside(homes) {
+  const found = [...new Set(homes.flatMap(takeOutside))];
+  if (found.length) throw new Error(`the program reached for hosts outside the machine: ${found.join(', ')}`);
+}
+
+afterEachTest(() => failOnOutside([...reported.keys()]));
+
 /** The environment of a program under test: its own HOME and XDG folders, no session buses. */
 export function programEnv(home, display, extra = {}) {
+  if (!existsSync(GUARD)) throw new Error(`${GUARD} is missing: build the tests first (tools/build.sh)`);
+  if (!reported.has(home)) reported.set(home, 0);
   return {
     ...process.env,
     HOME: home,
@@ -97,12 +209,36 @@ export function programEnv(home, display, extra = {}) {
     XDG_CACHE_HOME: join(home, '.cache'),
     DBUS_SESSION_BUS_ADDRESS: 'disabled:',
     NO_AT_BRIDGE: '1',
+    LD_PRELOAD: GUARD,
+    VELMORANT_OUTSIDE_LOG: outsideLog(home),
     ...extra,
   };
 }
 
 export function settingsDir(home) {
   return join(home, 'Library', 'Application Support', 'Brenquista', 'Velmorant', 'Dashboard');
+}
+
+function wallFeed(base) {
+  const items = ['Studio A is on air', 'The evening desk meets at six', 'New microphones for the booth']
+    .map((title, i) => `<item><title>${title}</title><link>${base}/wall/story/${i + 1}</link>
+      <description>${title}, said the desk.</description><pubDate>Mon, 0${i + 1} Jun 2026 08:00:00 GMT</pubDate></item>`)
+    .join('');
+  return `<?xml version="1.0" encoding="UTF-8"?><rss version="2.0"><channel><title>Wall</title>
+    <link>${base}/wall/</link><description>Test wall</description>${items}</channel></rss>`;
+}
+
+/** The wall a launch starts on unless the test brings its own widgets: all on loopback. */
+export function loopbackWall(base) {
+  const feed = `${base}/wall/feed.xml`;
+  return {
+    count: 3,
+    items: [
+      { id: 'w1', kind: 'clock', title: 'Clock' },
+      { id: 'w2', kind: 'rss', title: 'Feed', url: feed },
+      { id: 'w3', kind: 'news', title: 'News', newsUrls: feed },
+    ],
+  };
 }
 
 function controlServer() {
@@ -118,17 +254,32 @@ function controlServer() {
     let body = '';
     req.on('data', (c) => (body += c));
     req.on('end', () => {
+      if (req.url === '/wall/feed.xml') {
+        res.setHeader('Content-Type', 'application/rss+xml; charset=utf-8');
+        return res.end(wallFeed(`http://127.0.0.1:${server.address().port}`));
+      }
       if (req.url === '/next') {
         const give = (job) => res.end(JSON.stringify(job));
         if (jobs.length) return give(jobs.shift());
-        const t = setTimeout(() => {
-          waiting.splice(waiting.indexOf(give), 1);
-          give({});
-        }, 20000);
-        waiting.push((job) => {
+        const waiter = (job) => {
           clearTimeout(t);
           give(job);
+        };
+        const stopWaiting = () => {
+          const i = waiting.indexOf(waiter);
+          if (i >= 0) waiting.splice(i, 1);
+        };
+        const t = setTimeout(() => {
+          stopWaiting();
+          give({});
+        }, 20000);
+        t.unref(); // a test that ended does not wait for the page's next poll
+        // The page may drop its request (its loads are stopped); a job is then kept for the next.
+        res.once('close', () => {
+          clearTimeout(t);
+          stopWaiting();
         });
+        waiting.push(waiter);
         return;
       }
       const msg = body ? JSON.parse(body) : {};
@@ -141,6 +292,7 @@ function controlServer() {
     new Promise((res, rej) => {
       const id = nextId++;
       const t = setTimeout(() => rej(new Error(`page did not answer: ${js.slice(0, 80)}`)), timeout);
+      t.unref(); // nor does a call to a program that has ended
       results.set(id, (msg) => {
         clearTimeout(t);
         results.delete(id);
@@ -155,7 +307,7 @@ function controlServer() {
 
 /**
  * Starts the program. options: display, home (created when missing), settings (written to
- * settings.json; e2e.port is added), holdShow, binary, env.
+ * settings.json over a seeded loopback wall; e2e.port is added), holdShow, binary, env.
  */
 export async function launch({ display, home, settings = {}, holdShow = false, binary, env = {} } = {}) {
   home ??= mkdtempSync(join(tmpdir(), 'velmorant-e2e-'));
@@ -163,7 +315,12 @@ export async function launch({ display, home, settings = {}, holdShow = false, b
   await new Promise((r) => ctl.server.listen(0, '127.0.0.1', r));
   const port = ctl.server.address().port;
   mkdirSync(settingsDir(home), { recursive: true });
-  const doc = { ...settings, e2e: { port, holdShow } };
+  const doc = {
+    dashboardSeeded: true,
+    widgets: loopbackWall(`http://127.0.0.1:${port}`),
+    ...settings,
+    e2e: { port, holdShow },
+  };
   writeFileSync(join(settingsDir(home), 'settings.json'), JSON.stringify(doc));
 
   const started = Date.now();
@@ -195,18 +352,23 @@ export async function launch({ display, home, settings = {}, holdShow = false, b
     waitEvent: (name, timeout = 10000) =>
       waitFor(() => ctl.events.find((e) => e.name === name), { timeout, what: `event ${name}` }),
     async waitExit(timeout = 10000) {
-      const t = sleep(timeout).then(() => null);
+      let timer;
+      const t = new Promise((res) => (timer = setTimeout(() => res(null), timeout)));
       const r = await Promise.race([exited, t]);
+      clearTimeout(timer);
       if (!r) throw new Error('the program did not exit in time');
       return r;
     },
     settings: () => JSON.parse(readFileSync(join(settingsDir(home), 'settings.json'), 'utf8')),
     hasSettings: () => existsSync(join(settingsDir(home), 'settings.json')),
+    /** What the program tried to reach outside the machine, taken so that the test does not fail for it. */
+    takeOutside: () => takeOutside(home),
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
       await exited;
       ctl.server.closeAllConnections?.();
       ctl.server.close();
+      failOnOutside([home]);
     },
   };
   return app;

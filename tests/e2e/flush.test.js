@@ -10,8 +10,8 @@ test('a layout dragged just before closing is saved by the flush', async (t) => 
   const app = await launch({ display: x.display });
   t.after(() => app.stop());
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
-  // The first start seeds the demo wall; wait until its layout is stored.
-  await waitFor(() => app.hasSettings() && app.settings().dashboardLayout, { timeout: 15000, what: 'stored layout' });
+  // The wall is laid out (and whatever it saves of itself has been saved).
+  await waitFor(() => app.eval(`!!document.querySelector('.dv-sash')`), { what: 'the wall' });
   await sleep(1500);
   const before = JSON.stringify(app.settings().dashboardLayout);
 
@@ -24,7 +24,7 @@ test('a layout dragged just before closing is saved by the flush', async (t) => 
       .find((r) => r.height > 200 && r.width < 20);
     return s && { x: s.x + s.width / 2, y: s.y + s.height / 2, inner: window.innerHeight };
   })()`);
-  assert.ok(sash, 'the demo wall has a vertical sash');
+  assert.ok(sash, 'the wall has a vertical sash');
   const top = wy + (wh - sash.inner);
   const sx = Math.round(wx + sash.x);
   const sy = Math.round(top + sash.y);
@@ -43,5 +43,6 @@ test('a layout dragged just before closing is saved by the flush', async (t) => 
   const r = await app.waitExit(3000);
   assert.equal(r.code, 0);
   const after = JSON.stringify(app.settings().dashboardLayout);
+  assert.ok(after, 'a layout reached settings.json');
   assert.notEqual(after, before, 'the dragged layout reached settings.json');
 });

@@ -4,7 +4,9 @@
 // page's show_main_window calls are dropped (to exercise the startup watchdog).
 (() => {
   const handler = window.webkit.messageHandlers.velmorant;
-  const post = handler.postMessage.bind(handler);
+  const key = window.__velmorantBridgeKey;
+  const postRaw = handler.postMessage.bind(handler);
+  const post = (msg) => postRaw({ ...msg, key });
   let config = null;
   const ready = post({ cmd: 'load_settings', args: {} }).then((reply) => {
     config = JSON.parse(reply).ok?.e2e ?? {};
@@ -14,7 +16,7 @@
   handler.postMessage = async (msg) => {
     await ready;
     if (config.holdShow && msg?.cmd === 'show_main_window') return new Promise(() => {});
-    return post(msg);
+    return postRaw(msg);
   };
 
   const base = () => `http://127.0.0.1:${config.port}`;

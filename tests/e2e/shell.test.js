@@ -1,10 +1,12 @@
 // The real program under Xvfb: window shown only on request, close handshake, single instance,
-// fullscreen with the exit item, and the startup watchdog.
+// fullscreen with the exit item and the menu bar that comes down at the top edge, and the startup
+// watchdog.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { colours, launch, requestClose, startDisplay, visibleWindows, waitFor, screenshot, sleep, xdotool } from './app.js';
+import { colours, launch, pixel, requestClose, startDisplay, visibleWindows, waitFor, screenshot, sleep, xdotool } from './app.js';
 
 test('window, close handshake and second launch', async (t) => {
   const x = await startDisplay({ wm: true });
@@ -129,4 +131,52 @@ test('confirm and prompt are answered by native dialogs', async (t) => {
   xdotool(x.display, 'key', 'Escape');
   await pending;
   assert.deepEqual(answers, [false, true, 'https://example.org', null]);
+});
+
+test('in fullscreen the menu bar comes down at the top edge, and its exit item can be clicked', async (t) => {
+  const x = await startDisplay({ wm: true });
+  t.after(() => x.stop());
+  const app = await launch({ display: x.display, settings: { dashboardSeeded: true } });
+  t.after(() => app.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
+  await sleep(300);
+  xdotool(x.display, 'key', 'F11');
+  await waitFor(() => app.invoke('plugin:window|is_fullscreen'), { what: 'fullscreen entered' });
+
+  // The bar's own ground, where the page's top bar is dark.
+  const BAR = 'srgb(246,245,244)';
+  const barShown = (name) => pixel(screenshot(x.display, `shell-menubar-${name}.png`), 640, 10) === BAR;
+  const pointer = (px, py) => xdotool(x.display, 'mousemove', String(px), String(py));
+  pointer(640, 400);
+  await sleep(600);
+  assert.equal(barShown('hidden'), false, 'no menu bar in fullscreen at first');
+  pointer(640, 0);
+  await waitFor(() => barShown('edge'), { timeout: 5000, step: 200, what: 'the menu bar at the top edge' });
+  pointer(640, 300);
+  await waitFor(() => !barShown('left'), { timeout: 5000, step: 200, what: 'the menu bar gone again' });
+
+  pointer(640, 0);
+  await waitFor(() => barShown('again'), { timeout: 5000, step: 200, what: 'the menu bar back' });
+  // The words of the bar ("File", "View") as runs of dark pixels along its middle row.
+  const row = execFileSync('convert', [screenshot(x.display, 'shell-menubar-again.png'), '-crop', '300x1+0+12', 'txt:-'])
+    .toString().split('\n').slice(1).filter(Boolean)
+    .map((line) => Number(line.match(/\((\d+),(\d+),(\d+)/).slice(1).reduce((a, b) => a + Number(b), 0)) < 450);
+  const words = [];
+  row.forEach((dark, i) => {
+    const last = words.at(-1);
+    if (dark && last && i - last.end < 8) last.end = i;
+    else if (dark) words.push({ start: i, end: i });
+  });
+  assert.equal(words.length, 2, JSON.stringify(words));
+  const view = Math.round((words[1].start + words[1].end) / 2);
+  pointer(view, 12);
+  xdotool(x.display, 'click', '1');
+  await sleep(600);
+  screenshot(x.display, 'shell-menubar-view-open.png');
+  pointer(view + 20, 40);
+  await sleep(300);
+  xdotool(x.display, 'click', '1');
+  const ev = await app.waitEvent('menu://key', 3000);
+  assert.equal(ev.payload, 'Escape');
+  await waitFor(async () => !(await app.invoke('plugin:window|is_fullscreen')), { what: 'fullscreen left' });
 });

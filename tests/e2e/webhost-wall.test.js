@@ -3,7 +3,7 @@
 // over it hides it until the drawer closes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startDisplay, screenshot, xdotool, visibleWindows } from './app.js';
+import { launch, pageRectOnScreen, startDisplay, screenshot, xdotool, visibleWindows } from './app.js';
 import { pageServer, html, colourBox, waitFor } from './webhost.js';
 
 const RED = '#E03020';
@@ -47,18 +47,8 @@ test('a web-page widget on the wall', async (t) => {
       })()`),
     { what: 'panel of w1' },
   );
-  const [win] = await waitFor(() => visibleWindows(x.display).length === 1 && visibleWindows(x.display), {
-    what: 'the window',
-  });
-  const geometry = xdotool(x.display, 'getwindowgeometry', '--shell', win);
-  const g = Object.fromEntries(geometry.trim().split('\n').map((l) => l.split('=')));
-  const pageTop = Number(g.Y) + Number(g.HEIGHT) - panel.inner; // below the menu bar
-  const expected = {
-    x: Number(g.X) + Math.round(panel.x),
-    y: pageTop + Math.round(panel.y),
-    width: Math.round(panel.x + panel.width) - Math.round(panel.x),
-    height: Math.round(panel.y + panel.height) - Math.round(panel.y),
-  };
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window' });
+  const expected = pageRectOnScreen(x.display, panel, panel.inner);
   let placed;
   await waitFor(
     () => {

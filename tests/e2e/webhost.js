@@ -6,7 +6,7 @@ import { mkdtempSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BUILD, programEnv, waitFor } from './app.js';
+import { BUILD, failOnOutside, programEnv, waitFor } from './app.js';
 
 /** Starts the test host on the display; resolves once its set-up is done. */
 export async function startHost(display) {
@@ -38,6 +38,7 @@ export async function startHost(display) {
   let next = 1;
   const host = {
     home,
+    pid: child.pid,
     get stderr() {
       return stderr;
     },
@@ -56,6 +57,7 @@ export async function startHost(display) {
     async stop() {
       child.stdin.end();
       if (child.exitCode === null) child.kill('SIGKILL');
+      failOnOutside([home]);
     },
   };
   return host;

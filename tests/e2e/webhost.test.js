@@ -1,15 +1,17 @@
 // The web widget host on the real GTK shell under Xvfb: child views laid over the main view at
 // their rectangles, the token header on the program's own loads only and only to the configured
 // host (also across redirects), reload and current address, hiding all views, the pop-up hiding
-// and scrollbar scripts in a real page, and child pages cut off from the program's commands.
+// and scrollbar scripts in a real page, child pages cut off from the program's commands, and
+// child pages sharing a web process that, killed, gives every page back.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDisplay, screenshot, sleep } from './app.js';
+import { startDisplay, screenshot, sleep, webProcesses } from './app.js';
 import { startHost, pageServer, html, colourBox, waitFor } from './webhost.js';
 
 const MAIN = '#204080'; // the test host's main page
 const RED = '#E03020';
 const GREEN = '#20A040';
+const BLUE = '#2060E0';
 
 function probePage(res, name) {
   html(
@@ -71,6 +73,7 @@ const routes = {
       </script>`,
     ),
   '/report': (req, res) => res.end('ok'),
+  '/blue': (req, res) => html(res, `<div style="background:${BLUE};height:100vh"></div>`),
 };
 
 /** Takes screenshots until `check(file)` gives a value (pages paint late on a busy machine). */
@@ -207,5 +210,30 @@ test('child web views on the real shell', async (t) => {
       'views gone',
     );
     await assert.rejects(host.call('widget_current_url', { id: 'w1' }), (e) => e === 'widget w1 is not open');
+  });
+
+  await t.test('child pages share a web process; when it is killed, every page comes back', async () => {
+    const before = new Set(webProcesses(host.pid));
+    views.push(view('w7', '/page', port, { x: 100, y: 120, width: 300, height: 200 }, { xToken: 'tok-7' }));
+    views.push(view('w8', '/landing', port, { x: 450, y: 120, width: 300, height: 200 }));
+    views.push(view('w9', '/blue', port, { x: 800, y: 120, width: 300, height: 200 }));
+    await apply();
+    const drawn = (shot) => [RED, GREEN, BLUE].every((c) => colourBox(shot, c));
+    await shotUntil(x.display, 'webhost-shared.png', drawn, 'the three pages');
+    const shared = webProcesses(host.pid).filter((p) => !before.has(p));
+    assert.equal(shared.length, 1, 'one web process serves the three pages');
+
+    const killedAt = server.requests.length;
+    process.kill(shared[0], 'SIGKILL');
+    const again = (path) => server.requests.slice(killedAt).find((r) => r.path === path);
+    await waitFor(() => ['/page', '/landing', '/blue'].every(again), { timeout: 20000, what: 'the pages loaded again' });
+    assert.equal(token(again('/page')), 'tok-7', 'the token page comes back with its header');
+    await shotUntil(x.display, 'webhost-renewed.png', drawn, 'the three pages again');
+    assert.equal(webProcesses(host.pid).filter((p) => !before.has(p) && p !== shared[0]).length, 1,
+      'they share a web process again');
+    for (const id of ['w7', 'w8', 'w9']) {
+      assert.match(host.stderr, new RegExp(`widget ${id}: its web process ended — reloading the page`));
+    }
+    assert.deepEqual(await host.call('@bounds', { label: 'widget-w9' }), { x: 800, y: 120, width: 300, height: 200 });
   });
 });

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/assets.h"
+#include "app/window_icon.h"
 
 namespace velmorant::app_config {
 
@@ -20,13 +21,19 @@ shell::AppConfig build() {
   shell::AppConfig config;
   config.product_name = PRODUCT_NAME;
   config.identifier = IDENTIFIER;
-  config.window = shell::WindowConfig{"main", "Dashboard", "/index.html", 1280, 800, 1280, 800, false};
+  config.window = shell::WindowConfig{"main", "Dashboard", "/index.html", 1280, 800, 1280, 800, false, ""};
+  config.icon = shell::Icon{WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, WINDOW_ICON_RGBA};
   config.assets = [](const std::string& path) -> std::optional<shell::Asset> {
     auto served = assets::serve(path);
     if (!served) return std::nullopt;
     return shell::Asset{std::move(served->bytes), std::move(served->mime)};
   };
   return config;
+}
+
+std::string ground_colour(const Json& settings) {
+  bool light = settings.is_object() && settings.contains("mode") && settings["mode"] == "light";
+  return light ? "#fdfcf7" : "#080806";  // --bg of the default theme, light and dark
 }
 
 }  // namespace velmorant::app_config

@@ -19,4 +19,8 @@ SemVer parse_version(const char* text);  // throws on a malformed version
 
 shell::AppConfig build();
 
+// The ground of the page in the stored mode (the settings document's `mode`; dark when none), for
+// the window before its page has painted.
+std::string ground_colour(const Json& settings);
+
 }  // namespace velmorant::app_config

@@ -1,10 +1,17 @@
 // The command table: every command the interface may call, with its kind and its argument reading.
+#include "audio_meter/levelmeter.h"
 #include "config/config.h"
 #include "content_apis/news.h"
 #include "content_apis/rss.h"
 #include "content_apis/weather.h"
+#include "deployment/deployment.h"
+#include "feedback/feedback.h"
+#include "machine_info/machine_info.h"
+#include "update/update.h"
 #include "app/dispatcher.h"
 #include "app/shell_commands.h"
+#include "files/files.h"
+#include "notes/notes.h"
 #include "widgets/widgets.h"
 
 namespace velmorant {
@@ -17,6 +24,18 @@ widgets::WidgetState& widget_state(const App& app) {
   if (!app.widgets) throw Error("the web widget host is not set up");
   return *app.widgets;
 }
+
+audio_meter::LevelmeterState& levelmeter_state(const App& app) {
+  if (!app.levelmeter) throw Error("the level meter is not set up");
+  return *app.levelmeter;
+}
+
+files::FileWatchState& file_watch_state(const App& app) {
+  if (!app.file_watches) throw Error("the file watches are not set up");
+  return *app.file_watches;
+}
+
+Json path_or_null(const std::optional<std::string>& path) { return path ? Json(*path) : Json(nullptr); }
 
 // An integer argument that must lie in 0..max; outside it the invalid-arguments text.
 uint64_t bounded_arg(const Args& a, const char* key, uint64_t max, const char* expected) {
@@ -99,6 +118,63 @@ const std::vector<Command>& command_table() {
          auto max_tokens = static_cast<uint32_t>(bounded_arg(a, "maxTokens", UINT32_MAX, "u32"));
          return Json(ollama::generate(ai_settings(app), prompt, max_tokens));
        }},
+
+      // Audio level meter
+      {"start_levelmeter", Kind::Async,
+       [](App& app, const Args& a) {
+         auto id = a.text("widgetId");
+         auto device = a.opt_text("device");
+         levelmeter_state(app).start(id, device, app.shell);
+         return Json(nullptr);
+       }},
+      {"stop_levelmeter", Kind::Async,
+       [](App& app, const Args& a) { levelmeter_state(app).stop(a.text("widgetId")); return Json(nullptr); }},
+      {"reset_levelmeter", Kind::Async,
+       [](App& app, const Args& a) { levelmeter_state(app).reset_integrated(a.text("widgetId")); return Json(nullptr); }},
+      {"list_audio_inputs", Kind::Blocking, [](App&, const Args&) { return audio_meter::list_input_devices(); }},
+
+      // Notes and file widgets
+      {"notes_read", Kind::Async, [](App&, const Args& a) { return Json(notes::notes_read(a.text("path"))); }},
+      {"notes_write", Kind::Async,
+       [](App&, const Args& a) {
+         auto path = a.text("path");
+         auto html = a.text("html");
+         notes::notes_write(path, html);
+         return Json(nullptr);
+       }},
+      {"notes_pick_file", Kind::Async,
+       [](App& app, const Args& a) { return path_or_null(notes::notes_pick_file(app.shell, a.window(), a.boolean("save"))); }},
+      {"file_pick", Kind::Async, [](App& app, const Args& a) { return path_or_null(files::file_pick(app.shell, a.window())); }},
+      {"file_read", Kind::Async, [](App&, const Args& a) { return files::file_read(a.text("path")).to_json(); }},
+      {"file_watch", Kind::Async,
+       [](App& app, const Args& a) {
+         auto id = a.text("id");
+         auto path = a.text("path");
+         files::file_watch(app.shell, file_watch_state(app), id, path);
+         return Json(nullptr);
+       }},
+      {"file_unwatch", Kind::Async,
+       [](App& app, const Args& a) { files::file_unwatch(file_watch_state(app), a.text("id")); return Json(nullptr); }},
+
+      // Update, feedback and machine identity
+      {"check_update", Kind::Blocking,
+       [](App& app, const Args&) { return update::check_update_blocking(deployment::load(), *app.update_offer).to_json(); }},
+      {"run_update", Kind::Blocking,
+       [](App& app, const Args& a) {
+         auto url = a.text("url");
+         auto sha256 = a.text("sha256");
+         update::run_update_blocking(url, sha256, deployment::load(), *app.update_offer, app.shell);
+         return Json(nullptr);
+       }},
+      {"send_feedback", Kind::Blocking,
+       [](App&, const Args& a) {
+         auto payload = feedback::read_payload(a.value("payload"), "payload", a.command());
+         feedback::send_feedback_blocking(payload, deployment::load());
+         return Json(nullptr);
+       }},
+      {"probe_url", Kind::Blocking,
+       [](App&, const Args& a) { return Json(update::probe_url(a.text("url"), deployment::load())); }, Json(false)},
+      {"machine_serial", Kind::Async, [](App&, const Args&) { return Json(machine_info::machine_serial()); }},
   };
   return table;
 }

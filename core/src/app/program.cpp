@@ -1,13 +1,17 @@
 #include "app/program.h"
 
 #include "app/dispatcher.h"
-#include "widgets/widget_state.h"
+#include "config/config.h"
+#include "widgets/widgets.h"
 
 namespace velmorant {
 
 void Program::setup() {
+  config::remove_stale_temporaries();
   app.ollama = ollama::OllamaState::from_settings();
   app.widgets = widgets::WidgetState::create();
+  app.file_watches = files::FileWatchState::create();
+  app.levelmeter = audio_meter::LevelmeterState::create();
   fullscreen_menu = window_events::install_fullscreen_menu(app);
 }
 
@@ -28,6 +32,11 @@ shell::Handlers Program::handlers() {
       } catch (const std::exception&) {
       }
     }
+  };
+  h.web_process_ended = [this](const std::string& label) {
+    app.runtime.workers.submit([this, label] {
+      if (app.widgets) widgets::reload_after_process_end(app.shell, *app.widgets, label);
+    });
   };
   return h;
 }

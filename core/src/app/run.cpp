@@ -8,6 +8,7 @@
 
 #include "app/app_config.h"
 #include "app/program.h"
+#include "config/config.h"
 #include "shell/gtk/gtk_shell.h"
 #include "startup_guard/startup_guard.h"
 
@@ -54,10 +55,12 @@ shell::AppConfig build_config_on_big_stack() {
 
 void run() {
   shell::AppConfig config = build_config_on_big_stack();
+  config.window.ground = app_config::ground_colour(config::load());
   startup_guard::install(config.product_name.empty() ? app_config::PRODUCT_NAME : config.product_name);
   shell::GtkShell gtk;
   Program program(gtk);
   int code = gtk.run(config, program.handlers());
+  if (program.app.file_watches) program.app.file_watches->stop_all();
   // Workers may still wait on the network; the process ends without waiting for them.
   std::fflush(nullptr);
   std::_Exit(code);

@@ -6,8 +6,12 @@
 
 namespace velmorant {
 
-ThreadPool::ThreadPool(std::string name, size_t min_threads, size_t max_threads)
-    : name_(std::move(name)), max_threads_(std::max(min_threads, max_threads)) {
+ThreadPool::ThreadPool(std::string name, size_t min_threads, size_t max_threads,
+                       std::chrono::milliseconds keep_alive)
+    : name_(std::move(name)),
+      min_threads_(min_threads),
+      max_threads_(std::max(min_threads, max_threads)),
+      keep_alive_(keep_alive) {
   std::lock_guard<std::mutex> g(lock_);
   for (size_t i = 0; i < min_threads; ++i) start_thread();
 }
@@ -18,14 +22,29 @@ ThreadPool::~ThreadPool() {
     stopping_ = true;
   }
   wake_.notify_all();
+  // No thread is started or retired once stopping: the two lists are final.
   for (auto& t : threads_) t.join();
+  for (auto& t : retired_) t.join();
 }
 
 void ThreadPool::start_thread() {
+  join_retired();
   threads_.emplace_back([this] {
     pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
     loop();
   });
+}
+
+// Under the lock. A retired thread has left loop() and needs the lock no more, so this waits
+// only for it to finish returning.
+void ThreadPool::join_retired() {
+  for (auto& t : retired_) t.join();
+  retired_.clear();
+}
+
+size_t ThreadPool::thread_count() {
+  std::lock_guard<std::mutex> g(lock_);
+  return threads_.size();
 }
 
 void ThreadPool::submit(std::function<void()> job) {
@@ -41,9 +60,20 @@ void ThreadPool::loop() {
   std::unique_lock<std::mutex> g(lock_);
   for (;;) {
     ++idle_;
-    wake_.wait(g, [this] { return stopping_ || !queue_.empty(); });
+    bool woken = wake_.wait_for(g, keep_alive_, [this] { return stopping_ || !queue_.empty(); });
     --idle_;
-    if (queue_.empty()) return;  // stopping and drained
+    if (!woken && threads_.size() > min_threads_) {
+      // Idle for keep_alive: this thread retires.
+      auto self = std::find_if(threads_.begin(), threads_.end(),
+                               [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+      retired_.push_back(std::move(*self));
+      threads_.erase(self);
+      return;
+    }
+    if (queue_.empty()) {
+      if (stopping_) return;  // stopping and drained
+      continue;
+    }
     auto job = std::move(queue_.front());
     queue_.pop_front();
     g.unlock();

@@ -6,11 +6,13 @@
 
 #include "app/app.h"
 #include "lib/json.h"
+#include "update/version.h"
 
 namespace velmorant::shell_commands {
 
 inline constexpr const char* TARGET = "velmorant_dashboard_lib";
-inline constexpr const char* APP_VERSION = "35.1030";
+// The same version that the update check compares with the version file's.
+inline constexpr const char* APP_VERSION = update::CURRENT_VERSION;
 
 void open_url(const std::string& url);
 std::string app_version();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/atomic_file.h"
 #include "lib/error.h"
 #include "lib/log.h"
 #include "lib/text.h"
@@ -38,14 +39,6 @@ std::string home_dir() {
   return "/tmp";
 }
 
-// Creates the folder and its missing ancestors; the settings folder itself is private (0700).
-void create_private_dirs(const fs::path& dir) {
-  std::error_code ec;
-  if (fs::is_directory(dir, ec)) return;
-  if (dir.has_parent_path() && dir.parent_path() != dir) create_private_dirs(dir.parent_path());
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw Error(text::os_error(errno));
-}
-
 bool read_file(const std::string& path, std::string& out, int& err) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) { err = errno; return false; }
@@ -66,19 +59,6 @@ bool read_file(const std::string& path, std::string& out, int& err) {
   }
   ::close(fd);
   return true;
-}
-
-void write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw Error(text::os_error(errno));
-    }
-    if (n == 0) throw Error("failed to write whole buffer");
-    done += static_cast<size_t>(n);
-  }
 }
 
 }  // namespace
@@ -104,8 +84,7 @@ SortedJson load_json_checked(const std::string& path) {
     log::warn(TARGET, "read " + path + ": " + reason + " — refusing to overwrite it");
     throw Error(reason);
   }
-  std::string_view body(data);
-  if (text::starts_with(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
+  std::string_view body = text::strip_bom(data);
   try {
     return json::parse_sorted(body);
   } catch (const Json::exception& e) {
@@ -124,39 +103,14 @@ Json load() {
 }
 
 void save_json(const std::string& path, const SortedJson& value) {
-  fs::path target(path);
-  fs::path parent = target.parent_path();
-  if (parent.empty()) throw Error(path + ": no parent directory");
-  try {
-    create_private_dirs(parent);
-  } catch (const Error& e) {
-    throw Error("create " + parent.string() + ": " + e.what());
-  }
-  std::string body = value.dump(2, ' ', false, SortedJson::error_handler_t::replace);
-  std::string name = target.filename().string();
-  if (name.empty() || !text::is_valid_utf8(name)) name = "data.json";
-  fs::path tmp = parent / (name + "." + std::to_string(::getpid()) + ".tmp");
+  atomic_file::write(path, value.dump(2, ' ', false, SortedJson::error_handler_t::replace));
+  log::info(TARGET, "saved " + path);
+}
 
-  // A stale temporary of the same name (or something planted there) goes first; the new one is
-  // created exclusively, private, and never through a symbolic link.
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw Error("create " + tmp.string() + ": " + text::os_error(errno));
-  try {
-    write_all(fd, body);
-  } catch (const Error& e) {
-    ::close(fd);
-    throw Error("write " + tmp.string() + ": " + e.what());
-  }
-  if (::fdatasync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    throw Error("sync " + tmp.string() + ": " + text::os_error(err));
-  }
-  ::close(fd);
-  if (::rename(tmp.c_str(), target.c_str()) != 0)
-    throw Error("rename to " + target.string() + ": " + text::os_error(errno));
-  log::info(TARGET, "saved " + target.string());
+void remove_stale_temporaries() {
+  std::string path = settings_path();
+  if (size_t removed = atomic_file::remove_stale(path))
+    log::info(TARGET, "removed " + std::to_string(removed) + " stale temporary files beside " + path);
 }
 
 SortedJson merge(SortedJson stored, const Json& patch) {
@@ -166,6 +120,10 @@ SortedJson merge(SortedJson stored, const Json& patch) {
 }
 
 void save_settings(const Json& patch) {
+  // Nothing is written that could not be read back.
+  if (json::value_depth(patch) > json::MAX_DEPTH)
+    throw Error("settings nested deeper than " + std::to_string(json::MAX_DEPTH) +
+                " levels — not saved; nothing has been changed.");
   std::string path = settings_path();
   SortedJson stored;
   try {
@@ -208,7 +166,7 @@ uint32_t load_html_reload_minutes() {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) {
     try {
-      create_private_dirs(fs::path(path).parent_path());
+      atomic_file::create_private_folders(fs::path(path).parent_path().string());
       std::ofstream(path, std::ios::binary) << DEFAULT_DASHBOARD_CFG;
     } catch (const Error&) {
     }

@@ -24,8 +24,10 @@ std::string dashboard_cfg_path();
 SortedJson load_json_checked(const std::string& path);
 // settings.json, or an empty object on any error.
 Json load();
-// Atomic write: temporary file beside the target, data sync, rename. Throws Error.
+// Atomic write (lib/atomic_file): temporary file beside the target, data sync, rename. Throws Error.
 void save_json(const std::string& path, const SortedJson& value);
+// Removes the settings.json.<pid>.tmp files left by saves of processes that are gone (start-up).
+void remove_stale_temporaries();
 // The merge of save_settings: a patch object replaces top-level members; otherwise it is the
 // whole new document.
 SortedJson merge(SortedJson stored, const Json& patch);

@@ -1,13 +1,14 @@
 #include "content_apis/feed_fetch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "content_apis/http_fetch.h"
 #include "content_apis/site_table.h"
-#include "content_apis/unicode.h"
 #include "lib/error.h"
 #include "lib/text.h"
+#include "lib/unicode.h"
 
 namespace velmorant::content_apis {
 namespace {
@@ -25,18 +26,24 @@ std::string_view cut_trailing_slashes(std::string_view s) {
   return s;
 }
 
-// A fetch and a parse; every failure is silent. The body is kept for the HTML test.
-std::optional<feed_parser::Feed> try_feed(const std::string& url, std::string* body_out = nullptr) {
-  std::string body;
+using Clock = std::chrono::steady_clock;
+
+// A fetch and a parse within what is left of the call's time; every failure is silent. The body
+// is kept for the HTML test.
+std::optional<feed_parser::Feed> try_feed(const std::string& url, Clock::time_point deadline,
+                                          std::string* body_out = nullptr) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return std::nullopt;
+  Body body;
   try {
-    body = fetch_bytes(url);
+    body = fetch_bytes(url, std::min(left, FETCH_TIMEOUT));
   } catch (const std::exception&) {
     return std::nullopt;
   }
   try {
-    return feed_parser::parse(body, url);
+    return feed_parser::parse(body.bytes, url, body.charset);
   } catch (const std::exception&) {
-    if (body_out) *body_out = std::move(body);
+    if (body_out) *body_out = std::move(body.bytes);
     return std::nullopt;
   }
 }
@@ -64,7 +71,7 @@ bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 }  // namespace
 
 std::string normalise_address(const std::string& address) {
-  std::string trimmed(unicode::trim(address));
+  std::string trimmed(text::trim(address));
   return has_scheme(trimmed) ? trimmed : "https://" + trimmed;
 }
 
@@ -132,25 +139,28 @@ std::vector<std::string> discover_feeds(const std::string& page, const std::stri
   return found;
 }
 
-feed_parser::Feed fetch_feed(const std::string& address) {
+feed_parser::Feed fetch_feed(const std::string& address, std::chrono::milliseconds budget) {
+  const Clock::time_point deadline = Clock::now() + budget;
   std::string normalised = normalise_address(address);
   std::string chosen = site_table_address(normalised);
 
   std::string body;
-  std::optional<feed_parser::Feed> feed = try_feed(chosen, &body);
+  std::optional<feed_parser::Feed> feed = try_feed(chosen, deadline, &body);
   if (feed) return std::move(*feed);
   if (!body.empty()) {
     std::string page = unicode::lossy(body);
     if (looks_like_html(page)) {
-      for (const auto& candidate : discover_feeds(page, chosen))
-        if ((feed = try_feed(candidate))) return std::move(*feed);
+      std::vector<std::string> candidates = discover_feeds(page, chosen);
+      if (candidates.size() > MAX_CANDIDATES) candidates.resize(MAX_CANDIDATES);
+      for (const auto& candidate : candidates)
+        if ((feed = try_feed(candidate, deadline))) return std::move(*feed);
       std::string origin = origin_of(chosen);
       for (const char* path : FALLBACK_PATHS)
-        if ((feed = try_feed(origin + path))) return std::move(*feed);
+        if ((feed = try_feed(origin + path, deadline))) return std::move(*feed);
     }
   }
   if (chosen != normalised)
-    if ((feed = try_feed(normalised))) return std::move(*feed);
+    if ((feed = try_feed(normalised, deadline))) return std::move(*feed);
   throw Error("Could not load or parse RSS feed from " + address);
 }
 

@@ -2,6 +2,7 @@
 // feed itself, feeds linked from an HTML page, and a few usual feed paths.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,13 @@
 
 namespace velmorant::content_apis {
 
+// Of the feeds an HTML page links, the first this many are tried.
+inline constexpr size_t MAX_CANDIDATES = 8;
+// The whole of one fetch_feed, every request included; each request has at most its own 20 s.
+inline constexpr std::chrono::milliseconds FEED_DEADLINE{60000};
+
 // Throws Error "Could not load or parse RSS feed from <address as given>".
-feed_parser::Feed fetch_feed(const std::string& address);
+feed_parser::Feed fetch_feed(const std::string& address, std::chrono::milliseconds budget = FEED_DEADLINE);
 
 // Trimmed, with "https://" in front unless it starts with "http://" or "https://".
 std::string normalise_address(const std::string& address);

@@ -6,10 +6,10 @@
 #include "content_apis/feed_fetch.h"
 #include "content_apis/rss.h"
 #include "content_apis/text_clean.h"
-#include "content_apis/unicode.h"
 #include "lib/error.h"
 #include "lib/log.h"
 #include "lib/text.h"
+#include "lib/unicode.h"
 #include "translate/translate.h"
 
 namespace velmorant::content_apis {
@@ -38,7 +38,7 @@ std::vector<std::string> split_urls(const std::string& urls) {
   while (pos <= urls.size()) {
     size_t end = urls.find(';', pos);
     if (end == std::string::npos) end = urls.size();
-    std::string_view piece = unicode::trim(std::string_view(urls).substr(pos, end - pos));
+    std::string_view piece = text::trim(std::string_view(urls).substr(pos, end - pos));
     if (!piece.empty()) out.emplace_back(piece);
     pos = end + 1;
   }
@@ -51,7 +51,7 @@ const char* const BUILT_IN_NEWS_FEEDS[2] = {"https://feeds.bbci.co.uk/news/world
                                             "https://rss.dw.com/rdf/rss-en-world"};
 
 std::string SeenStories::link_key(const std::string& link) {
-  std::string lower = unicode::to_lower(unicode::trim(link));
+  std::string lower = unicode::to_lower(text::trim(link));
   std::string_view s = lower;
   if (s.starts_with("https://")) s.remove_prefix(8);
   else if (s.starts_with("http://")) s.remove_prefix(7);
@@ -103,18 +103,95 @@ std::vector<std::string> SeenStories::title_words(const std::string& title) {
   return words;
 }
 
-bool SeenStories::admit(const std::string& link, const std::string& title) {
-  Story story{link_key(link), title_words(title)};
-  for (const auto& seen : admitted_) {
-    if (!seen.key.empty() && story.key == seen.key) return false;
-    if (!story.words.empty() && story.words == seen.words) return false;
-    std::vector<std::string> common;
-    std::set_intersection(story.words.begin(), story.words.end(), seen.words.begin(), seen.words.end(),
-                          std::back_inserter(common));
-    size_t shorter = std::min(story.words.size(), seen.words.size());
-    if (common.size() > 2 && static_cast<double>(common.size()) / static_cast<double>(shorter) >= 0.5) return false;
+namespace {
+
+// The words two stories must share when the shorter has `count`: at least three, and half of it.
+size_t needed(size_t count) { return std::max<size_t>(3, (count + 1) / 2); }
+
+size_t common_words(const uint32_t* a, const uint32_t* a_end, const uint32_t* b, const uint32_t* b_end) {
+  size_t n = 0;
+  while (a != a_end && b != b_end) {
+    if (*a < *b) ++a;
+    else if (*b < *a) ++b;
+    else ++n, ++a, ++b;
   }
-  admitted_.push_back(std::move(story));
+  return n;
+}
+
+}  // namespace
+
+// The `count` words held by the fewest admitted stories.
+std::vector<SeenStories::WordId> SeenStories::rarest(const std::vector<WordId>& words, size_t count) const {
+  std::vector<WordId> out = words;
+  count = std::min(count, out.size());
+  std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count), out.end(), [&](WordId a, WordId b) {
+    return std::pair(holding_[a].size(), a) < std::pair(holding_[b].size(), b);
+  });
+  out.resize(count);
+  return out;
+}
+
+// `known`: the story's words that admitted stories hold, sorted; `count`: all its words.
+bool SeenStories::overlaps(const std::vector<WordId>& known, size_t count) {
+  if (known.size() < 3) return false;
+  ++lookup_;
+  auto duplicates = [&](const Posting& p) {
+    if (seen_in_[p.story] == lookup_) return false;
+    seen_in_[p.story] = lookup_;
+    const WordId* list = words_.data() + starts_[p.story];
+    size_t common = common_words(known.data(), known.data() + known.size(), list, list + p.words);
+    return common > 2 && 2 * common >= std::min<size_t>(count, p.words);
+  };
+  // Stories no longer than this one, through the words they are indexed under.
+  for (WordId w : known)
+    for (const Posting& p : indexed_[w])
+      if (p.words <= count && duplicates(p)) return true;
+  // Longer stories, through this story's rarest words; the words no admitted story holds are
+  // the rarest of all and lead nowhere.
+  size_t look = count - needed(count) + 1;
+  size_t unknown = count - known.size();
+  if (unknown >= look) return false;
+  for (WordId w : rarest(known, look - unknown))
+    for (const Posting& p : holding_[w])
+      if (p.words > count && duplicates(p)) return true;
+  return false;
+}
+
+bool SeenStories::admit(const std::string& link, const std::string& title) {
+  std::string key = link_key(link);
+  if (!key.empty() && keys_.count(key)) return false;
+  std::vector<std::string> words = title_words(title);
+  std::string list;
+  for (const auto& w : words) list += w + ' ';  // words hold no blanks
+  if (!words.empty() && word_lists_.count(list)) return false;
+  if (words.size() >= 3) {
+    std::vector<WordId> known;
+    for (const auto& w : words)
+      if (auto it = word_ids_.find(w); it != word_ids_.end()) known.push_back(it->second);
+    std::sort(known.begin(), known.end());
+    if (overlaps(known, words.size())) return false;
+  }
+
+  if (!key.empty()) keys_.insert(std::move(key));
+  if (!words.empty()) word_lists_.insert(std::move(list));
+  if (words.size() < 3) return true;  // never shares three words: only its key and list count
+  std::vector<WordId> ids;
+  for (auto& w : words) {
+    auto [it, added] = word_ids_.try_emplace(std::move(w), static_cast<WordId>(word_ids_.size()));
+    if (added) {
+      holding_.emplace_back();
+      indexed_.emplace_back();
+    }
+    ids.push_back(it->second);
+  }
+  std::sort(ids.begin(), ids.end());
+  const Posting story{static_cast<uint32_t>(seen_in_.size()), static_cast<uint32_t>(ids.size())};
+  for (WordId w : rarest(ids, ids.size() - needed(ids.size()) + 1)) indexed_[w].push_back(story);
+  for (WordId w : ids) holding_[w].push_back(story);
+  if (starts_.empty()) starts_.push_back(0);
+  words_.insert(words_.end(), ids.begin(), ids.end());
+  starts_.push_back(static_cast<uint32_t>(words_.size()));
+  seen_in_.push_back(0);
   return true;
 }
 
@@ -157,9 +234,9 @@ void apply_summary(const std::string& answer, std::vector<SummarizedNewsItem>& c
   while (pos <= answer.size() && !chunk.empty()) {
     size_t end = answer.find('\n', pos);
     if (end == std::string::npos) end = answer.size();
-    std::string_view line = unicode::trim(std::string_view(answer).substr(pos, end - pos));
+    std::string_view line = text::trim(std::string_view(answer).substr(pos, end - pos));
     pos = end + 1;
-    auto rest_after = [&](size_t n) { return std::string(unicode::trim(line.substr(n))); };
+    auto rest_after = [&](size_t n) { return std::string(text::trim(line.substr(n))); };
     if (line.starts_with("[")) {
       size_t close = line.find(']');
       if (close != std::string_view::npos) {

@@ -2,8 +2,11 @@
 // wanted length and, with a usable AI server, rewritten into a title and a short lead.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "feed_parser/feed.h"
@@ -19,8 +22,16 @@ inline constexpr size_t NEWS_CHUNK = 3;
 // The two public broadcasters' news feeds used when no address is given.
 extern const char* const BUILT_IN_NEWS_FEEDS[2];
 
-// The duplicate filter of one pass: a story is new unless its link key or its title words
-// match an admitted story.
+// The duplicate filter of one pass: a story is new unless its link key equals an admitted one,
+// its title words equal an admitted story's, or it shares at least three of them with an
+// admitted story, and at least half of the shorter list.
+//
+// Hash sets hold the keys and the word lists, and each word leads to the admitted stories that
+// hold it. Two stories sharing t words share one among any n - t + 1 words of a list of n; so
+// each story is also indexed under that many of its words (the rarest at its admission) for
+// the threshold it has against stories at least as long, and looks up that many of its own
+// (the rarest now) among all words of longer ones. Only the stories met are compared word by
+// word.
 class SeenStories {
  public:
   bool admit(const std::string& link, const std::string& title);
@@ -29,11 +40,23 @@ class SeenStories {
   static std::vector<std::string> title_words(const std::string& title);
 
  private:
-  struct Story {
-    std::string key;
-    std::vector<std::string> words;
+  using WordId = uint32_t;
+  struct Posting {
+    uint32_t story;
+    uint32_t words;  // the length of the story's list
   };
-  std::vector<Story> admitted_;
+  bool overlaps(const std::vector<WordId>& known, size_t count);
+  std::vector<WordId> rarest(const std::vector<WordId>& words, size_t count) const;
+
+  std::unordered_set<std::string> keys_;
+  std::unordered_set<std::string> word_lists_;
+  std::unordered_map<std::string, WordId> word_ids_;
+  std::vector<std::vector<Posting>> holding_;  // by word: admitted stories of three words or more
+  std::vector<std::vector<Posting>> indexed_;  // by word: stories indexed under it
+  std::vector<WordId> words_;                  // those stories' sorted lists, one after another
+  std::vector<uint32_t> starts_;               // where each list begins in words_, and the end
+  std::vector<uint32_t> seen_in_;              // by story: the last lookup that compared it
+  uint32_t lookup_ = 0;
 };
 
 struct RawItem {

@@ -5,8 +5,8 @@
 
 #include "content_apis/feed_fetch.h"
 #include "content_apis/text_clean.h"
-#include "content_apis/unicode.h"
 #include "lib/log.h"
+#include "lib/unicode.h"
 #include "translate/translate.h"
 
 namespace velmorant::content_apis {
@@ -34,8 +34,8 @@ Json RssItem::to_json() const {
               {"thumbnail", thumbnail ? Json(*thumbnail) : Json(nullptr)}};
 }
 
-std::string widen_broadcaster_image(const std::string& url) {
-  if (unicode::to_lower(url).find(BROADCASTER_IMAGES) == std::string::npos) return url;
+std::string widen_broadcaster_image(std::string url) {
+  if (unicode::find_lower(url, BROADCASTER_IMAGES) == std::string::npos) return url;
   size_t at = 0;
   while ((at = url.find("ws/", at)) != std::string::npos) {
     size_t start = at;
@@ -65,7 +65,7 @@ std::optional<std::string> pick_thumbnail(const feed_parser::Entry& entry) {
       }
   if (!found && entry.summary) found = first_img_src(*entry.summary);
   if (!found && entry.content) found = first_img_src(*entry.content);
-  if (found) *found = widen_broadcaster_image(*found);
+  if (found) *found = widen_broadcaster_image(std::move(*found));
   return found;
 }
 

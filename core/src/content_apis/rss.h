@@ -28,7 +28,7 @@ RssItem make_rss_item(const feed_parser::Entry& entry);
 // The picture of an entry by the thumbnail rules, with the broadcaster width rule applied.
 std::optional<std::string> pick_thumbnail(const feed_parser::Entry& entry);
 // Asks the broadcaster's image service for its 1280-pixel rendition.
-std::string widen_broadcaster_image(const std::string& url);
+std::string widen_broadcaster_image(std::string url);
 
 // The command body: fetch, build the items, translate the first 20 when a target language is
 // given and the AI server is usable. Throws Error with the text of fetch_feed.

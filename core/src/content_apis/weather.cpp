@@ -10,8 +10,9 @@
 #include <optional>
 
 #include "content_apis/http_fetch.h"
-#include "content_apis/unicode.h"
 #include "lib/error.h"
+#include "lib/text.h"
+#include "lib/unicode.h"
 
 namespace velmorant::content_apis {
 namespace {
@@ -156,7 +157,7 @@ void clear_weather_caches() {
 }
 
 GeoLocation geocode_city(const std::string& city) {
-  std::string key = unicode::to_lower(unicode::trim(city));
+  std::string key = unicode::to_lower(text::trim(city));
   if (auto hit = GEO_CACHE().get(key, GEO_FRESH_SECONDS)) return *hit;
   std::string url = service_base("https://geocoding-api.open-meteo.com") + "/v1/search?name=" + percent_encode(city) +
                     "&count=1&language=en&format=json";

@@ -47,9 +47,10 @@ struct Feed {
   std::vector<Entry> entries;  // in document order
 };
 
-// Parses a response body. base_url resolves relative links (empty: none are resolved).
+// Parses a response body. base_url resolves relative links (empty: none are resolved); charset
+// is the label of the HTTP charset parameter, lower case, empty when the reply named none.
 // Throws velmorant::Error when the body is no feed.
-Feed parse(std::string_view body, const std::string& base_url = "");
+Feed parse(std::string_view body, const std::string& base_url = "", std::string_view charset = "");
 
 // Dates as feeds write them: RFC 822 and its variants, RFC 3339 / ISO 8601 / W3C-DTF.
 std::optional<Timestamp> parse_date(std::string_view text);

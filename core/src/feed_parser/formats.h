@@ -10,7 +10,7 @@
 namespace velmorant::feed_parser::detail {
 
 // RSS and Atom; nullopt when the document is no feed.
-std::optional<Feed> parse_xml(std::string_view body, const std::string& base_url);
+std::optional<Feed> parse_xml(std::string_view body, const std::string& base_url, std::string_view charset);
 // JSON Feed; nullopt when the text is no JSON Feed.
 std::optional<Feed> parse_json(std::string_view body);
 

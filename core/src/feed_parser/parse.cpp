@@ -1,24 +1,26 @@
-#include "content_apis/unicode.h"
 #include "feed_parser/feed.h"
 #include "feed_parser/formats.h"
 #include "lib/error.h"
+#include "lib/unicode.h"
 
 namespace velmorant::feed_parser {
 namespace {
 
+using unicode::make_valid;
+
 void make_valid(std::optional<std::string>& s) {
-  if (s) *s = content_apis::unicode::lossy(*s);
+  if (s) make_valid(*s);
 }
 
-// Whatever the readers met, the fields leave as valid UTF-8.
+// Whatever the readers met, the fields leave as valid UTF-8; only a field that is not is rebuilt.
 void make_valid(Feed& feed) {
   for (auto& e : feed.entries) {
     make_valid(e.title);
     make_valid(e.summary);
     make_valid(e.content);
-    for (auto& l : e.links) l = content_apis::unicode::lossy(l);
+    for (auto& l : e.links) make_valid(l);
     for (auto& m : e.media) {
-      for (auto& t : m.thumbnails) t = content_apis::unicode::lossy(t);
+      for (auto& t : m.thumbnails) make_valid(t);
       for (auto& c : m.contents) {
         make_valid(c.url);
         make_valid(c.content_type);
@@ -47,7 +49,7 @@ std::string escape_html(std::string_view text) {
 
 }  // namespace detail
 
-Feed parse(std::string_view body, const std::string& base_url) {
+Feed parse(std::string_view body, const std::string& base_url, std::string_view charset) {
   size_t start = 0;
   if (body.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
   while (start < body.size() && (body[start] == ' ' || body[start] == '\t' || body[start] == '\r' || body[start] == '\n'))
@@ -56,7 +58,7 @@ Feed parse(std::string_view body, const std::string& base_url) {
   if (start < body.size() && body[start] == '{')
     feed = detail::parse_json(body.substr(start));
   else
-    feed = detail::parse_xml(body, base_url);
+    feed = detail::parse_xml(body, base_url, charset);
   if (!feed) throw Error("unable to parse feed: no RSS, Atom or JSON Feed document");
   make_valid(*feed);
   return std::move(*feed);

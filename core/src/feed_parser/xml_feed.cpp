@@ -6,6 +6,7 @@
 // entities (&nbsp; and friends, common in feeds that never declare them) resolve through
 // libxml2's HTML entity table.
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -13,13 +14,14 @@
 #include <openssl/evp.h>
 
 #include <cctype>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "content_apis/unicode.h"
 #include "feed_parser/formats.h"
 #include "lib/text.h"
+#include "lib/unicode.h"
 
 namespace velmorant::feed_parser::detail {
 namespace {
@@ -43,7 +45,7 @@ xmlEntityPtr html_entity(const xmlChar* name) {
   if (!slot) {
     slot = std::make_unique<HtmlEntity>();
     slot->name = desc->name;
-    content_apis::unicode::append(slot->text, desc->value);
+    unicode::append(slot->text, desc->value);
     xmlEntity& e = slot->entity;
     e.type = XML_ENTITY_DECL;
     e.name = reinterpret_cast<const xmlChar*>(slot->name.c_str());
@@ -71,9 +73,40 @@ struct DocDeleter {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
+enum class Kind { Rss, Atom, None };  // what the root element makes of a document
+
+// Entries are read as their end tags arrive and their content is freed at once, so that the tree
+// never holds more than one entry's content: a large feed stays small in memory and warm in the
+// caches. A read entry stays in the tree as an empty element marked with READ_MARK, so that the
+// text after it is never joined to the text before it.
+struct Stream {
+  Feed feed;
+  std::exception_ptr failure;
+  std::optional<Kind> kind;    // once the first entry-like element closes
+  const xmlNode* root = nullptr;
+  void closed(xmlNode* node);  // below, with the readers of entries
+};
+
+int READ_MARK;  // its address is the mark, in the element's _private
+thread_local Stream* streaming = nullptr;
+
+void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  xmlNode* closing = ctxt->node;
+  xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+  if (!streaming || streaming->failure || !closing || closing->type != XML_ELEMENT_NODE) return;
+  try {
+    streaming->closed(closing);
+  } catch (...) {  // never through libxml2's frames
+    streaming->failure = std::current_exception();
+    xmlStopParser(ctxt);
+  }
+}
+
 struct ReadResult {
   DocPtr doc;
   bool well_formed = false;
+  Feed feed;  // the entries read while parsing
 };
 
 ReadResult read_doc(std::string_view body, const std::string& base_url, const char* force_encoding) {
@@ -82,11 +115,17 @@ ReadResult read_doc(std::string_view body, const std::string& base_url, const ch
   if (!ctxt || body.size() > static_cast<size_t>(INT32_MAX)) return {};
   ctxt->sax->getEntity = get_entity;
   ctxt->sax->entityDecl = ignore_entity_decl;
+  ctxt->sax->endElementNs = end_element;
   int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
   if (force_encoding) options |= XML_PARSE_IGNORE_ENC;
+  Stream stream;
+  streaming = &stream;
   xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), body.data(), static_cast<int>(body.size()),
                                   base_url.empty() ? nullptr : base_url.c_str(), force_encoding, options);
-  return {DocPtr(doc), ctxt->wellFormed != 0};
+  streaming = nullptr;
+  DocPtr owned(doc);
+  if (stream.failure) std::rethrow_exception(stream.failure);
+  return {std::move(owned), ctxt->wellFormed != 0, std::move(stream.feed)};
 }
 
 // ---- markup repair --------------------------------------------------------------------------
@@ -166,66 +205,96 @@ std::string declared_encoding(std::string_view body) {
   if (pos == std::string_view::npos) return "";
   size_t close = head.find(head[pos], pos + 1);
   if (close == std::string_view::npos) return "";
-  return content_apis::unicode::to_lower(head.substr(pos + 1, close - pos - 1));
+  return unicode::to_lower(head.substr(pos + 1, close - pos - 1));
 }
 
-bool single_byte(const std::string& enc) {
-  return enc == "iso-8859-1" || enc == "latin1" || enc == "latin-1" || enc == "us-ascii" || enc == "ascii" ||
-         enc == "windows-1252" || enc == "cp1252" || enc == "iso-8859-15";
+// The labels the Encoding Standard maps to windows-1252: feeds labelled ISO-8859-1 or US-ASCII
+// are nearly always windows-1252 in fact (curly quotes in 0x80 … 0x9F), as browsers assume.
+bool windows_1252_label(std::string_view label) {
+  static constexpr std::string_view labels[] = {
+      "ansi_x3.4-1968", "ascii",      "cp1252",     "cp819",      "csisolatin1",     "ibm819",
+      "iso-8859-1",     "iso-ir-100", "iso8859-1",  "iso88591",   "iso_8859-1",      "iso_8859-1:1987",
+      "l1",             "latin1",     "us-ascii",   "windows-1252", "x-cp1252"};
+  for (auto l : labels)
+    if (label == l) return true;
+  return false;
 }
 
-// Bytes that are no UTF-8 read as Windows-1252 (Latin-1 where that has no character).
+bool utf8_label(std::string_view label) { return label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8"; }
+
+void append_windows_1252(std::string& out, unsigned char b) {
+  // 0x80 … 0x9F; the five bytes windows-1252 leaves undefined stay the C1 controls of the same value.
+  static constexpr char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                        0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  if (b < 0x80) out += static_cast<char>(b);
+  else unicode::append(out, b < 0xA0 ? high[b - 0x80] : b);
+}
+
+std::string decode_windows_1252(std::string_view body) {
+  std::string out;
+  out.reserve(body.size() + body.size() / 8);
+  for (char c : body) append_windows_1252(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+// Bytes that are no UTF-8 read as windows-1252.
 std::string repair_utf8(std::string_view body) {
-  static const char16_t cp1252[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
   std::string out;
   out.reserve(body.size() + body.size() / 8);
   size_t i = 0;
   while (i < body.size()) {
     size_t start = i;
-    char32_t cp = content_apis::unicode::next(body, i);
+    char32_t cp = unicode::next(body, i);
     if (cp != 0xFFFD || body.substr(start, i - start) == "\xEF\xBF\xBD") {
       out.append(body.substr(start, i - start));
       continue;
     }
-    for (size_t k = start; k < i; ++k) {
-      unsigned char b = static_cast<unsigned char>(body[k]);
-      content_apis::unicode::append(out, b >= 0x80 && b < 0xA0 ? cp1252[b - 0x80] : b);
-    }
+    for (size_t k = start; k < i; ++k) append_windows_1252(out, static_cast<unsigned char>(body[k]));
   }
   return out;
 }
 
-// Reads the document, mending wrongly declared encodings; a document that is not well-formed
-// is read once more after the markup repair.
-DocPtr read_lenient(std::string_view body, const std::string& base_url) {
+bool has_high_bytes(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// Reads the document, mending wrongly labelled encodings; a document that is not well-formed
+// is read once more after the markup repair. The HTTP charset, when given, counts before the
+// XML declaration.
+ReadResult read_lenient(std::string_view body, const std::string& base_url, std::string_view http_charset) {
   bool utf16 = body.size() >= 2 && (body[0] == '\0' || body[1] == '\0' || body.substr(0, 2) == "\xFE\xFF" ||
                                     body.substr(0, 2) == "\xFF\xFE");
-  if (utf16) return read_doc(body, base_url, nullptr).doc;
-  std::string declared = declared_encoding(body);
-  std::string mended;
+  if (utf16) return read_doc(body, base_url, nullptr);
+  std::string label = http_charset.empty() ? declared_encoding(body) : std::string(http_charset);
+  std::string decoded;  // the body turned into UTF-8 here
   const char* force = nullptr;
-  if (!text::is_valid_utf8(body)) {
-    if (declared.empty() || declared == "utf-8" || declared == "utf8") {
-      mended = repair_utf8(body);
-      body = mended;
-      force = "UTF-8";
-    }
-  } else if (single_byte(declared)) {
-    for (char c : body)
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        force = "UTF-8";
-        break;
-      }
+  if (text::is_valid_utf8(body)) {
+    // Text that is valid UTF-8 and not plain ASCII is UTF-8, whatever its label says.
+    if (!label.empty() && !utf8_label(label) && has_high_bytes(body)) force = "UTF-8";
+  } else if (label.empty() || utf8_label(label)) {
+    decoded = repair_utf8(body);
+    force = "UTF-8";
+  } else if (windows_1252_label(label)) {
+    decoded = decode_windows_1252(body);
+    force = "UTF-8";
+  } else if (!http_charset.empty()) {
+    force = label.c_str();
   }
+  if (!decoded.empty()) body = decoded;
   ReadResult first = read_doc(body, base_url, force);
-  if (first.well_formed) return std::move(first.doc);
+  if (!first.doc && force && decoded.empty()) {  // an HTTP charset libxml2 cannot decode
+    force = nullptr;
+    first = read_doc(body, base_url, nullptr);
+  }
+  if (first.well_formed) return first;
   std::string repaired = repair_markup(body);
-  if (repaired == body) return std::move(first.doc);
+  if (repaired == body) return first;
   ReadResult second = read_doc(repaired, base_url, force);
-  return second.doc ? std::move(second.doc) : std::move(first.doc);
+  return second.doc ? std::move(second) : std::move(first);
 }
 
 // ---- names ----------------------------------------------------------------------------------
@@ -283,12 +352,48 @@ std::string take(xmlChar* s) {
   return out;
 }
 
-std::string text_of(const xmlNode* node) { return take(xmlNodeGetContent(node)); }
+// The text of a node list that is one text node, as most feed elements hold, read in place.
+std::optional<std::string_view> single_text(const xmlNode* first) {
+  if (!first) return std::string_view();
+  if (first->next || (first->type != XML_TEXT_NODE && first->type != XML_CDATA_SECTION_NODE) || !first->content)
+    return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(first->content));
+}
+
+// The text of a node, read in place where it is one text node, else gathered into scratch.
+std::string_view text_view(const xmlNode* node, std::string& scratch) {
+  if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
+    return node->content ? std::string_view(reinterpret_cast<const char*>(node->content)) : std::string_view();
+  if (auto t = single_text(node->children)) return *t;
+  scratch = take(xmlNodeGetContent(node));
+  return scratch;
+}
+
+std::string text_of(const xmlNode* node) {
+  std::string scratch;
+  std::string_view t = text_view(node, scratch);
+  return t.data() == scratch.data() ? std::move(scratch) : std::string(t);
+}
+
+std::optional<std::string_view> attr_view(const xmlNode* node, const char* name, std::string& scratch) {
+  xmlAttr* a = xmlHasProp(node, reinterpret_cast<const xmlChar*>(name));
+  if (!a) return std::nullopt;
+  if (a->type == XML_ATTRIBUTE_NODE)
+    if (auto t = single_text(a->children)) return *t;
+  scratch = take(xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)));
+  return scratch;
+}
 
 std::optional<std::string> attr(const xmlNode* node, const char* name) {
-  xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  std::string scratch;
+  auto v = attr_view(node, name, scratch);
   if (!v) return std::nullopt;
-  return take(v);
+  return std::string(*v);
+}
+
+std::optional<Timestamp> date_of(const xmlNode* node) {
+  std::string scratch;
+  return parse_date(text_view(node, scratch));
 }
 
 bool has_element_child(const xmlNode* node) {
@@ -344,8 +449,8 @@ std::string rss_text(const xmlNode* node) {
 
 // An Atom text construct (title, summary, content) as HTML.
 std::string atom_text(const xmlNode* node) {
-  std::string type = content_apis::unicode::to_lower(text::trim(attr(node, "type").value_or("")));
-  std::string mode = content_apis::unicode::to_lower(text::trim(attr(node, "mode").value_or("")));
+  std::string type = unicode::to_lower(text::trim(attr(node, "type").value_or("")));
+  std::string mode = unicode::to_lower(text::trim(attr(node, "mode").value_or("")));
   bool html = type == "html" || type == "text/html";
   bool plain = type.empty() || type == "text" || type == "text/plain";
   bool xml = type == "xhtml" || type == "application/xhtml+xml" ||
@@ -361,6 +466,14 @@ std::string atom_text(const xmlNode* node) {
   return base64_decode(text_of(node));
 }
 
+// An address with a scheme resolves to itself.
+bool absolute(std::string_view href) {
+  size_t i = 0;
+  while (i < href.size() && (std::isalnum(static_cast<unsigned char>(href[i])) || href[i] == '+' || href[i] == '-' || href[i] == '.'))
+    ++i;
+  return i > 0 && i < href.size() && href[i] == ':' && std::isalpha(static_cast<unsigned char>(href[0]));
+}
+
 std::string resolve(const xmlNode* node, const std::string& href) {
   xmlChar* base = xmlNodeGetBase(node->doc, node);
   if (!base) return href;
@@ -372,7 +485,7 @@ std::string resolve(const xmlNode* node, const std::string& href) {
 
 std::string clean_url(const xmlNode* node, std::string_view raw) {
   std::string_view t = text::trim(raw);
-  if (t.empty()) return "";
+  if (t.empty() || absolute(t)) return std::string(t);
   return resolve(node, std::string(t));
 }
 
@@ -392,16 +505,18 @@ struct Builder {
 
   MediaContent media_content(const xmlNode* node) {
     MediaContent c;
-    if (auto u = attr(node, "url")) {
+    std::string scratch;
+    if (auto u = attr_view(node, "url", scratch)) {
       std::string url = clean_url(node, *u);
-      if (!url.empty()) c.url = url;
+      if (!url.empty()) c.url = std::move(url);
     }
     if (auto t = attr(node, "type")) c.content_type = std::string(text::trim(*t));
     return c;
   }
 
   std::optional<std::string> thumbnail(const xmlNode* node) {
-    auto u = attr(node, "url");
+    std::string scratch;
+    auto u = attr_view(node, "url", scratch);
     if (!u) return std::nullopt;
     std::string url = clean_url(node, *u);
     if (url.empty()) return std::nullopt;
@@ -420,7 +535,7 @@ struct Builder {
           group.contents.push_back(media_content(c));
           nested_thumbnails(c, group);
         } else if (cn.is(Ns::Media, "thumbnail")) {
-          if (auto t = thumbnail(c)) group.thumbnails.push_back(*t);
+          if (auto t = thumbnail(c)) group.thumbnails.push_back(std::move(*t));
         } else if (cn.is(Ns::Media, "title")) {
           first(media_title, media_text(c));
         } else if (cn.is(Ns::Media, "description")) {
@@ -434,7 +549,11 @@ struct Builder {
       nested_thumbnails(node, object);
       entry.media.push_back(std::move(object));
     } else if (n.local == "thumbnail") {
-      if (auto t = thumbnail(node)) entry.media.push_back(MediaObject{{*t}, {}});
+      if (auto t = thumbnail(node)) {
+        MediaObject object;
+        object.thumbnails.push_back(std::move(*t));
+        entry.media.push_back(std::move(object));
+      }
     } else if (n.local == "title") {
       first(media_title, media_text(node));
     } else if (n.local == "description") {
@@ -446,7 +565,7 @@ struct Builder {
   void nested_thumbnails(const xmlNode* node, MediaObject& into) {
     for (const xmlNode* c = node->children; c; c = c->next)
       if (c->type == XML_ELEMENT_NODE && name_of(c).is(Ns::Media, "thumbnail"))
-        if (auto t = thumbnail(c)) into.thumbnails.push_back(*t);
+        if (auto t = thumbnail(c)) into.thumbnails.push_back(std::move(*t));
   }
 
   // media:title and media:description are plain text unless their type says html.
@@ -479,8 +598,8 @@ struct Builder {
   Entry finish() {
     if (!entry.title && media_title) entry.title = media_title;
     if (!entry.summary && media_description) entry.summary = media_description;
-    for (auto* list : {&own_links, &other_links})
-      for (auto& l : *list) entry.links.push_back(std::move(l));
+    entry.links = std::move(own_links);
+    for (auto& l : other_links) entry.links.push_back(std::move(l));
     if (entry.links.empty() && guid_link) entry.links.push_back(*guid_link);
     return std::move(entry);
   }
@@ -500,14 +619,15 @@ Entry read_rss_item(const xmlNode* item) {
       if (n.local == "title") b.first(b.entry.title, rss_text(c));
       else if (n.local == "description") b.first(b.entry.summary, rss_text(c));
       else if (n.local == "link") {
-        std::string url = clean_url(c, text_of(c));
-        if (!url.empty()) b.own_links.push_back(url);
+        std::string scratch;
+        std::string url = clean_url(c, text_view(c, scratch));
+        if (!url.empty()) b.own_links.push_back(std::move(url));
       } else if (n.local == "guid") {
         std::string perma(text::trim(attr(c, "isPermaLink").value_or("true")));
         std::string url(text::trim(text_of(c)));
         if (perma != "false" && (url.starts_with("http://") || url.starts_with("https://"))) b.guid_link = url;
       } else if (n.local == "pubDate") {
-        if (auto d = parse_date(text_of(c))) b.entry.published = d;
+        if (auto d = date_of(c)) b.entry.published = d;
       } else if (n.local == "enclosure") {
         MediaObject m;
         m.contents.push_back(b.media_content(c));
@@ -524,9 +644,9 @@ Entry read_rss_item(const xmlNode* item) {
     } else if (n.is(Ns::Dc, "description")) {
       b.first(b.entry.summary, rss_text(c));
     } else if (n.is(Ns::Dc, "date") || n.is(Ns::Dcterms, "modified") || n.is(Ns::Atom, "updated")) {
-      if (auto d = parse_date(text_of(c))) b.entry.updated = d;
+      if (auto d = date_of(c)) b.entry.updated = d;
     } else if (n.is(Ns::Dcterms, "issued") || n.is(Ns::Atom, "published")) {
-      if (auto d = parse_date(text_of(c))) b.entry.published = d;
+      if (auto d = date_of(c)) b.entry.published = d;
     } else if (n.is(Ns::Atom, "link")) {
       b.atom_link(c);
     } else if (n.is(Ns::Atom, "content")) {
@@ -536,14 +656,28 @@ Entry read_rss_item(const xmlNode* item) {
   return b.finish();
 }
 
+bool read_mark(const xmlNode* node) { return node->_private == &READ_MARK; }
+
+// Items of the root and of channels in it, however deep, that were not read while parsing.
 void collect_items(const xmlNode* parent, Feed& feed) {
   for (const xmlNode* c = parent->children; c; c = c->next) {
-    if (c->type != XML_ELEMENT_NODE) continue;
+    if (c->type != XML_ELEMENT_NODE || read_mark(c)) continue;
     Name n = name_of(c);
     if (!rss_core(n.ns)) continue;
     if (n.local == "item") feed.entries.push_back(read_rss_item(c));
     else if (n.local == "channel") collect_items(c, feed);
   }
+}
+
+bool is_rss_item(const xmlNode* node, const xmlNode* root) {
+  Name n = name_of(node);
+  if (!rss_core(n.ns) || n.local != "item") return false;
+  for (const xmlNode* p = node->parent; p != root; p = p->parent) {
+    if (!p || p->type != XML_ELEMENT_NODE) return false;
+    Name pn = name_of(p);
+    if (!rss_core(pn.ns) || pn.local != "channel") return false;
+  }
+  return true;
 }
 
 // ---- Atom -----------------------------------------------------------------------------------
@@ -563,35 +697,62 @@ Entry read_atom_entry(const xmlNode* node) {
     } else if (n.local == "link") {
       b.atom_link(c);
     } else if (n.local == "published" || n.local == "issued") {
-      if (auto d = parse_date(text_of(c))) b.entry.published = d;
+      if (auto d = date_of(c)) b.entry.published = d;
     } else if (n.local == "updated" || n.local == "modified") {
-      if (auto d = parse_date(text_of(c))) b.entry.updated = d;
+      if (auto d = date_of(c)) b.entry.updated = d;
     }
   }
   return b.finish();
 }
 
+Kind kind_of(const xmlNode* root) {
+  Name n = name_of(root);
+  if ((n.local == "rss" && rss_core(n.ns)) || (n.local == "RDF" && (n.ns == Ns::Rdf || n.ns == Ns::None))) return Kind::Rss;
+  if (n.local == "feed" && atom_core(n.ns)) return Kind::Atom;
+  return Kind::None;
+}
+
+bool is_atom_entry(const xmlNode* node, const xmlNode* root) {
+  Name n = name_of(node);
+  return node->parent == root && n.local == "entry" && atom_core(n.ns);
+}
+
+void Stream::closed(xmlNode* node) {
+  std::string_view name(reinterpret_cast<const char*>(node->name));
+  if (!name.ends_with("item") && !name.ends_with("entry")) return;
+  if (!kind) {
+    root = xmlDocGetRootElement(node->doc);
+    if (!root || node == root) return;
+    kind = kind_of(root);
+  }
+  if (kind == Kind::Rss && is_rss_item(node, root)) feed.entries.push_back(read_rss_item(node));
+  else if (kind == Kind::Atom && is_atom_entry(node, root)) feed.entries.push_back(read_atom_entry(node));
+  else return;
+  xmlFreeNodeList(node->children);
+  node->children = node->last = nullptr;
+  node->_private = &READ_MARK;
+}
+
 }  // namespace
 
-std::optional<Feed> parse_xml(std::string_view body, const std::string& base_url) {
-  DocPtr doc = read_lenient(body, base_url);
-  if (!doc) return std::nullopt;
-  const xmlNode* root = xmlDocGetRootElement(doc.get());
+std::optional<Feed> parse_xml(std::string_view body, const std::string& base_url, std::string_view charset) {
+  ReadResult read = read_lenient(body, base_url, charset);
+  if (!read.doc) return std::nullopt;
+  const xmlNode* root = xmlDocGetRootElement(read.doc.get());
   if (!root) return std::nullopt;
-  Name n = name_of(root);
-  Feed feed;
-  if (n.local == "rss" && rss_core(n.ns)) {
-    collect_items(root, feed);
-  } else if (n.local == "RDF" && (n.ns == Ns::Rdf || n.ns == Ns::None)) {
-    collect_items(root, feed);
-  } else if (n.local == "feed" && atom_core(n.ns)) {
-    for (const xmlNode* c = root->children; c; c = c->next)
-      if (c->type == XML_ELEMENT_NODE && name_of(c).local == "entry" && atom_core(name_of(c).ns))
-        feed.entries.push_back(read_atom_entry(c));
-  } else {
-    return std::nullopt;
+  // Entries whose end tag never came, in a document cut short, are read from the tree.
+  switch (kind_of(root)) {
+    case Kind::Rss:
+      collect_items(root, read.feed);
+      break;
+    case Kind::Atom:
+      for (const xmlNode* c = root->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && !read_mark(c) && is_atom_entry(c, root)) read.feed.entries.push_back(read_atom_entry(c));
+      break;
+    case Kind::None:
+      return std::nullopt;
   }
-  return feed;
+  return std::move(read.feed);
 }
 
 }  // namespace velmorant::feed_parser::detail

@@ -6,6 +6,8 @@
 // nesting deeper than MAX_DEPTH before the value is built: deeper values would overflow the
 // stack when dumped.
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,21 @@ SortedJson parse_sorted(std::string_view text);
 // The deepest nesting of arrays and objects in the text, counted without parsing it; strings are
 // skipped. Stops counting once the limit is passed.
 size_t nesting_depth(std::string_view text, size_t limit = MAX_DEPTH);
+
+// The same count for a value (a scalar is 0), made without recursion.
+template <class J>
+size_t value_depth(const J& value, size_t limit = MAX_DEPTH) {
+  std::vector<std::pair<const J*, size_t>> todo{{&value, 0}};
+  size_t deepest = 0;
+  while (!todo.empty()) {
+    auto [v, level] = todo.back();
+    todo.pop_back();
+    if (!v->is_structured()) continue;
+    if (++level > deepest && (deepest = level) > limit) return deepest;
+    for (const auto& child : *v) todo.emplace_back(&child, level);
+  }
+  return deepest;
+}
 
 }  // namespace json
 }  // namespace velmorant

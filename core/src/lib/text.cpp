@@ -1,12 +1,23 @@
 #include "lib/text.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "lib/unicode.h"
 
 namespace velmorant::text {
 
 bool is_valid_utf8(std::string_view s) {
   size_t i = 0, n = s.size();
   while (i < n) {
+    // Runs of ASCII eight bytes at a time.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t len;
     unsigned min;
@@ -29,14 +40,35 @@ bool is_valid_utf8(std::string_view s) {
 }
 
 std::string_view trim(std::string_view s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
+  size_t b = 0;
+  while (b < s.size()) {
+    size_t i = b;
+    if (!unicode::is_space(unicode::next(s, i))) break;
+    b = i;
+  }
+  size_t e = s.size();
+  while (e > b) {
+    // Step back to the start of the last code point.
+    size_t start = e - 1;
+    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && e - start < 4) --start;
+    size_t i = start;
+    char32_t cp = unicode::next(s, i);
+    if (i != e || !unicode::is_space(cp)) break;
+    e = start;
+  }
+  return s.substr(b, e - b);
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return out;
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string_view strip_bom(std::string_view s) { return starts_with(s, "\xEF\xBB\xBF") ? s.substr(3) : s; }
 
 std::string quoted(std::string_view s) {
   static const char* hex = "0123456789abcdef";

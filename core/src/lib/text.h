@@ -9,7 +9,11 @@
 namespace velmorant::text {
 
 bool is_valid_utf8(std::string_view s);
-std::string_view trim(std::string_view s);  // ASCII white space at both ends
+// The text without a leading byte-order mark (EF BB BF).
+std::string_view strip_bom(std::string_view s);
+// Unicode white space (the White_Space property, U+00A0 and U+3000 included) cut from both ends.
+std::string_view trim(std::string_view s);
+std::string ascii_lower(std::string_view s);  // A–Z lowered, every other byte kept
 bool starts_with(std::string_view s, std::string_view prefix);
 // The system's description of an errno value, as "<description> (os error <n>)".
 std::string os_error(int err);

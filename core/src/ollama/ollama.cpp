@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "config/config.h"
-#include "content_apis/unicode.h"
 #include "lib/error.h"
 #include "lib/text.h"
 #include "platform/http.h"
@@ -11,7 +10,7 @@
 namespace velmorant::ollama {
 namespace {
 
-using content_apis::unicode::trim;
+using text::trim;
 namespace http = platform::http;
 
 constexpr const char* NO_SERVER = "No Ollama server configured";

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "lib/url.h"
+
 namespace velmorant::platform::http {
 namespace {
 
@@ -55,23 +57,18 @@ struct CurlDeleter {
 struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-// The address must parse and name http or https before any connection is tried.
-void check_address(const std::string& url) {
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-  if (!u) throw Failure(Stage::Build, "could not build a request for " + url);
-  CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0);
-  if (rc != CURLUE_OK)
-    throw Failure(Stage::Build, "invalid address " + url + ": " + curl_url_strerror(rc));
-  char* scheme = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
-    throw Failure(Stage::Build, "invalid address " + url + ": no scheme");
-  std::string s(scheme);
-  curl_free(scheme);
-  if (s != "http" && s != "https") throw Failure(Stage::Build, "invalid address " + url + ": unsupported scheme " + s);
+// The address must parse and name http or https (or https alone) before any connection is tried;
+// the request goes to the address as the core's one URL rule writes it.
+std::string checked_address(const std::string& address, bool https_only) {
+  url::Url parsed;
+  try {
+    parsed = url::parse(address);
+  } catch (const Error& e) {
+    throw Failure(Stage::Build, "invalid address " + address + ": " + e.what());
+  }
+  if (parsed.scheme != "https" && (https_only || parsed.scheme != "http"))
+    throw Failure(Stage::Build, "invalid address " + address + ": unsupported scheme " + parsed.scheme);
+  return parsed.text;
 }
 
 }  // namespace
@@ -84,7 +81,7 @@ std::string status_text(const Response& response) {
 
 Response send(const Request& request) {
   global_init();
-  check_address(request.url);
+  const std::string address = checked_address(request.url, request.https_only);
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) throw Failure(Stage::Build, "could not create an HTTP client");
   CURL* c = curl.get();
@@ -95,14 +92,19 @@ Response send(const Request& request) {
   for (const auto& [name, value] : request.headers) {
     std::string line = name + ": " + value;
     curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-    if (!next) throw Failure(Stage::Build, "could not build a request for " + request.url);
+    if (!next) throw Failure(Stage::Build, "could not build a request for " + address);
     headers.release();
     headers.reset(next);
   }
 
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+  const char* protocols = request.https_only ? "https" : "http,https";
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  if (!request.ca_file.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -129,22 +131,32 @@ Response send(const Request& request) {
   if (rc != CURLE_OK) {
     std::string reason = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
     if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
-      throw Failure(Stage::Body, "response body from " + request.url + " is larger than " +
+      throw Failure(Stage::Body, "response body from " + address + " is larger than " +
                                      std::to_string(request.max_body) + " bytes");
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400) {
+      char* target = nullptr;
+      curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &target);
+      throw Failure(Stage::Transport, "error sending request for url (" + request.url + "): redirect to " +
+                                          (target ? target : "another address") + " refused: " + reason);
+    }
     if (rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL)
-      throw Failure(Stage::Build, "invalid address " + request.url + ": " + reason);
+      throw Failure(Stage::Build, "invalid address " + address + ": " + reason);
     Stage stage = (rc == CURLE_PARTIAL_FILE || rc == CURLE_BAD_CONTENT_ENCODING || rc == CURLE_WRITE_ERROR)
                       ? Stage::Body
                       : Stage::Transport;
-    throw Failure(stage, "error sending request for url (" + request.url + "): " + reason);
+    throw Failure(stage, "error sending request for url (" + address + "): " + reason);
   }
 
   Response response;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
   response.reason = std::move(t.reason);
+  char* type = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) response.content_type = type;
   response.body = std::move(t.body);
   if (response.status >= 400 && response.status <= 599) {
-    const char* where = request.url.c_str();
+    const char* where = address.c_str();
     char* effective = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) where = effective;
     throw Failure(Stage::Status, "HTTP status " + status_text(response) + " for url (" + where + ")");

@@ -22,11 +22,14 @@ struct Request {
   std::string body;  // sent with POST
   std::chrono::milliseconds timeout{20000};
   size_t max_body = DEFAULT_MAX_BODY;
+  bool https_only = false;  // plain http refused, for the address and every redirect
+  std::string ca_file;      // when set, the only trusted roots (the system's are not used)
 };
 
 struct Response {
   long status = 0;
-  std::string reason;  // the status line's reason phrase, e.g. "Found"
+  std::string reason;        // the status line's reason phrase, e.g. "Found"
+  std::string content_type;  // the Content-Type header of the reply, empty when none
   std::string body;
 };
 
@@ -48,7 +51,8 @@ class Failure : public Error {
 };
 
 // Performs the exchange. Throws Failure with the client's description of what went wrong.
-// Redirects are followed (at most 10, http and https only); other schemes are refused.
+// Redirects are followed (at most 10, http and https only, or https only); other schemes are
+// refused.
 Response send(const Request& request);
 
 // "404 Not Found": the status number and its reason phrase.

@@ -2,7 +2,7 @@
 
 #include "lib/error.h"
 #include "lib/text.h"
-#include "req_headers/url.h"
+#include "lib/url.h"
 
 namespace velmorant::req_headers {
 namespace {
@@ -13,10 +13,19 @@ bool printable_ascii(std::string_view s) {
   return true;
 }
 
+// A host compared for the token header: trailing dots removed, ASCII letters lowered.
+std::string normal_host(std::string_view host) {
+  while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  std::string out(host);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::optional<std::string> host_of(std::string_view address) {
   try {
-    auto url = parse_url(address);
-    if (url.host) return normal_host(*url.host);
+    auto parsed = url::parse(address);
+    if (parsed.host) return normal_host(*parsed.host);
   } catch (const Error&) {
   }
   return std::nullopt;
@@ -42,9 +51,9 @@ void HeaderRule::retarget(std::string_view address, std::string_view token_text)
 Headers HeaderRule::headers_for_url(std::string_view address) const {
   if (token.empty() || !host) return {};
   try {
-    auto url = parse_url(address);
-    if (url.scheme != "http" && url.scheme != "https") return {};
-    if (!url.host || normal_host(*url.host) != *host) return {};
+    auto parsed = url::parse(address);
+    if (parsed.scheme != "http" && parsed.scheme != "https") return {};
+    if (!parsed.host || normal_host(*parsed.host) != *host) return {};
   } catch (const Error&) {
     return {};
   }

@@ -89,6 +89,13 @@ struct FileDialog {
   std::vector<FileFilter> filters;
 };
 
+// Thrown by file_dialog when the user accepted a file that has no local path (a file on another
+// host or behind a non-file address); the text is the dialog service's reason.
+class NoLocalPath : public Error {
+ public:
+  explicit NoLocalPath(const std::string& reason) : Error(reason) {}
+};
+
 // The main window of the application as the built-in configuration describes it.
 struct WindowConfig {
   std::string label;
@@ -96,6 +103,7 @@ struct WindowConfig {
   std::string page;  // path in the asset table
   int width = 0, height = 0, min_width = 0, min_height = 0;
   bool visible = false;
+  std::string ground;  // "#rrggbb": the window and its web view before the page paints; empty: the defaults
 };
 
 // Answers a request of the main web view for an asset path: bytes and MIME type, or nothing.
@@ -105,11 +113,18 @@ struct Asset {
 };
 using AssetServer = std::function<std::optional<Asset>(const std::string& path)>;
 
+// A picture of width by height pixels, four bytes (RGBA) a pixel, rows top to bottom.
+struct Icon {
+  int width = 0, height = 0;
+  const unsigned char* rgba = nullptr;
+};
+
 struct AppConfig {
   std::string product_name;
   std::string identifier;
   WindowConfig window;
   AssetServer assets;
+  Icon icon;  // of every window
 };
 
 // Handlers the program registers before run().
@@ -120,6 +135,9 @@ struct Handlers {
   std::function<CloseDecision(const std::string& window, WindowEvent)> window_event;
   // A second launch handed over to this process.
   std::function<void(std::vector<std::string> args, std::string cwd)> second_instance;
+  // The web process of a child web view ended. The shell has given the view a fresh one, still
+  // empty; until it loads a page, current_url answers the page it showed and reload loads that.
+  std::function<void(const std::string& label)> web_process_ended;
 };
 
 class Shell {
@@ -176,7 +194,9 @@ class Shell {
   virtual void set_menu_bar(const MenuBar& bar) = 0;
   virtual void set_menu_item_enabled(const std::string& id, bool enabled) = 0;
 
-  // Native file dialogs, modal to the window; nothing when cancelled.
+  // Native file dialogs, modal to the window: the chosen file's local path, nothing when
+  // cancelled; NoLocalPath when the accepted choice has no local path (a file address whose host
+  // is empty or "localhost" is a local path).
   virtual std::optional<std::string> file_dialog(const std::string& window, const FileDialog& dialog) = 0;
 };
 

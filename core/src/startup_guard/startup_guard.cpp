@@ -30,7 +30,7 @@ void watchdog(std::string product_name, int seconds) {
 void install(const std::string& product_name) {
   try {
     std::thread t([name = product_name] {
-      pthread_setname_np(pthread_self(), "startup-watchdog");
+      pthread_setname_np(pthread_self(), THREAD_NAME);
       watchdog(name, TIMEOUT_SECONDS);
     });
     t.detach();

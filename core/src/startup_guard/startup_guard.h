@@ -8,6 +8,9 @@
 namespace velmorant::startup_guard {
 
 inline constexpr int TIMEOUT_SECONDS = 45;
+// The watchdog thread's name: "startup-watchdog" cut to the 15 characters that Linux keeps for a
+// thread name (a longer name is refused, and the thread would go unnamed).
+inline constexpr const char* THREAD_NAME = "startup-watchdo";
 
 // Set (only) by show_main_window once the main window was shown and focused.
 extern std::atomic<bool> MAIN_SHOWN;

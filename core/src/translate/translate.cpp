@@ -3,14 +3,13 @@
 #include <chrono>
 #include <cstdio>
 
-#include "content_apis/unicode.h"
 #include "lib/log.h"
 #include "lib/text.h"
 
 namespace velmorant::translate {
 namespace {
 
-using content_apis::unicode::trim;
+using text::trim;
 
 }  // namespace
 

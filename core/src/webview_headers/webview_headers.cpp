@@ -2,7 +2,6 @@
 
 #include "lib/log.h"
 #include "lib/text.h"
-#include "req_headers/url.h"
 
 namespace velmorant::webview_headers {
 

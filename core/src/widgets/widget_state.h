@@ -15,7 +15,8 @@ namespace velmorant::widgets {
 
 // What was last applied to one child view; the rectangle is in logical pixels, y offset included.
 struct Applied {
-  std::string url;  // serialised address
+  std::string url;           // serialised address
+  std::string received_url;  // the address as the apply sent it, so that an unchanged one is not parsed again
   req_headers::Secret token;
   std::optional<std::string> scrollbar_key;
   double x = 0, y = 0, width = 0, height = 0;

@@ -2,70 +2,9 @@
 
 #include "lib/args.h"
 #include "lib/error.h"
+#include "lib/record.h"
 
 namespace velmorant::widgets {
-namespace {
-
-struct Field {
-  const char* name;
-  bool required;
-};
-
-// Walks one record, object or array, and hands each present field to `take`.
-class Record {
- public:
-  Record(const Json& value, const char* what, std::string key, std::string command)
-      : value_(value), key_(std::move(key)), command_(std::move(command)) {
-    if (!value_.is_object() && !value_.is_array())
-      fail("invalid type: " + Args::describe(value_) + ", expected struct " + what);
-  }
-
-  // The field's value, or nullptr when an optional field is missing.
-  const Json* field(size_t index, Field f) const {
-    const Json* v = nullptr;
-    if (value_.is_object()) {
-      auto it = value_.find(f.name);
-      if (it != value_.end()) v = &*it;
-    } else if (index < value_.size()) {
-      v = &value_[index];
-    }
-    if (!v && f.required) fail(value_.is_object() ? std::string("missing field `") + f.name + "`"
-                                                  : "invalid length " + std::to_string(value_.size()) +
-                                                        ", expected more fields");
-    return v;
-  }
-
-  void check_length(size_t fields) const {
-    if (value_.is_array() && value_.size() > fields)
-      fail("invalid length " + std::to_string(value_.size()) + ", expected " + std::to_string(fields) + " fields");
-  }
-
-  double number(size_t i, Field f) const {
-    const Json* v = field(i, f);
-    if (!v->is_number()) fail("invalid type: " + Args::describe(*v) + ", expected f64");
-    return v->get<double>();
-  }
-  std::string string(size_t i, Field f) const {
-    const Json* v = field(i, f);
-    if (!v) return {};
-    if (!v->is_string()) fail("invalid type: " + Args::describe(*v) + ", expected a string");
-    return v->get<std::string>();
-  }
-  bool boolean(size_t i, Field f) const {
-    const Json* v = field(i, f);
-    if (!v) return false;
-    if (!v->is_boolean()) fail("invalid type: " + Args::describe(*v) + ", expected a boolean");
-    return v->get<bool>();
-  }
-
-  [[noreturn]] void fail(const std::string& reason) const { throw Error(Args::invalid(key_, command_, reason)); }
-
- private:
-  const Json& value_;
-  std::string key_, command_;
-};
-
-}  // namespace
 
 std::vector<WidgetView> read_views(const Json& value, const std::string& key, const std::string& command) {
   if (!value.is_array()) throw Error(Args::invalid(key, command, "invalid type: " + Args::describe(value) + ", expected a sequence"));

@@ -10,7 +10,7 @@
 #include "config/config.h"
 #include "lib/log.h"
 #include "lib/text.h"
-#include "req_headers/url.h"
+#include "lib/url.h"
 #include "webview_headers/webview_headers.h"
 #include "widgets/page_scripts.h"
 
@@ -131,9 +131,9 @@ std::optional<double> window_and_offset(shell::Shell& shell, const std::optional
   });
 }
 
-std::optional<std::string> address_problem(const WidgetView& v, req_headers::Url& out) {
+std::optional<std::string> address_problem(const WidgetView& v, url::Url& out) {
   try {
-    out = req_headers::parse_url(text::trim(v.url));
+    out = url::parse(text::trim(v.url));
   } catch (const Error& e) {
     return "invalid URL " + text::quoted(v.url) + ": " + e.what();
   }
@@ -157,12 +157,16 @@ bool create_view(shell::Shell& shell, WidgetState& state, const WidgetView& v, c
     spec.scripts.push_back(reload_script(minutes * 60000));
   }
   spec.rect = {next.x, next.y, std::max(next.width, 1.0), std::max(next.height, 1.0)};
-  if (auto failed = attempt(shell, [&] { shell.add_child_webview("main", spec); })) {
+  // A view wanted hidden is hidden in the same trip to the main thread, before it is ever drawn.
+  auto failed = attempt(shell, [&] {
+    shell.add_child_webview("main", spec);
+    if (!next.visible) attempt(shell, [&] { shell.hide_webview(label); });
+  });
+  if (failed) {
     log::warn(TARGET, "widget " + v.id + ": create failed: " + *failed);
     return false;
   }
   if (next.zoom != 1.0) attempt(shell, [&] { shell.set_webview_zoom(label, next.zoom); });
-  if (!next.visible) attempt(shell, [&] { shell.hide_webview(label); });
   forget_rule(state, label);
   if (req_headers::token_rejected(token)) warn_rejected_token(v.id);
   if (req_headers::token_usable(token)) {
@@ -230,16 +234,33 @@ std::optional<std::string> apply_locked(shell::Shell& shell, WidgetState& state,
       log::warn(TARGET, "widgets_apply: ignoring invalid widget id " + text::quoted(v.id));
       continue;
     }
-    req_headers::Url url;
-    if (auto reason = address_problem(v, url)) {
-      log::warn(TARGET, "widgets_apply: " + v.id + " — " + *reason);
-      continue;
-    }
     const std::string label = LABEL_PREFIX + v.id;
+    std::optional<Applied> record;
+    bool poisoned = false;
+    {
+      auto g = state.applied_lock.lock();
+      poisoned = g.poisoned();
+      if (!poisoned)
+        if (auto it = state.applied.find(label); it != state.applied.end()) record = it->second;
+    }
+    // An address received exactly as last time is not parsed again.
+    std::string address;
+    if (record && record->received_url == v.url) {
+      address = record->url;
+    } else {
+      url::Url parsed;
+      if (auto reason = address_problem(v, parsed)) {
+        log::warn(TARGET, "widgets_apply: " + v.id + " — " + *reason);
+        continue;
+      }
+      address = std::move(parsed.text);
+    }
     wanted.insert(label);
+    if (poisoned) return POISONED_LOCK;
 
     Applied next;
-    next.url = url.text;
+    next.url = std::move(address);
+    next.received_url = v.url;
     next.token = v.x_token;
     next.scrollbar_key = key;
     next.x = v.x;
@@ -250,13 +271,6 @@ std::optional<std::string> apply_locked(shell::Shell& shell, WidgetState& state,
     next.zoom = std::clamp(v.zoom, MIN_ZOOM, MAX_ZOOM);
     next.suppress_popups = v.suppress_popups;
     next.auto_reload = v.auto_reload;
-
-    std::optional<Applied> record;
-    {
-      auto g = state.applied_lock.lock();
-      if (g.poisoned()) return POISONED_LOCK;
-      if (auto it = state.applied.find(label); it != state.applied.end()) record = it->second;
-    }
 
     // The page scripts are given to a view only when it is created: a switch change recreates it.
     if (record && (record->suppress_popups != next.suppress_popups || record->auto_reload != next.auto_reload)) {
@@ -396,9 +410,20 @@ std::string current_url(shell::Shell& shell, const std::string& id) {
   const std::string label = LABEL_PREFIX + id;
   std::string address = main_thread(shell, [&] { return shell.current_url(label); });
   try {
-    return req_headers::parse_url(address).text;
+    return url::parse(address).text;
   } catch (const Error&) {
     return address;  // about:blank and other addresses without a host are passed on as they are
+  }
+}
+
+void reload_after_process_end(shell::Shell& shell, WidgetState& state, const std::string& label) {
+  if (!is_child_label(label)) return;
+  const std::string id = label.substr(std::string_view(LABEL_PREFIX).size());
+  log::warn(TARGET, "widget " + id + ": its web process ended — reloading the page");
+  try {
+    reload(shell, state, id);
+  } catch (const std::exception& e) {
+    log::warn(TARGET, "widget " + id + ": reload failed: " + e.what());
   }
 }
 

@@ -29,5 +29,8 @@ void set_all_visible(shell::Shell& shell, WidgetState& state, bool visible);
 void reload(shell::Shell& shell, WidgetState& state, const std::string& id);
 std::string current_url(shell::Shell& shell, const std::string& id);
 void close_all(shell::Shell& shell, WidgetState& state);
+// The web process of a child view ended and the shell gave the view a fresh one: its page is
+// loaded again at the address it showed, with the header where the view's rule gives one.
+void reload_after_process_end(shell::Shell& shell, WidgetState& state, const std::string& label);
 
 }  // namespace velmorant::widgets

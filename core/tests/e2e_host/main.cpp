@@ -6,6 +6,7 @@
 //   @counts           the web-view operations since the last @counts, by name
 //   @eval {label, js} runs a script in that web view (answers null at once)
 // The main web view shows a plain page of one colour, so child views stand out on screenshots.
+// The core's log lines go to standard error, where a test can look for its warnings.
 // Built with the tests only; it is not part of the shipped program.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -18,6 +19,7 @@
 #include "e2e_host/counting_shell.h"
 #include "app/app_config.h"
 #include "app/program.h"
+#include "lib/log.h"
 #include "shell/gtk/gtk_shell.h"
 
 namespace {
@@ -98,6 +100,10 @@ const char* PAGE =
 }  // namespace
 
 int main() {
+  velmorant::log::set_sink([](velmorant::log::Level level, const std::string& target, const std::string& message) {
+    std::lock_guard<std::mutex> g(out_lock);
+    std::cerr << (level == velmorant::log::Level::Warn ? "WARN " : "INFO ") << target << ": " << message << std::endl;
+  });
   shell::AppConfig config = velmorant::app_config::build();
   // Its own single-instance name, so that it never hands over to a running dashboard.
   config.identifier += ".e2e-host-" + std::to_string(getpid());

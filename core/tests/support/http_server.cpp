@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,15 +15,33 @@
 namespace velmorant::test {
 namespace {
 
-bool send_all(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+// One accepted connection, plain or TLS.
+struct Conn {
+  int fd;
+  SSL* ssl = nullptr;
+
+  // Waits up to ms for something to read.
+  bool readable(int ms) const {
+    if (ssl && SSL_pending(ssl) > 0) return true;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
   }
-  return true;
-}
+  ssize_t recv(char* buf, size_t n) const {
+    if (ssl) return SSL_read(ssl, buf, static_cast<int>(std::min<size_t>(n, 1 << 20)));
+    return ::recv(fd, buf, n, 0);
+  }
+  bool send_all(const std::string& data) const {
+    size_t done = 0;
+    while (done < data.size()) {
+      size_t chunk = std::min<size_t>(data.size() - done, 1 << 20);
+      ssize_t n = ssl ? SSL_write(ssl, data.data() + done, static_cast<int>(chunk))
+                      : ::send(fd, data.data() + done, chunk, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+};
 
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -53,7 +73,17 @@ HttpResponse HttpResponse::redirect(const std::string& location) {
   return r;
 }
 
-HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {
+HttpServer::HttpServer(Handler handler, std::optional<TlsIdentity> tls) : handler_(std::move(handler)) {
+  if (tls) {
+    // OpenSSL writes to the socket without MSG_NOSIGNAL: a client gone mid-answer must not end
+    // the test process.
+    ::signal(SIGPIPE, SIG_IGN);
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, tls->cert_file.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, tls->key_file.c_str(), SSL_FILETYPE_PEM) != 1)
+      throw std::runtime_error("could not load the test server's certificate");
+    tls_ = ctx;
+  }
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) throw std::runtime_error("socket failed");
   int one = 1;
@@ -84,9 +114,10 @@ HttpServer::~HttpServer() {
     workers.swap(workers_);
   }
   for (auto& w : workers) w.join();
+  if (tls_) SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
 }
 
-std::string HttpServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string HttpServer::base() const { return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_); }
 
 std::vector<HttpRequest> HttpServer::requests() const {
   std::lock_guard<std::mutex> g(lock_);
@@ -115,14 +146,27 @@ void HttpServer::accept_loop() {
 }
 
 void HttpServer::serve(int fd) {
+  Conn conn{fd};
+  auto finish = [&conn] {
+    if (conn.ssl) SSL_free(conn.ssl);
+    ::close(conn.fd);
+  };
+  if (tls_) {
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    conn.ssl = SSL_new(static_cast<SSL_CTX*>(tls_));
+    if (!conn.ssl || SSL_set_fd(conn.ssl, fd) != 1 || SSL_accept(conn.ssl) != 1) {
+      finish();  // e.g. the client refused the certificate
+      return;
+    }
+  }
   std::string data;
   char buf[65536];
   size_t header_end = std::string::npos;
   auto read_more = [&]() {
-    pollfd p{fd, POLLIN, 0};
     for (int waited = 0; !stopping_ && waited < 10000; waited += 50) {
-      if (::poll(&p, 1, 50) > 0) {
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (conn.readable(50)) {
+        ssize_t n = conn.recv(buf, sizeof buf);
         if (n <= 0) return false;
         data.append(buf, static_cast<size_t>(n));
         return true;
@@ -132,7 +176,7 @@ void HttpServer::serve(int fd) {
   };
   while ((header_end = data.find("\r\n\r\n")) == std::string::npos)
     if (!read_more()) {
-      ::close(fd);
+      finish();
       return;
     }
 
@@ -182,13 +226,27 @@ void HttpServer::serve(int fd) {
   }
   if (!has_type) out += "Content-Type: text/plain\r\n";
   out += "Content-Length: " + std::to_string(res.body.size()) + "\r\nConnection: close\r\n\r\n";
-  if (send_all(fd, out)) send_all(fd, res.body);
+  if (conn.send_all(out)) conn.send_all(res.body);
+  if (conn.ssl) SSL_shutdown(conn.ssl);
   ::shutdown(fd, SHUT_WR);
   // Let the client read everything before the socket goes away.
   pollfd p{fd, POLLIN, 0};
   for (int i = 0; i < 20 && ::poll(&p, 1, 50) > 0; ++i)
     if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+  finish();
+}
+
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("no free port");
   ::close(fd);
+  return ntohs(addr.sin_port);
 }
 
 std::string url_decode(const std::string& s) {

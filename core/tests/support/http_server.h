@@ -1,5 +1,6 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: one handler answers every request, each
 // connection on its own thread, one request per connection. It records the requests it saw.
+// Given a certificate and its key it speaks HTTPS only.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,17 +37,23 @@ struct HttpResponse {
   static HttpResponse redirect(const std::string& location);
 };
 
+// A server certificate (PEM, chain first) and its private key.
+struct TlsIdentity {
+  std::string cert_file;
+  std::string key_file;
+};
+
 class HttpServer {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
 
-  explicit HttpServer(Handler handler);
+  explicit HttpServer(Handler handler, std::optional<TlsIdentity> tls = std::nullopt);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
   int port() const { return port_; }
-  // "http://127.0.0.1:<port>"
+  // "http://127.0.0.1:<port>", or "https://..." in TLS mode
   std::string base() const;
   std::string url(const std::string& path) const { return base() + path; }
 
@@ -58,6 +66,7 @@ class HttpServer {
   void serve(int fd);
 
   Handler handler_;
+  void* tls_ = nullptr;  // SSL_CTX in TLS mode
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
@@ -67,6 +76,9 @@ class HttpServer {
   std::vector<std::thread> workers_;
   std::vector<HttpRequest> seen_;
 };
+
+// A loopback port that nothing listens on (it was free a moment ago).
+int free_port();
 
 // Percent-decoding of a query value ("+" stays as it is).
 std::string url_decode(const std::string& s);

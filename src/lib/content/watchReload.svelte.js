@@ -4,13 +4,13 @@ import { untrack } from 'svelte';
 import { reloadCounters } from '../webviews/index.js';
 
 /**
- * Calls `reload` for every later change of the counter of widget `id` to a value other than 0;
- * with `atMount`, also right away when the counter already holds one.
+ * Calls `reload` for every later change of the counter of the widget that `widgetId()` names to a
+ * value other than 0; with `atMount`, also right away when the counter already holds one.
  */
-export function watchReload(id, reload, { atMount = false } = {}) {
-  let seen = atMount ? 0 : untrack(() => reloadCounters[id] ?? 0);
+export function watchReload(widgetId, reload, { atMount = false } = {}) {
+  let seen = atMount ? 0 : untrack(() => reloadCounters[widgetId()] ?? 0);
   $effect(() => {
-    const count = reloadCounters[id] ?? 0;
+    const count = reloadCounters[widgetId()] ?? 0;
     if (count === seen) return;
     seen = count;
     if (count !== 0) untrack(reload);

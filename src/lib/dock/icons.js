@@ -38,3 +38,8 @@ export const actionIcons = {
   grid: ['M3 3h8v8H3z', 'M13 3h8v8h-8z', 'M3 13h8v8H3z', 'M13 13h8v8h-8z'],
   plus: ['M12 5v14', 'M5 12h14'],
 };
+
+export const cardIcons = {
+  // a page without content: a frame with a line across its head and one down from it
+  noAddress: ['M5 3h14a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2z', 'M3 9h18', 'M9 9v12'],
+};

@@ -2,6 +2,9 @@
 // together with its component; until then its panels show the neutral KindPlaceholder.
 import { HtmlWidget } from '../webviews/index.js';
 import { RssWidget, NewsWidget, WeatherWidget, ClockWidget, VideoWidget } from '../content/index.js';
+import { LevelmeterWidget } from '../levelmeter/index.js';
+import { NotesWidget } from '../notes/index.js';
+import { FileWidget } from '../files/index.js';
 
 export const widgetComponents = {
   html: HtmlWidget,
@@ -10,4 +13,7 @@ export const widgetComponents = {
   weather: WeatherWidget,
   news: NewsWidget,
   clock: ClockWidget,
+  levelmeter: LevelmeterWidget,
+  notes: NotesWidget,
+  file: FileWidget,
 };

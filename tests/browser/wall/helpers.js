@@ -1,20 +1,7 @@
-// What the wall's browser tests share: a settings file behind the bridge double, the wall page
-// opened on it, the page's faults, and Playwright's fake clock.
+// What the wall's browser tests share: the wall page opened on a settings file, the page's
+// faults, and Playwright's fake clock.
 import { openApp } from '../harness.js';
 import { buildWallPage } from './build.js';
-
-/** A settings file behind the bridge double: load_settings reads it, save_settings merges into it. */
-export function settingsFile(initial = {}) {
-  const file = { doc: structuredClone(initial) };
-  file.commands = {
-    load_settings: () => structuredClone(file.doc),
-    save_settings: ({ settings }) => {
-      Object.assign(file.doc, structuredClone(settings));
-      return null;
-    },
-  };
-  return file;
-}
 
 /** The wall page on the settings file; `commands` are added to the file's, other options pass on. */
 export async function openWall(file, { commands = {}, ...options } = {}) {
@@ -30,8 +17,8 @@ export function faults(app) {
   return [...app.errors.map(String), ...consoleErrors.map((c) => c.text)];
 }
 
-/** Installs Playwright's fake clock before the page opens; time runs until `pause` stops it. */
-export const fakeClock = (time = '2024-05-01T12:00:00Z') => (page) => page.clock.install({ time: new Date(time) });
+/** The page's fake clock (openApp's `clock`), installed before the page opens; time runs until `pause` stops it. */
+export const fakeClock = (time = '2024-05-01T12:00:00Z') => ({ time: new Date(time) });
 
 /** Stops the page's fake clock half a second ahead; from then on only runFor and fastForward move it. */
 export async function pause(page) {

@@ -222,10 +222,14 @@ void FakeShell::set_menu_item_enabled(const std::string& id, bool enabled) {
 }
 
 std::optional<std::string> FakeShell::file_dialog(const std::string& window, const FileDialog& dialog) {
-  record("file_dialog", window, Json{{"save", dialog.save}, {"title", dialog.title}});
+  Json filters = Json::array();
+  for (const auto& f : dialog.filters) filters.push_back(Json{{"name", f.name}, {"extensions", f.extensions}});
+  record("file_dialog", window,
+         Json{{"save", dialog.save}, {"title", dialog.title}, {"defaultName", dialog.default_name}, {"filters", filters}});
   if (dialog_answers.empty()) return std::nullopt;
   auto answer = dialog_answers.front();
   dialog_answers.pop_front();
+  if (answer && !answer->starts_with("/")) throw NoLocalPath("not a local file: " + *answer);
   return answer;
 }
 

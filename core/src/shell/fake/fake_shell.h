@@ -99,7 +99,8 @@ class FakeShell : public Shell {
   std::map<std::string, FakeWebview> webviews;
   MenuBar menu_bar;
   std::map<std::string, bool> menu_enabled;
-  // Answers of the next file dialogs (front first); an empty deque answers "cancelled".
+  // Answers of the next file dialogs (front first); an empty deque answers "cancelled", and an
+  // answer that is not an absolute path is an accepted choice without a local path.
   std::deque<std::optional<std::string>> dialog_answers;
   // How long a closed web view goes on answering to its label (0: it is gone at once).
   std::chrono::milliseconds close_linger{0};

@@ -1,7 +1,12 @@
 // The invoke bridge of the main web view: window.webkit.messageHandlers.velmorant.postMessage(
-// {cmd, args}) returns a Promise answered with the JSON text {"ok": value} or {"err": text}.
-// Only a page served from our own scheme is answered; child views have no such handler.
-#include <cstring>
+// {cmd, args, key}) returns a Promise answered with the JSON text {"ok": value} or {"err": text}.
+// WebKit delivers the messages of every frame of the view and does not say which frame sent one,
+// so the program's own page, in the top frame only, is handed a key made anew at each start, and
+// a message without that key is refused. Child views have no such handler.
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <cstdio>
 
 #include "shell/gtk/gtk_state.h"
 
@@ -38,10 +43,15 @@ void deliver(State* s, PendingReply* p, Json body) {
       new Job(p, std::move(body)), nullptr);
 }
 
-bool page_is_ours(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  std::string prefix = std::string(ORIGIN) + "/";
-  return uri && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+// Compared in a time that does not tell how much of the key was right.
+bool same_key(const std::string& given, const std::string& key) {
+  return given.size() == key.size() && CRYPTO_memcmp(given.data(), key.data(), key.size()) == 0;
+}
+
+bool from_our_page(State& s, const Json& message) {
+  if (!is_own_page(webkit_web_view_get_uri(webview(s, "main").view))) return false;
+  auto key = message.find("key");
+  return key != message.end() && key->is_string() && same_key(key->get_ref<const std::string&>(), s.bridge_key);
 }
 
 // The window-shell commands the page may use; every other one is refused.
@@ -59,18 +69,25 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   auto& s = *static_cast<State*>(data);
   auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
                                    JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-  WebKitWebView* main_view = webview(s, "main").view;
-  if (!page_is_ours(main_view)) {
-    answer(pending, Json{{"err", "commands are only served to the dashboard's own page"}});
-    return TRUE;
-  }
   Json message;
+  std::string unreadable;
   try {
     std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(value, 0), &g_free);
     message = json::parse(text ? text.get() : "null");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    unreadable = std::string(": ") + e.what();
   }
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+  // Text that is not JSON (or nested too deep) runs nothing and is answered with the reason; a
+  // message from anywhere but our own page's top frame carries no key and is only refused.
+  if (!unreadable.empty()) {
+    answer(pending, Json{{"err", "malformed command message" + unreadable}});
+    return TRUE;
+  }
+  if (!message.is_object() || !from_our_page(s, message)) {
+    answer(pending, Json{{"err", "commands are only served to the dashboard's own page"}});
+    return TRUE;
+  }
+  if (!message.contains("cmd") || !message["cmd"].is_string()) {
     answer(pending, Json{{"err", "malformed command message"}});
     return TRUE;
   }
@@ -93,7 +110,27 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
+std::string new_bridge_key() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw Error("no random bytes for the bridge key");
+  std::string key;
+  char hex[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    key += hex;
+  }
+  return key;
+}
+
 void install_bridge(State& s, WebKitUserContentManager* manager) {
+  // The key goes to the top frame of our own page only, where src/lib/shell takes it.
+  std::string script = "Object.defineProperty(window, '__velmorantBridgeKey', {value: '" + s.bridge_key +
+                       "', configurable: true});";
+  const char* own_pages[] = {"velmorant://localhost/*", nullptr};
+  WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+  webkit_user_content_manager_add_script(manager, us);
+  webkit_user_script_unref(us);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "velmorant", nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::velmorant", G_CALLBACK(on_message), &s);
 }

@@ -2,6 +2,7 @@
 #include "shell/gtk/gtk_shell.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -66,8 +67,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   auto& w = window(s, pair->second);
   w.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   w.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-  // The menu bar is hidden in fullscreen, as the system menu bar would be.
-  gtk_widget_set_visible(w.menubar_box, !w.fullscreen);
+  watch_top_edge(w, w.fullscreen);
   remember_geometry(s, w);
   if (s.handlers.window_event) s.handlers.window_event(w.label, WindowEvent::Resized);
   return FALSE;
@@ -85,6 +85,7 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
   auto* pair = static_cast<std::pair<State*, std::string>*>(data);
   State& s = *pair->first;
+  if (auto it = s.windows.find(pair->second); it != s.windows.end()) stop_watching_top_edge(it->second);
   s.windows.erase(pair->second);
   if (s.windows.empty() && s.loop) g_main_loop_quit(s.loop);
 }
@@ -142,7 +143,10 @@ void create_window(State& s, const WindowConfig& cfg) {
   g_object_unref(settings);
   g_object_unref(content);
   gtk_container_add(GTK_CONTAINER(w.overlay), view);
+  gtk::install_child_placement(w);
   gtk::install_script_dialogs(s, WEBKIT_WEB_VIEW(view));
+  gtk::install_navigation_guard(WEBKIT_WEB_VIEW(view));
+  if (!cfg.ground.empty()) gtk::set_ground(w.window, WEBKIT_WEB_VIEW(view), cfg.ground);
 
   if (auto saved = s.window_state->restore(cfg.label)) {
     gtk_window_set_default_size(GTK_WINDOW(w.window), std::max(saved->width, cfg.min_width),
@@ -163,10 +167,13 @@ void create_window(State& s, const WindowConfig& cfg) {
   gtk_widget_show_all(box);
   {
     std::lock_guard<std::mutex> g(s.registry_lock);
-    s.webviews[cfg.label] = Webview{cfg.label, cfg.label, WEBKIT_WEB_VIEW(view), false, {}};
+    auto& v = s.webviews[cfg.label];
+    v.label = v.window = cfg.label;
+    v.view = WEBKIT_WEB_VIEW(view);
   }
   s.windows[cfg.label] = w;
   std::string page = std::string(ORIGIN) + (cfg.page.empty() ? "/index.html" : cfg.page);
+  gtk::watch_main_view(WEBKIT_WEB_VIEW(view), page);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page.c_str());
   if (cfg.visible) gtk_widget_show(w.window);
 }
@@ -181,13 +188,29 @@ int GtkShell::run(const AppConfig& config, Handlers handlers) {
   s_->main_id = std::this_thread::get_id();
   s_->config = config;
   s_->handlers = std::move(handlers);
+  s_->bridge_key = gtk::new_bridge_key();
   // Services in order: native dialogs (GTK itself), the single-instance guard, the window state.
-  gtk::SingleInstance::claim(config.identifier, [this](std::vector<std::string> args, std::string cwd) {
-    if (s_->handlers.second_instance) s_->handlers.second_instance(std::move(args), std::move(cwd));
+  // A hand-over arrives on the guard's thread; the program hears of it on the main thread.
+  auto claim = platform::SingleInstance::claim(config.identifier, [this](std::vector<std::string> args, std::string cwd) {
+    run_on_main([this, args = std::move(args), cwd = std::move(cwd)]() mutable {
+      if (s_->handlers.second_instance) s_->handlers.second_instance(std::move(args), std::move(cwd));
+    });
   });
+  if (claim.outcome == platform::SingleInstance::Outcome::NoAnswer)
+    std::fprintf(stderr, "%s is already running but did not answer within %lld seconds.\n",
+                 config.product_name.c_str(),
+                 static_cast<long long>(platform::SingleInstance::HANDOVER_WAIT.count() / 1000));
+  if (claim.outcome != platform::SingleInstance::Outcome::First) std::exit(0);
+  s_->single_instance = std::move(claim.guard);
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "%s: cannot open the display\n", config.product_name.c_str());
     return 1;
+  }
+  if (config.icon.rgba) {
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(config.icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, config.icon.width,
+                                               config.icon.height, config.icon.width * 4, nullptr, nullptr);
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
   }
   s_->window_state = std::make_unique<gtk::WindowStateStore>(config.identifier);
 
@@ -290,9 +313,6 @@ MenuBar GtkShell::default_menu_bar() {
 
 void GtkShell::set_menu_bar(const MenuBar& bar) {
   auto& w = gtk::window(*s_, "main");
-  GList* old = gtk_container_get_children(GTK_CONTAINER(w.menubar_box));
-  for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
-  g_list_free(old);
   s_->menu_items.clear();
 
   GtkAccelGroup* accel = gtk_accel_group_new();
@@ -325,8 +345,7 @@ void GtkShell::set_menu_bar(const MenuBar& bar) {
     gtk_widget_set_sensitive(top, sub.enabled);
     gtk_menu_shell_append(GTK_MENU_SHELL(menubar), top);
   }
-  gtk_box_pack_start(GTK_BOX(w.menubar_box), menubar, FALSE, FALSE, 0);
-  gtk_widget_show_all(menubar);
+  gtk::attach_menubar(w, menubar);
 }
 
 void GtkShell::set_menu_item_enabled(const std::string& id, bool enabled) {
@@ -334,6 +353,35 @@ void GtkShell::set_menu_item_enabled(const std::string& id, bool enabled) {
   if (it == s_->menu_items.end()) throw Error("menu item not found: " + id);
   gtk_widget_set_sensitive(it->second, enabled);
 }
+
+namespace {
+
+// The path of a chosen file address whose host is empty or "localhost"; otherwise nothing, with
+// the reason in `why`.
+std::optional<std::string> local_path_of_address(GtkFileChooser* fc, std::optional<std::string>& why) {
+  char* uri = gtk_file_chooser_get_uri(fc);
+  if (!uri) {
+    why = "the dialog gave no file";
+    return std::nullopt;
+  }
+  std::optional<std::string> path;
+  char* host = nullptr;
+  GError* error = nullptr;
+  if (char* local = g_filename_from_uri(uri, &host, &error)) {
+    std::string h = host ? host : "";
+    if (h.empty() || h == "localhost") path = local;
+    else why = "the file lies on the host " + h + ", not on this computer";
+    g_free(local);
+  } else {
+    why = error ? error->message : std::string("not a file address: ") + uri;
+  }
+  if (error) g_error_free(error);
+  g_free(host);
+  g_free(uri);
+  return path;
+}
+
+}  // namespace
 
 std::optional<std::string> GtkShell::file_dialog(const std::string& label, const FileDialog& d) {
   auto& w = gtk::window(*s_, label);
@@ -352,13 +400,17 @@ std::optional<std::string> GtkShell::file_dialog(const std::string& label, const
     gtk_file_chooser_add_filter(fc, filter);
   }
   std::optional<std::string> result;
+  std::optional<std::string> no_local_path;
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     if (char* path = gtk_file_chooser_get_filename(fc)) {
       result = path;
       g_free(path);
+    } else {
+      result = local_path_of_address(fc, no_local_path);
     }
   }
   g_object_unref(chooser);
+  if (no_local_path) throw NoLocalPath(*no_local_path);
   return result;
 }
 

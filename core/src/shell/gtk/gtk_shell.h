@@ -1,6 +1,6 @@
 // The window shell on GTK 3 and WebKitGTK 4.1: one GtkWindow per window label holding a menu bar
 // and a GtkOverlay whose main child is the main web view; child web views are overlay children
-// placed by margins and size requests, in logical pixels.
+// allocated exactly their rectangle, in logical pixels, and share web processes in groups.
 #pragma once
 
 #include <map>

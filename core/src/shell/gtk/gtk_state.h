@@ -8,9 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
-#include "shell/gtk/single_instance.h"
+#include "platform/single_instance.h"
 #include "shell/gtk/window_state.h"
 #include "shell/shell.h"
 
@@ -19,14 +20,23 @@ namespace velmorant::shell::gtk {
 inline constexpr const char* SCHEME = "velmorant";
 inline constexpr const char* ORIGIN = "velmorant://localhost";
 
+// An address of the program's own page.
+inline bool is_own_page(const char* uri) {
+  constexpr std::string_view prefix = "velmorant://localhost/";
+  return uri && std::string_view(uri).substr(0, prefix.size()) == prefix;
+}
+
 struct Window {
   std::string label;
   GtkWidget* window = nullptr;
-  GtkWidget* menubar_box = nullptr;  // holds the menu bar
-  GtkWidget* overlay = nullptr;
+  GtkWidget* menubar_box = nullptr;  // holds the menu bar outside fullscreen
+  GtkWidget* menubar = nullptr;
+  GtkWidget* overlay = nullptr;  // the main web view, the child views above it, the menu bar in fullscreen
   bool fullscreen = false;
   bool maximized = false;
   WindowGeometry geometry;  // last normal (not maximised, not fullscreen) geometry
+  guint edge_watch = 0;     // in fullscreen: the pointer watch that shows the menu bar at the top edge
+  int edge_rest = 0;        // how long the pointer has rested at the top edge, in watch steps
 };
 
 struct Webview {
@@ -39,6 +49,20 @@ struct Webview {
   std::string header_host;
   // The load has been asked for and its own navigation has not been seen yet.
   bool header_load_pending = false;
+  // Child views: the allocation, exactly, in logical pixels of the overlay.
+  GdkRectangle bounds{0, 0, 1, 1};
+  // Child views of one group share a web process; the main view has one of its own.
+  int process_group = 0;
+  // Its web process ended and the view waits for a fresh one.
+  bool process_ended = false;
+  // A view renewed after its web process ended is renewed again only once it has loaded a page.
+  bool loaded_since_renewal = true;
+  // Child views: the address of the page last shown, and whether the view, renewed, stands in for
+  // that page until it has a page of its own.
+  std::string page_uri;
+  bool stands_in = false;
+  WebKitUserContentManager* content = nullptr;  // child views: its scripts, kept for a renewal
+  WebKitSettings* settings = nullptr;           // child views: its user agent, kept for a renewal
 };
 
 struct State {
@@ -51,7 +75,13 @@ struct State {
   // Held while the main thread adds or removes a web view, and by lookups from other threads.
   std::mutex registry_lock;
   std::map<std::string, GtkWidget*> menu_items;
+  std::unique_ptr<platform::SingleInstance> single_instance;
   std::unique_ptr<WindowStateStore> window_state;
+  // Made anew at each start and handed to the main view's own page only; every command message
+  // must carry it, so that no frame but that page reaches the commands.
+  std::string bridge_key;
+  int next_process_group = 1;
+  guint renewal = 0;  // idle source that renews the child views whose web process ended
   int exit_code = 0;
   bool quitting = false;
   GMainLoop* loop = nullptr;
@@ -62,8 +92,24 @@ Webview& webview(State& s, const std::string& label);
 
 // Parts of the backend, each in its own file.
 void install_scheme(State& s);                           // gtk_scheme.cpp
-void install_bridge(State& s, WebKitUserContentManager*);  // gtk_bridge.cpp
+std::string new_bridge_key();                            // gtk_bridge.cpp
+void install_bridge(State& s, WebKitUserContentManager*);  // gtk_bridge.cpp: needs the key
 void install_script_dialogs(State& s, WebKitWebView* main_view);  // gtk_script_dialogs.cpp
-void install_redirect_guard(State& s, Webview& v);       // gtk_webviews.cpp
+void install_child_placement(Window& w);                 // gtk_webviews.cpp
+void prepare_child(State& s, Webview& v);  // gtk_webviews.cpp: placement, redirect guard, process watch
+void forget_child(State& s, Webview& v);   // gtk_webviews.cpp: the handlers of prepare_child
+void install_navigation_guard(WebKitWebView* main_view);  // gtk_navigation_guard.cpp
+// gtk_ground.cpp: a widget's own background (a CSS colour), and a window's ground colour.
+void paint_background(GtkWidget* widget, const std::string& colour);
+void set_ground(GtkWidget* window, WebKitWebView* main_view, const std::string& colour);
+// The menu bar, revealed at the top edge in fullscreen (gtk_menubar_reveal.cpp).
+void attach_menubar(Window& w, GtkWidget* menubar);
+void watch_top_edge(Window& w, bool fullscreen);
+void stop_watching_top_edge(Window& w);
+// Child views sharing web processes, and their renewal when one ends (gtk_web_processes.cpp).
+WebKitWebView* new_child_view(State& s, Webview& v);
+void watch_web_process(State& s, Webview& v);
+// Loads the dashboard's page again whenever the main view's web process ends.
+void watch_main_view(WebKitWebView* view, const std::string& page);
 
 }  // namespace velmorant::shell::gtk

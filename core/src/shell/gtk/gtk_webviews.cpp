@@ -1,4 +1,5 @@
-// Web views of the GTK backend: the main one and the child views laid over it.
+// Web views of the GTK backend: the main one and the child views laid over it, each allocated
+// exactly the rectangle it was given.
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -56,6 +57,19 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   return TRUE;
 }
 
+constexpr const char* BOUNDS_KEY = "velmorant-bounds";
+
+// A child view is allocated exactly its rectangle, whatever size it asked for before, so that it
+// shrinks as readily as it grows.
+gboolean on_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
+  auto* bounds = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(child), BOUNDS_KEY));
+  if (!bounds) return FALSE;
+  GtkRequisition asked;  // GTK wants a widget's size asked for before the widget is allocated
+  gtk_widget_get_preferred_size(child, &asked, nullptr);
+  *allocation = *bounds;
+  return TRUE;
+}
+
 }  // namespace
 
 Webview& webview(State& s, const std::string& label) {
@@ -64,8 +78,19 @@ Webview& webview(State& s, const std::string& label) {
   return it->second;
 }
 
-void install_redirect_guard(State&, Webview& v) {
+void install_child_placement(Window& w) {
+  g_signal_connect(w.overlay, "get-child-position", G_CALLBACK(on_child_position), nullptr);
+}
+
+void prepare_child(State& s, Webview& v) {
+  g_object_set_data(G_OBJECT(v.view), BOUNDS_KEY, &v.bounds);
   g_signal_connect(v.view, "decide-policy", G_CALLBACK(on_decide_policy), &v);
+  watch_web_process(s, v);
+}
+
+void forget_child(State& s, Webview& v) {
+  g_signal_handlers_disconnect_by_data(v.view, &v);
+  g_signal_handlers_disconnect_by_data(v.view, &s);
 }
 
 }  // namespace velmorant::shell::gtk
@@ -88,47 +113,42 @@ bool GtkShell::has_webview(const std::string& label) {
 void GtkShell::add_child_webview(const std::string& window_label, const ChildViewSpec& spec) {
   if (s_->webviews.count(spec.label)) throw Error("a webview with label `" + spec.label + "` already exists");
   auto& win = gtk::window(*s_, window_label);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const auto& script : spec.scripts) {
-    WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, us);
-    webkit_user_script_unref(us);
-  }
-  WebKitSettings* settings = gtk::new_view_settings(gtk::ViewRole::page);
-  if (!spec.user_agent.empty()) webkit_settings_set_user_agent(settings, spec.user_agent.c_str());
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s_->context, "settings", settings,
-                                            "user-content-manager", content, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
-  gtk_widget_set_halign(view, GTK_ALIGN_START);
-  gtk_widget_set_valign(view, GTK_ALIGN_START);
-  gtk_overlay_add_overlay(GTK_OVERLAY(win.overlay), view);
   gtk::Webview* added;
   {
     std::lock_guard<std::mutex> g(s_->registry_lock);
     added = &s_->webviews[spec.label];
   }
   auto& v = *added;
-  v = gtk::Webview{spec.label, window_label, WEBKIT_WEB_VIEW(view), true, {}, false};
-  gtk::install_redirect_guard(*s_, v);
+  v.label = spec.label;
+  v.window = window_label;
+  v.child = true;
+  v.content = webkit_user_content_manager_new();
+  for (const auto& script : spec.scripts) {
+    WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(v.content, us);
+    webkit_user_script_unref(us);
+  }
+  v.settings = gtk::new_view_settings(gtk::ViewRole::page);
+  if (!spec.user_agent.empty()) webkit_settings_set_user_agent(v.settings, spec.user_agent.c_str());
+  webkit_settings_set_enable_developer_extras(v.settings, FALSE);
+  v.view = gtk::new_child_view(*s_, v);
+  gtk::prepare_child(*s_, v);
   set_webview_bounds(spec.label, spec.rect);
-  gtk_widget_show(view);
+  gtk_overlay_add_overlay(GTK_OVERLAY(win.overlay), GTK_WIDGET(v.view));
+  gtk_widget_show(GTK_WIDGET(v.view));
   webkit_web_view_load_uri(v.view, spec.url.c_str());
 }
 
 void GtkShell::set_webview_bounds(const std::string& label, const Rect& r) {
   auto& v = webview(*s_, label);
   if (!v.child) throw Error("the main web view fills its window");
-  GtkWidget* w = GTK_WIDGET(v.view);
   // Edges are rounded, not the size, so that panels side by side leave no gap between them.
   long left = std::lround(r.x), top = std::lround(r.y);
   long width = std::lround(r.x + r.width) - left, height = std::lround(r.y + r.height) - top;
-  gtk_widget_set_margin_start(w, static_cast<int>(std::max(0L, left)));
-  gtk_widget_set_margin_top(w, static_cast<int>(std::max(0L, top)));
-  // GTK gives a widget without a size request its natural size: the smallest request is 1 × 1.
-  gtk_widget_set_size_request(w, static_cast<int>(std::max(1L, width)), static_cast<int>(std::max(1L, height)));
+  v.bounds = GdkRectangle{static_cast<int>(std::max(0L, left)), static_cast<int>(std::max(0L, top)),
+                          static_cast<int>(std::max(0L, width)), static_cast<int>(std::max(0L, height))};
+  gtk_widget_queue_allocate(gtk::window(*s_, v.window).overlay);
 }
 
 Rect GtkShell::webview_bounds(const std::string& label) {
@@ -175,10 +195,19 @@ void GtkShell::load_with_headers(const std::string& label, const std::string& ur
   g_object_unref(request);
 }
 
-void GtkShell::reload(const std::string& label) { webkit_web_view_reload(webview(*s_, label).view); }
+// A view renewed after its web process ended stands in for the page it showed until it loads one.
+void GtkShell::reload(const std::string& label) {
+  auto& v = webview(*s_, label);
+  if (v.stands_in)
+    webkit_web_view_load_uri(v.view, v.page_uri.c_str());
+  else
+    webkit_web_view_reload(v.view);
+}
 
 std::string GtkShell::current_url(const std::string& label) {
-  const char* uri = webkit_web_view_get_uri(webview(*s_, label).view);
+  auto& v = webview(*s_, label);
+  if (v.stands_in) return v.page_uri;
+  const char* uri = webkit_web_view_get_uri(v.view);
   return uri ? uri : "";
 }
 
@@ -191,12 +220,16 @@ void GtkShell::close_webview(const std::string& label) {
   auto& v = webview(*s_, label);
   if (!v.child) throw Error("the main web view cannot be closed");
   GtkWidget* w = GTK_WIDGET(v.view);
-  g_signal_handlers_disconnect_by_data(w, &v);
+  gtk::forget_child(*s_, v);
+  WebKitUserContentManager* content = v.content;
+  WebKitSettings* settings = v.settings;
   {
     std::lock_guard<std::mutex> g(s_->registry_lock);
     s_->webviews.erase(label);
   }
   gtk_widget_destroy(w);
+  g_object_unref(content);
+  g_object_unref(settings);
 }
 
 }  // namespace velmorant::shell

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lib/atomic_file.h"
+#include "lib/error.h"
 #include "lib/json.h"
 
 namespace velmorant::shell::gtk {
@@ -21,6 +23,7 @@ std::string config_home() {
 
 WindowStateStore::WindowStateStore(const std::string& identifier)
     : path_((fs::path(config_home()) / identifier / ".window-state.json").string()) {
+  atomic_file::remove_stale(path_);
   std::ifstream in(path_);
   if (!in) return;
   try {
@@ -56,16 +59,10 @@ void WindowStateStore::save() const {
     if (g.y) w["y"] = *g.y;
     doc[label] = w;
   }
-  std::error_code ec;
-  fs::create_directories(fs::path(path_).parent_path(), ec);
-  std::string tmp = path_ + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return;
-    out << doc.dump(2);
-    if (!out) return;
+  try {
+    atomic_file::write(path_, doc.dump(2));
+  } catch (const Error&) {
   }
-  fs::rename(tmp, path_, ec);
 }
 
 }  // namespace velmorant::shell::gtk

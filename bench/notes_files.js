@@ -1,0 +1,90 @@
+// Notes and file panel figures: the core's own share of notes_write and file_read, then in the
+// real program under Xvfb notes_write of 1 and 8 MiB as the page sees it, file_read of an 8 MiB
+// picture until the page has decoded it, and the delay from a write of a watched file to the new
+// text in its panel (median of 20 writes). Prints figures only.
+//   node bench/notes_files.js
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { BUILD, launch, startDisplay, waitFor, sleep } from '../tests/e2e/app.js';
+
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const ms = (v) => `${v.toFixed(1)} ms`;
+
+const core = execFileSync(join(BUILD, 'core_tests'), ['--gtest_also_run_disabled_tests', '--gtest_filter=NotesBench.*']);
+for (const line of core.toString().split('\n')) if (/^(core|  and)/.test(line)) console.log(line);
+
+const home = mkdtempSync(join(tmpdir(), 'velmorant-bench-notes-'));
+const dir = join(home, 'files');
+mkdirSync(dir);
+const watched = join(dir, 'watched.txt');
+writeFileSync(watched, 'start\n');
+// Noise does not compress: a picture just under 8 MiB.
+const picture = join(dir, 'noise.png');
+execFileSync('convert', ['-size', '1650x1650', 'xc:', '+noise', 'Random', '-depth', '8', picture]);
+
+const x = await startDisplay();
+const app = await launch({
+  display: x.display,
+  home,
+  settings: { dashboardSeeded: true, widgets: { count: 1, items: [{ id: 'w1', kind: 'file', filePath: watched }] } },
+});
+try {
+  await waitFor(() => app.eval(`document.querySelector('.file pre')?.textContent === 'start\\n'`), { timeout: 30000, what: 'the panel' });
+
+  for (const mib of [1, 8]) {
+    const times = await app.eval(`(async () => {
+      const html = '<p>' + 'a'.repeat(${mib} * 1048576 - 7) + '</p>';
+      const times = [];
+      for (let i = 0; i < 5; i++) {
+        const t = performance.now();
+        await window.__e2eInvoke('notes_write', { path: ${JSON.stringify(join(home, 'bench.html'))}, html });
+        times.push(performance.now() - t);
+      }
+      return times;
+    })()`, 60000);
+    console.log(`notes_write ${mib} MiB           median ${ms(median(times))} of 5 (${times.map((t) => t.toFixed(0)).join(', ')})`);
+  }
+
+  const size = statSync(picture).size;
+  const shown = await app.eval(`(async () => {
+    const times = [];
+    for (let i = 0; i < 5; i++) {
+      const t = performance.now();
+      const content = await window.__e2eInvoke('file_read', { path: ${JSON.stringify(picture)} });
+      const img = new Image();
+      img.src = content.dataUrl;
+      await img.decode();
+      times.push(performance.now() - t);
+    }
+    return times;
+  })()`, 60000);
+  console.log(`file_read ${(size / 1048576).toFixed(2)} MiB picture  median ${ms(median(shown))} of 5 until decoded (${shown.map((t) => t.toFixed(0)).join(', ')})`);
+
+  // Each change of the panel's text, with the time the page saw it.
+  await app.eval(`(() => {
+    window.__seen = [];
+    const panel = document.querySelector('.file');
+    new MutationObserver(() => {
+      const text = panel.querySelector('pre')?.textContent;
+      if (text) window.__seen.push({ text, at: Date.now() });
+    }).observe(panel, { subtree: true, childList: true, characterData: true });
+  })()`);
+  const delays = [];
+  for (let i = 1; i <= 20; i++) {
+    await sleep(700);
+    const text = `write ${i}\n`;
+    const at = Date.now();
+    writeFileSync(watched, text);
+    const seen = await waitFor(
+      () => app.eval(`window.__seen.find((s) => s.text === ${JSON.stringify(text)})?.at ?? null`),
+      { timeout: 10000, step: 10, what: text },
+    );
+    delays.push(seen - at);
+  }
+  console.log(`write to panel               median ${ms(median(delays))} of 20 (min ${Math.min(...delays)}, max ${Math.max(...delays)})`);
+} finally {
+  await app.stop();
+  x.stop();
+}

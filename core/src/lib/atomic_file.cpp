@@ -1,0 +1,152 @@
+#include "lib/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include "lib/text.h"
+
+namespace velmorant::atomic_file {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<unsigned long> writes{0};
+
+std::string temporary_stem(const fs::path& target) {
+  std::string name = target.filename().string();
+  if (name.empty() || !text::is_valid_utf8(name)) name = "data";
+  return name + ".";
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Error(text::os_error(errno));
+    }
+    if (n == 0) throw Error("failed to write whole buffer");
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+mode_t umask_now() {
+  static const mode_t mask = [] {
+    mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+  }();
+  return mask;
+}
+
+// The writer's process number in "<stem><pid>.tmp" or "<stem><pid>.<n>.tmp", or 0 when the name
+// is not of that form.
+pid_t writer_of(std::string_view name, std::string_view stem) {
+  if (!text::starts_with(name, stem) || name.size() <= stem.size() + 4) return 0;
+  if (name.substr(name.size() - 4) != ".tmp") return 0;
+  std::string_view rest = name.substr(stem.size(), name.size() - stem.size() - 4);
+  std::string_view digits = rest.substr(0, rest.find('.'));
+  std::string_view count = digits.size() < rest.size() ? rest.substr(digits.size() + 1) : std::string_view("0");
+  if (count.empty() || count.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  pid_t pid = 0;
+  if (digits.empty()) return 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9' || pid > 99999999) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+bool runs(pid_t pid) { return pid == ::getpid() ? false : (::kill(pid, 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+void create_private_folders(const std::string& folder) {
+  fs::path dir(folder);
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return;
+  if (dir.has_parent_path() && dir.parent_path() != dir) create_private_folders(dir.parent_path());
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw Error(text::os_error(errno));
+}
+
+void replace(const std::string& target_path, std::string_view bytes, Mode mode) {
+  fs::path target(target_path);
+  fs::path parent = target.parent_path();
+  if (parent.empty()) parent = ".";
+  const std::string stem = (parent / temporary_stem(target)).string() + std::to_string(::getpid()) + ".";
+
+  // A fresh name for every write, created exclusively: neither another writer nor something
+  // planted at a name can be written through.
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    tmp = stem + std::to_string(writes.fetch_add(1)) + ".tmp";
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno != EEXIST || attempt == 99)) throw Failure(Step::Temporary, "create", tmp, text::os_error(errno));
+  }
+  auto fail = [&](const char* verb, const std::string& reason) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    throw Failure(Step::Temporary, verb, tmp, reason);
+  };
+  if (mode == Mode::LikeTarget) {
+    struct stat st{};
+    mode_t bits = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~umask_now());
+    if (::fchmod(fd, bits) != 0) fail("create", text::os_error(errno));
+  }
+  try {
+    write_all(fd, bytes);
+  } catch (const Error& e) {
+    fail("write", e.what());
+  }
+  if (::fsync(fd) != 0) fail("sync", text::os_error(errno));
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) fail("write", text::os_error(errno));
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    throw Failure(Step::Target, "rename to", target.string(), text::os_error(err));
+  }
+  int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int err = dir < 0 ? errno : (::fsync(dir) == 0 ? 0 : errno);
+  if (dir >= 0) ::close(dir);
+  // Some file systems cannot sync a folder; the rename is all they offer.
+  if (err && err != EINVAL) throw Failure(Step::Target, "sync", parent.string(), text::os_error(err));
+}
+
+void write(const std::string& target_path, std::string_view bytes) {
+  fs::path parent = fs::path(target_path).parent_path();
+  if (parent.empty()) throw Error(target_path + ": no parent directory");
+  try {
+    create_private_folders(parent);
+  } catch (const Error& e) {
+    throw Error("create " + parent.string() + ": " + e.what());
+  }
+  replace(target_path, bytes, Mode::Private);
+}
+
+size_t remove_stale(const std::string& target_path) {
+  fs::path target(target_path);
+  std::string stem = temporary_stem(target);
+  fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  DIR* dir = ::opendir(parent.c_str());
+  if (!dir) return 0;
+  size_t removed = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    pid_t pid = writer_of(entry->d_name, stem);
+    if (pid <= 0 || runs(pid)) continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+}  // namespace velmorant::atomic_file

@@ -1,0 +1,93 @@
+#include "machine_info/machine_info.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "lib/unicode.h"
+#include "lib/digest.h"
+#include "lib/text.h"
+
+namespace velmorant::machine_info {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t MAX_FILE = 4 * 1024 * 1024;
+
+fs::path under(const fs::path& root, std::string_view path) {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return root / path;
+}
+
+}  // namespace
+
+SerialCell HARDWARE_SERIAL;
+
+std::string collect_raw(const fs::path& root, std::string_view path) {
+  std::ifstream in(under(root, path), std::ios::binary);
+  if (!in) return {};
+  std::string data;
+  char buf[65536];
+  while (data.size() < MAX_FILE && in.read(buf, sizeof buf).gcount() > 0) data.append(buf, static_cast<size_t>(in.gcount()));
+  if (in.bad()) return {};
+  return std::string(text::trim(unicode::lossy(data)));
+}
+
+std::string processor(const fs::path& root) {
+  std::string info = collect_raw(root, "/proc/cpuinfo");
+  size_t pos = 0;
+  while (pos < info.size()) {
+    size_t end = info.find('\n', pos);
+    if (end == std::string::npos) end = info.size();
+    std::string_view line(info.data() + pos, end - pos);
+    pos = end + 1;
+    size_t colon = line.find(':');
+    if (colon != std::string_view::npos && text::trim(line.substr(0, colon)) == "model name")
+      return std::string(text::trim(line.substr(colon + 1)));
+  }
+  return {};
+}
+
+std::string serial_number(const fs::path& root) {
+  std::string serial = collect_raw(root, "/sys/class/dmi/id/product_serial");
+  return serial.empty() ? collect_raw(root, "/etc/machine-id") : serial;
+}
+
+std::string network_address(const fs::path& root) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(under(root, "/sys/class/net"), ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    if (name == "lo") continue;
+    // Virtual interfaces (bridges, veth, ifb, tun) have no device behind them.
+    struct stat st{};
+    std::string net = "/sys/class/net/" + name;
+    if (::lstat(under(root, net + "/device").c_str(), &st) != 0) continue;
+    std::string address = collect_raw(root, net + "/address");
+    if (address.empty()) continue;
+    std::transform(address.begin(), address.end(), address.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    return address;
+  }
+  return {};
+}
+
+std::string raw_identity(const fs::path& root) {
+  return processor(root) + "|" + serial_number(root) + "|" + network_address(root);
+}
+
+std::string identity(std::string_view raw) { return "ZARI" + digest::sha256_hex(raw).substr(0, 24); }
+
+const std::string& SerialCell::get() {
+  std::call_once(once_, [this] { value_ = identity(raw_identity(root_)); });
+  return value_;
+}
+
+std::string machine_serial() { return HARDWARE_SERIAL.get(); }
+
+}  // namespace velmorant::machine_info

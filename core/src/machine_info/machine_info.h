@@ -1,0 +1,48 @@
+// The machine identity shown in the About drawer: "ZARI" and the first 24 hexadecimal digits of
+// the SHA-256 of "processor|serial number|network address", read from files of the system (no
+// process is started). It is computed once per process and never written anywhere.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace velmorant::machine_info {
+
+// The file at `path` under `root`, decoded as UTF-8 (invalid sequences become U+FFFD) and
+// trimmed; the empty text when it cannot be read.
+std::string collect_raw(const std::filesystem::path& root, std::string_view path);
+
+// The first "model name" of /proc/cpuinfo.
+std::string processor(const std::filesystem::path& root);
+// /sys/class/dmi/id/product_serial when readable and not empty, else /etc/machine-id.
+std::string serial_number(const std::filesystem::path& root);
+// The address of the lowest-named interface of /sys/class/net that has a device (no loopback,
+// bridge, veth, ifb or tun), upper-cased.
+std::string network_address(const std::filesystem::path& root);
+
+// "processor|serial|address"; a part that fails is empty.
+std::string raw_identity(const std::filesystem::path& root);
+// "ZARI" and the first 24 digits of the lowercase hexadecimal SHA-256 of the raw text.
+std::string identity(std::string_view raw);
+
+// A once-only cell: the first get() computes the identity under the root, callers that arrive
+// meanwhile wait for it, later ones read the stored text.
+class SerialCell {
+ public:
+  explicit SerialCell(std::filesystem::path root = "/") : root_(std::move(root)) {}
+  const std::string& get();
+
+ private:
+  std::filesystem::path root_;
+  std::once_flag once_;
+  std::string value_;
+};
+
+extern SerialCell HARDWARE_SERIAL;
+
+// The identity of this machine (HARDWARE_SERIAL).
+std::string machine_serial();
+
+}  // namespace velmorant::machine_info

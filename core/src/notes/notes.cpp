@@ -1,0 +1,102 @@
+#include "notes/notes.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "lib/atomic_file.h"
+#include "lib/error.h"
+#include "lib/path.h"
+#include "lib/unicode.h"
+#include "platform/choose_file.h"
+#include "platform/read_limited.h"
+
+namespace velmorant::notes {
+namespace {
+
+std::string whole_mb(uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)); }
+
+std::string folder_of(const std::string& p) { return std::string(path::parent(p).value_or("")); }
+
+// The file a save of `p` must replace: `p` itself, or the end of the chain of links it starts,
+// in its folder's real location and checked like a path from the page.
+std::string save_target(const std::string& p) {
+  std::string at = p;
+  for (int hops = 0;; ++hops) {
+    struct stat st{};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) throw Error("cannot save " + p + ": " + text::os_error(ELOOP));
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+    ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+    if (n < 0) throw Error("cannot save " + p + ": " + text::os_error(errno));
+    link.resize(static_cast<size_t>(n));
+    at = path::is_absolute(link) ? link : folder_of(at) + "/" + link;
+  }
+  if (at == p) return p;
+  std::string folder = folder_of(at);
+  char* real = ::realpath(folder.empty() ? "/" : folder.c_str(), nullptr);
+  if (!real) throw Error(folder + " does not exist");
+  std::string resolved = std::string(real) + (std::string(real) == "/" ? "" : "/") +
+                         std::string(path::file_name(at).value_or(""));
+  std::free(real);
+  return validated_path(resolved);
+}
+
+}  // namespace
+
+std::string validated_path(std::string_view input) {
+  std::string_view p = text::trim(input);
+  if (p.empty()) throw Error("no file selected");
+  if (!path::is_absolute(p)) throw Error("the notes file must be an absolute path");
+  if (path::has_parent_ref(p)) throw Error("the notes path must not contain '..'");
+  auto ext = path::extension(p);
+  std::string lowered = ext ? text::ascii_lower(*ext) : "";
+  if (lowered != "html" && lowered != "htm") throw Error("the notes file must be an .html or .htm file");
+  return std::string(p);
+}
+
+std::string notes_read(const std::string& input) {
+  std::string p = validated_path(input);
+  auto r = platform::read_limited(p, MAX_BYTES);
+  using Status = platform::LimitedRead::Status;
+  switch (r.status) {
+    case Status::Missing: return "";
+    case Status::Failed: throw Error("cannot read " + p + ": " + r.reason);
+    case Status::NotFile: throw Error(p + " is not a file");
+    case Status::TooLarge: throw Error(p + " is " + whole_mb(r.size) + " MB — too large to edit in a panel");
+    case Status::Read: break;
+  }
+  return std::string(strip_bom(unicode::lossy(r.bytes)));
+}
+
+void notes_write(const std::string& input, const std::string& html) {
+  std::string p = validated_path(input);
+  if (html.size() > MAX_BYTES) throw Error("document too large to save");
+  std::string target = save_target(p);
+  std::string folder = folder_of(target);
+  struct stat st{};
+  if (::stat(folder.c_str(), &st) != 0) throw Error(folder + " does not exist");
+  try {
+    atomic_file::replace(target, html, atomic_file::Mode::LikeTarget);
+  } catch (const atomic_file::Failure& f) {
+    if (f.step() == atomic_file::Step::Temporary) throw Error("cannot write " + f.path() + ": " + f.reason());
+    throw Error("cannot save " + p + ": " + f.reason());
+  }
+}
+
+std::optional<std::string> notes_pick_file(shell::Shell& shell, const std::string& window, bool save) {
+  shell::FileDialog dialog;
+  dialog.save = save;
+  dialog.title = save ? "New notes file" : "Open notes file";
+  if (save) dialog.default_name = "notes.html";
+  dialog.filters = {{"HTML", {"html", "htm"}}};
+  auto chosen = platform::choose_file(shell, window, dialog);
+  if (!chosen) return std::nullopt;
+  if (!path::extension(*chosen)) *chosen += ".html";
+  return validated_path(*chosen);
+}
+
+}  // namespace velmorant::notes

@@ -1,0 +1,23 @@
+// Reading a whole local file of limited size, as the viewers and editors of panels do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmorant::platform {
+
+struct LimitedRead {
+  enum class Status { Read, Missing, NotFile, TooLarge, Failed };
+  Status status = Status::Failed;
+  std::string bytes;   // Read: the whole file
+  uint64_t size = 0;   // Read and TooLarge: the size found
+  std::string reason;  // Missing and Failed: the system's description
+};
+
+// Follows links. A path that does not exist (ENOENT) is Missing; any other failure to read its
+// status, to open or to read it is Failed; anything but a regular file is NotFile; a size above
+// the limit is TooLarge. At most limit + 1 bytes are read, so a file that grows past the limit
+// after its size was checked is TooLarge as well.
+LimitedRead read_limited(const std::string& path, uint64_t limit);
+
+}  // namespace velmorant::platform

@@ -1,0 +1,166 @@
+// Web processes of the child views. WebKit would give each view a process of its own (some 200 MB
+// each); instead a new child view joins a group of fewer than VIEWS_PER_PROCESS child views, as a
+// view related to one of them, and WebKit puts its page in that group's process. The main view is
+// never related to a child view, so it keeps a process of its own.
+//
+// When a web process ends, every view it served is renewed: a fresh view in its place, in a shared
+// process again (a reload would give each page a process of its own), with the same rectangle,
+// visibility, zoom, scripts and user agent; the program then loads the page again (WebKit forgets
+// the address of a page whose process has ended, so the view keeps the address of each page it
+// shows). A view whose
+// process ends again before its page has loaded is left as it is, so that a page that brings its
+// process down cannot do so in a loop.
+//
+// When the main view's own process ends, the dashboard's page is loaded again: a wall left
+// running for weeks comes back by itself. A page that ends its process again at once is loaded
+// again only after a pause, so that it cannot spin.
+#include "lib/log.h"
+#include "shell/gtk/gtk_state.h"
+
+namespace velmorant::shell::gtk {
+namespace {
+
+constexpr const char* TARGET = "velmorant_dashboard_lib::shell";
+constexpr int VIEWS_PER_PROCESS = 8;
+
+// The group for a new view and a live view of that group to relate it to (none: a new group).
+std::pair<int, WebKitWebView*> pick_group(State& s, const Webview& joining) {
+  std::map<int, std::pair<int, WebKitWebView*>> groups;  // group → views, one live view
+  for (auto& [label, v] : s.webviews) {
+    if (&v == &joining || !v.child || !v.view || v.process_ended) continue;
+    auto& g = groups[v.process_group];
+    g.first++;
+    g.second = v.view;
+  }
+  for (const auto& [group, members] : groups)
+    if (members.first < VIEWS_PER_PROCESS) return {group, members.second};
+  return {s.next_process_group++, nullptr};
+}
+
+Webview* find_view(State& s, WebKitWebView* view) {
+  for (auto& [label, v] : s.webviews)
+    if (v.view == view) return &v;
+  return nullptr;
+}
+
+void renew(State& s, Webview& v) {
+  WebKitWebView* old = v.view;
+  v.stands_in = !v.page_uri.empty();
+  double zoom = webkit_web_view_get_zoom_level(old);
+  bool visible = gtk_widget_get_visible(GTK_WIDGET(old));
+  forget_child(s, v);
+  GtkWidget* overlay = window(s, v.window).overlay;
+  gtk_widget_destroy(GTK_WIDGET(old));
+
+  v.process_ended = false;
+  v.loaded_since_renewal = false;
+  v.header_host.clear();
+  v.header_load_pending = false;
+  v.view = new_child_view(s, v);
+  prepare_child(s, v);
+  webkit_web_view_set_zoom_level(v.view, zoom);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), GTK_WIDGET(v.view));
+  gtk_widget_set_visible(GTK_WIDGET(v.view), visible);
+}
+
+gboolean renew_ended(gpointer data) {
+  auto& s = *static_cast<State*>(data);
+  s.renewal = 0;
+  std::vector<std::string> renewed;
+  for (auto& [label, v] : s.webviews) {
+    if (!v.child || !v.process_ended) continue;
+    renew(s, v);
+    renewed.push_back(label);
+  }
+  for (const auto& label : renewed)
+    if (s.handlers.web_process_ended && s.webviews.count(label)) s.handlers.web_process_ended(label);
+  return G_SOURCE_REMOVE;
+}
+
+const char* reason_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded its memory limit";
+    default:
+      return "was terminated";
+  }
+}
+
+// Every view of the process is told in turn; they are renewed together once all have been told.
+void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto& s = *static_cast<State*>(data);
+  Webview* v = find_view(s, view);
+  if (!v) return;
+  if (!v->loaded_since_renewal) {
+    log::warn(TARGET, "web view " + v->label + ": its web process " + reason_text(reason) +
+                          " again before the page loaded; it is left empty");
+    return;
+  }
+  log::warn(TARGET, "web view " + v->label + ": its web process " + reason_text(reason));
+  v->process_ended = true;
+  if (!s.renewal) s.renewal = g_idle_add(renew_ended, &s);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  Webview* v = find_view(*static_cast<State*>(data), view);
+  if (!v) return;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    v->page_uri = uri ? uri : "";
+    v->stands_in = false;
+  }
+  if (event == WEBKIT_LOAD_FINISHED) v->loaded_since_renewal = true;
+}
+
+struct MainView {
+  std::string page;
+  gint64 last_load = 0;  // monotonic µs
+};
+
+constexpr gint64 RELOAD_PAUSE_US = 10 * G_USEC_PER_SEC;
+
+void on_main_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* m = static_cast<MainView*>(data);
+  gint64 now = g_get_monotonic_time();
+  guint delay_ms = now - m->last_load < RELOAD_PAUSE_US ? RELOAD_PAUSE_US / 1000 : 0;
+  log::warn(TARGET, std::string("the dashboard's page: its web process ") + reason_text(reason) +
+                        "; loading it again" + (delay_ms ? " in 10 s" : ""));
+  g_object_ref(view);
+  g_timeout_add(delay_ms, [](gpointer v) -> gboolean {
+    auto* view = WEBKIT_WEB_VIEW(v);
+    auto* m = static_cast<MainView*>(g_object_get_data(G_OBJECT(view), "velmorant-main-view"));
+    if (m) {
+      m->last_load = g_get_monotonic_time();
+      webkit_web_view_load_uri(view, m->page.c_str());
+    }
+    g_object_unref(view);
+    return G_SOURCE_REMOVE;
+  }, view);
+}
+
+}  // namespace
+
+void watch_main_view(WebKitWebView* view, const std::string& page) {
+  auto* m = new MainView{page, g_get_monotonic_time()};
+  g_object_set_data_full(G_OBJECT(view), "velmorant-main-view", m, [](gpointer p) { delete static_cast<MainView*>(p); });
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_main_terminated), m);
+}
+
+WebKitWebView* new_child_view(State& s, Webview& v) {
+  auto [group, peer] = pick_group(s, v);
+  v.process_group = group;
+  gpointer view = peer ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", peer, "settings", v.settings,
+                                      "user-content-manager", v.content, nullptr)
+                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "settings", v.settings,
+                                      "user-content-manager", v.content, nullptr);
+  return WEBKIT_WEB_VIEW(view);
+}
+
+void watch_web_process(State& s, Webview& v) {
+  g_signal_connect(v.view, "web-process-terminated", G_CALLBACK(on_terminated), &s);
+  g_signal_connect(v.view, "load-changed", G_CALLBACK(on_load_changed), &s);
+}
+
+}  // namespace velmorant::shell::gtk

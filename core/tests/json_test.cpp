@@ -1,0 +1,163 @@
+// Nesting limits of every JSON text the core reads: settings.json at start, command arguments,
+// and peers' answers (an XML feed too); nothing deeper than the limit is built, dumped or written.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "config/config.h"
+#include "support/http_server.h"
+#include "support/local_files.h"
+#include "support/program_fixture.h"
+
+namespace velmorant {
+namespace {
+namespace fs = std::filesystem;
+using test::slurp;
+using test::put;
+using test::HttpResponse;
+using test::HttpServer;
+using test::ProgramTest;
+
+const std::string TOO_DEEP = "nested deeper than 256 levels";
+
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+std::string deep_array(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+std::string deep_object(size_t levels) {
+  std::string s;
+  for (size_t i = 0; i < levels; ++i) s += "{\"a\":";
+  return s + "1" + std::string(levels, '}');
+}
+Json deep_value(size_t levels) {
+  Json v = 1;
+  for (size_t i = 0; i < levels; ++i) v = Json{{"a", std::move(v)}};
+  return v;
+}
+
+TEST(JsonParse, RefusesNestingBeyondTheLimitBeforeBuildingTheValue) {
+  struct Case {
+    std::string text;
+    bool parses;
+  } cases[] = {
+      {deep_array(256), true},
+      {deep_object(256), true},
+      {deep_array(257), false},
+      {deep_object(257), false},
+      {deep_array(100000), false},
+      {"[\"" + std::string(1000, '[') + "\"]", true},        // brackets in a string do not count
+      {"[\"\\\"" + std::string(1000, '{') + "\"]", true},    // nor after an escaped quote
+      {"[" + deep_array(255) + "," + deep_array(255) + "]", true},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    try {
+      json::parse(c.text);
+    } catch (const Json::exception& e) {
+      what = e.what();
+    }
+    EXPECT_EQ(what.empty(), c.parses) << c.text.substr(0, 40) << ": " << what;
+    if (!c.parses && c.text.size() > 600) EXPECT_NE(what.find(TOO_DEEP), std::string::npos) << what;
+  }
+}
+
+// velmorant-invoke in a private HOME: exit code, standard output, standard error.
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+Outcome invoke(const fs::path& home, const std::string& command, const std::string& args) {
+  const char* build = std::getenv("VELMORANT_BUILD");
+  std::string exe = (fs::path(build ? build : "build") / "velmorant-invoke").string();
+  fs::path out = home / "out", err = home / "err", arg = home / "args";
+  put(arg, args);
+  std::string cmd = "HOME='" + home.string() + "' '" + exe + "' " + command + " \"$(cat '" + arg.string() +
+                    "')\" >'" + out.string() + "' 2>'" + err.string() + "'";
+  int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(out), slurp(err)};
+}
+
+TEST(DeepSettings, AFileNestedTooDeepIsUnreadableAndNeverOverwritten) {
+  for (const std::string& body : {deep_array(100000), deep_object(100000)}) {
+    test::TempHome home;
+    fs::path file = home.settings_dir() / "settings.json";
+    put(file, body);
+    // The program starts (its set-up reads the AI settings from the file) and answers.
+    Outcome load = invoke(home.path(), "load_settings", "{}");
+    EXPECT_EQ(load.code, 0) << load.err;
+    EXPECT_EQ(load.out, "{}\n");
+    Outcome save = invoke(home.path(), "save_settings", R"({"settings": {"theme": "soller"}})");
+    EXPECT_EQ(save.code, 1) << save.err;
+    EXPECT_EQ(save.err.rfind("settings.json could not be read (", 0), 0u) << save.err;
+    EXPECT_NE(save.err.find(TOO_DEEP), std::string::npos) << save.err;
+    EXPECT_NE(save.err.find("— not overwriting it. Fix or move the file; nothing has been changed."), std::string::npos);
+    EXPECT_TRUE(slurp(file) == body);
+  }
+}
+
+TEST(DeepSettings, APatchBeyondTheLimitIsRejectedAndChangesNothing) {
+  test::TempHome home;
+  fs::path file = home.settings_dir() / "settings.json";
+  put(file, R"({"theme": "illetes"})");
+  Outcome run = invoke(home.path(), "save_settings", "{\"settings\": {\"notes\": " + deep_object(300) + "}}");
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.err.find("arguments are not JSON"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(TOO_DEEP), std::string::npos) << run.err;
+  EXPECT_EQ(slurp(file), R"({"theme": "illetes"})");
+}
+
+TEST_F(ProgramTest, SavedSettingsAreAlwaysReadableAgain) {
+  fs::path file = home.settings_dir() / "settings.json";
+  put(file, R"({"theme": "illetes"})");
+  // A value built deeper than the limit (no text the core reads can carry one) is refused.
+  std::string text = err("save_settings", Json{{"settings", {{"notes", deep_value(300)}}}});
+  EXPECT_EQ(text, "settings nested deeper than 256 levels — not saved; nothing has been changed.");
+  EXPECT_EQ(slurp(file), R"({"theme": "illetes"})");
+  // The deepest document the limit allows is saved, in a bounded size, and reads back.
+  ok("save_settings", Json{{"settings", {{"notes", deep_value(255)}}}});
+  EXPECT_LT(fs::file_size(file), 200000u);
+  EXPECT_EQ(ok("load_settings")["notes"], deep_value(255));
+  ok("save_settings", Json{{"settings", {{"mode", "dark"}}}});
+  EXPECT_EQ(ok("load_settings")["mode"], "dark");
+}
+
+class DeepPeers : public ProgramTest {
+ protected:
+  DeepPeers() : peer_([](const test::HttpRequest& r) {
+    if (r.path == "/api/tags") return HttpResponse::text("{\"models\": " + deep_array(100000) + "}", "application/json");
+    if (r.path == "/v1/search") return HttpResponse::text(deep_object(100000), "application/json");
+    if (r.path == "/feed.xml")
+      return HttpResponse::text("<rss version=\"2.0\"><channel><title>t</title>" + repeat("<x>", 100000) +
+                                    repeat("</x>", 100000) + "</channel></rss>",
+                                "application/rss+xml");
+    return HttpResponse::text("{\"version\": \"https://jsonfeed.org/version/1.1\", \"items\": " + deep_array(100000) + "}",
+                              "application/feed+json");
+  }) {
+    setenv("VELMORANT_OPEN_METEO_BASE", peer_.base().c_str(), 1);
+  }
+  ~DeepPeers() override { unsetenv("VELMORANT_OPEN_METEO_BASE"); }
+  HttpServer peer_;
+};
+
+TEST_F(DeepPeers, DeepAnswersAreFailedAnswers) {
+  std::string host = "127.0.0.1:" + std::to_string(peer_.port());
+  Json status = ok("ollama_set_config", Json{{"host", host}, {"model", "qwen2.5:1.5b"}});
+  EXPECT_EQ(status["reachable"], false) << status.dump();
+  EXPECT_NE(status["error"].get<std::string>().find(TOO_DEEP), std::string::npos) << status.dump();
+  EXPECT_EQ(ok("ollama_status")["reachable"], false);
+  EXPECT_NE(err("fetch_weather", Json{{"city", "Zurich"}}).find(TOO_DEEP), std::string::npos);
+  std::string feed = peer_.url("/feed.json");
+  EXPECT_EQ(err("fetch_rss", Json{{"url", feed}}), "Could not load or parse RSS feed from " + feed);
+  // The XML reader stops at its own depth limit and keeps the channel it read: no items.
+  EXPECT_EQ(ok("fetch_rss", Json{{"url", peer_.url("/feed.xml")}}), Json::array());
+}
+
+}  // namespace
+}  // namespace velmorant

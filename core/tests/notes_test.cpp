@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "notes/notes.h"
+#include "support/local_files.h"
+#include "support/program_fixture.h"
+
+namespace velmorant {
+namespace {
+namespace fs = std::filesystem;
+using test::listing;
+using test::put;
+using test::slurp;
+
+constexpr size_t MiB = 1024 * 1024;
+const std::string EXT_TEXT = "the notes file must be an .html or .htm file";
+
+class NotesTest : public test::ProgramTest {
+ protected:
+  fs::path dir = home.path() / "notes";
+  NotesTest() { fs::create_directories(dir); }
+  std::string at(const std::string& name) const { return (dir / name).string(); }
+  Json read(const std::string& path) { return ok("notes_read", Json{{"path", path}}); }
+  std::string read_err(const std::string& path) { return err("notes_read", Json{{"path", path}}); }
+  void write(const std::string& path, const std::string& html) { ok("notes_write", Json{{"path", path}, {"html", html}}); }
+  std::string write_err(const std::string& path, const std::string& html) {
+    return err("notes_write", Json{{"path", path}, {"html", html}});
+  }
+  mode_t mode_of(const std::string& path) {
+    struct stat st{};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+};
+
+TEST(NotesPath, Validation) {
+  struct Case {
+    const char* input;
+    const char* answer;  // the validated path, or the error text
+  } cases[] = {
+      {"  /Users/a/notes.html \t", "/Users/a/notes.html"},
+      {"/Users/a/NOTES.HTM", "/Users/a/NOTES.HTM"},
+      {"/Users/a/b..c/n.HtMl", "/Users/a/b..c/n.HtMl"},
+      {"/n.html", "/n.html"},
+      {"", "no file selected"},
+      {" ", "no file selected"},
+      {"notes/a.html", "the notes file must be an absolute path"},
+      {"~/a.html", "the notes file must be an absolute path"},
+      {"/Users/a/../b/n.html", "the notes path must not contain '..'"},
+      {"/Users/a/..", "the notes path must not contain '..'"},
+      {"/Users/a/notes.txt", EXT_TEXT.c_str()},
+      {"/Users/a/notes", EXT_TEXT.c_str()},
+      {"/Users/a/.html", EXT_TEXT.c_str()},
+      {"/Users/a/notes.html.", EXT_TEXT.c_str()},
+      {"/Users/a/notes.\xFFhtml", EXT_TEXT.c_str()},
+      {"/Users/a/notes.xhtml", EXT_TEXT.c_str()},
+      {"/", EXT_TEXT.c_str()},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    try {
+      got = notes::validated_path(c.input);
+    } catch (const Error& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, c.answer) << c.input;
+  }
+  EXPECT_EQ(notes::strip_bom("\xEF\xBB\xBF<p>a</p>"), "<p>a</p>");
+  EXPECT_EQ(notes::strip_bom("\xEF\xBB<p>"), "\xEF\xBB<p>");
+}
+
+TEST_F(NotesTest, Reading) {
+  // A missing file is an empty document, and reading it creates nothing, not even its folder.
+  EXPECT_EQ(read(at("missing.html")), Json(""));
+  EXPECT_EQ(read(at("new/missing.html")), Json(""));
+  EXPECT_EQ(listing(dir), "");
+
+  put(dir / "exact.html", std::string(8 * MiB, 'a'));
+  EXPECT_EQ(read(at("exact.html")).get<std::string>().size(), 8 * MiB);
+  put(dir / "over.html", std::string(8 * MiB + 1, 'a'));
+  EXPECT_EQ(read_err(at("over.html")), at("over.html") + " is 8 MB — too large to edit in a panel");
+  put(dir / "big.html", std::string(20 * MiB + 5, 'a'));
+  EXPECT_EQ(read_err(at("big.html")), at("big.html") + " is 20 MB — too large to edit in a panel");
+
+  put(dir / "bom.html", "\xEF\xBB\xBF<p>Grüezi</p>");
+  EXPECT_EQ(read(at("bom.html")), Json("<p>Grüezi</p>"));
+  put(dir / "latin1.htm", "<p>Gr\xFC\x65zi caf\xE9</p>");
+  EXPECT_EQ(read(at("latin1.htm")), Json("<p>Gr\uFFFDezi caf\uFFFD</p>"));
+
+  fs::create_directories(dir / "folder.html");
+  EXPECT_EQ(read_err(at("folder.html")), at("folder.html") + " is not a file");
+}
+
+// Only a missing file reads as empty: any other failure is an error, so that the widget never
+// autosaves an empty document over a file it could not read.
+TEST_F(NotesTest, FailedStatusIsAnError) {
+  fs::create_symlink("loop-b.html", dir / "loop-a.html");
+  fs::create_symlink("loop-a.html", dir / "loop-b.html");
+  EXPECT_EQ(read_err(at("loop-a.html")),
+            "cannot read " + at("loop-a.html") + ": Too many levels of symbolic links (os error 40)");
+  put(dir / "plain.txt", "x");
+  EXPECT_EQ(read_err(at("plain.txt/n.html")), "cannot read " + at("plain.txt/n.html") + ": Not a directory (os error 20)");
+  EXPECT_EQ(read_err(" "), "no file selected");
+  EXPECT_EQ(read_err("/a/n.txt"), EXT_TEXT);
+}
+
+TEST_F(NotesTest, SavingReplacesTheFileWhole) {
+  std::string file = at("n.html");
+  write(file, "<p>one</p>");
+  EXPECT_EQ(slurp(file), "<p>one</p>");
+  write(file, "<p>two</p>");
+  EXPECT_EQ(slurp(file), "<p>two</p>");
+  EXPECT_EQ(read(file), Json("<p>two</p>"));
+  write(file, std::string(8 * MiB, 'b'));
+  EXPECT_EQ(fs::file_size(file), 8 * MiB);
+  EXPECT_EQ(write_err(file, std::string(8 * MiB + 1, 'c')), "document too large to save");
+  EXPECT_EQ(fs::file_size(file), 8 * MiB);
+  EXPECT_EQ(listing(dir), "n.html");
+
+  // The folder is never created.
+  EXPECT_EQ(write_err(at("gone/n.html"), "x"), at("gone") + " does not exist");
+  EXPECT_FALSE(fs::exists(dir / "gone"));
+}
+
+TEST_F(NotesTest, SavingKeepsTheModeAndGivesNewFilesTheUmasksMode) {
+  mode_t old = ::umask(022);
+  write(at("new.html"), "a");
+  ::umask(old);
+  EXPECT_EQ(mode_of(at("new.html")), 0644u);
+  put(dir / "private.html", "secret");
+  ::chmod(at("private.html").c_str(), 0600);
+  write(at("private.html"), "still secret");
+  EXPECT_EQ(mode_of(at("private.html")), 0600u);
+}
+
+TEST_F(NotesTest, FailedSaveLeavesNoTemporaryFile) {
+  fs::create_directories(dir / "taken.html");
+  std::string e = write_err(at("taken.html"), "x");
+  EXPECT_EQ(e.rfind("cannot save " + at("taken.html") + ": ", 0), 0u) << e;
+  EXPECT_EQ(listing(dir), "taken.html");
+}
+
+// The temporary file is a fresh one: a link planted under the old fixed name is not followed.
+TEST_F(NotesTest, PlantedTemporaryLinkIsNotFollowed) {
+  put(dir / "victim.txt", "keep");
+  fs::create_symlink(dir / "victim.txt", dir / "n.html.tmp");
+  write(at("n.html"), "<p>new</p>");
+  EXPECT_EQ(slurp(dir / "victim.txt"), "keep");
+  EXPECT_EQ(slurp(dir / "n.html"), "<p>new</p>");
+}
+
+// A notes file that is a link stays a link: the save reaches its target.
+TEST_F(NotesTest, LinkedFileIsSavedAtItsTarget) {
+  fs::create_directories(dir / "real");
+  put(dir / "real/target.html", "<p>old</p>");
+  fs::create_symlink("real/target.html", dir / "link.html");
+  fs::create_symlink(dir / "link.html", dir / "link2.htm");
+  write(at("link2.htm"), "<p>new</p>");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.html"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link2.htm"));
+  EXPECT_EQ(slurp(dir / "real/target.html"), "<p>new</p>");
+  EXPECT_EQ(listing(dir / "real"), "target.html");
+
+  // A dangling link is created at its target; the target passes the same checks.
+  fs::create_symlink("real/later.html", dir / "dangling.html");
+  write(at("dangling.html"), "<p>later</p>");
+  EXPECT_EQ(slurp(dir / "real/later.html"), "<p>later</p>");
+  fs::create_symlink("plain.txt", dir / "to-text.html");
+  EXPECT_EQ(write_err(at("to-text.html"), "x"), EXT_TEXT);
+  fs::create_symlink("nowhere/n.html", dir / "to-nowhere.html");
+  EXPECT_EQ(write_err(at("to-nowhere.html"), "x"), at("nowhere") + " does not exist");
+}
+
+// Two widgets saving one file, or notes.html and notes.htm in one folder, never mix their texts.
+TEST_F(NotesTest, ConcurrentSavesKeepWholeTexts) {
+  const std::string a(64 * 1024, 'a'), b(96 * 1024, 'b');
+  std::atomic<int> failures{0};
+  auto saver = [&](const std::string& path, const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      try {
+        notes::notes_write(path, text);
+      } catch (const Error&) {
+        ++failures;
+      }
+    }
+  };
+  std::thread t1(saver, at("one.html"), a), t2(saver, at("one.html"), b);
+  std::thread t3(saver, at("notes.html"), a), t4(saver, at("notes.htm"), b);
+  t1.join(), t2.join(), t3.join(), t4.join();
+  EXPECT_EQ(failures.load(), 0);
+  std::string one = slurp(dir / "one.html");
+  EXPECT_TRUE(one == a || one == b) << one.size();
+  EXPECT_EQ(slurp(dir / "notes.html"), a);
+  EXPECT_EQ(slurp(dir / "notes.htm"), b);
+  EXPECT_EQ(listing(dir), "notes.htm notes.html one.html");
+}
+
+TEST_F(NotesTest, Pickers) {
+  auto pick = [&](bool save) { return fake.invoke("notes_pick_file", Json{{"save", save}}); };
+  using Answer = std::pair<bool, Json>;
+  fake.dialog_answers = {std::nullopt, std::nullopt, at("meeting"), at("meeting.txt"), at("Old.HTM"), at("plan"),
+                         "sftp://host/n.html"};
+  EXPECT_EQ(pick(false), Answer(true, nullptr));
+  EXPECT_EQ(pick(true), Answer(true, nullptr));
+  EXPECT_EQ(pick(true), Answer(true, at("meeting.html")));
+  EXPECT_EQ(pick(true), Answer(false, EXT_TEXT));
+  EXPECT_EQ(pick(false), Answer(true, at("Old.HTM")));
+  EXPECT_EQ(pick(false), Answer(true, at("plan.html")));
+  EXPECT_EQ(pick(false), Answer(false, "the chosen file has no usable path: not a local file: sftp://host/n.html"));
+  // Nothing is written by a save panel.
+  EXPECT_EQ(listing(dir), "");
+
+  std::vector<Json> dialogs;
+  for (const auto& op : fake.ops())
+    if (op.op == "file_dialog") dialogs.push_back(op.detail);
+  ASSERT_EQ(dialogs.size(), 7u);
+  Json html = Json::array({Json{{"name", "HTML"}, {"extensions", {"html", "htm"}}}});
+  EXPECT_EQ(dialogs[0]["save"], false);
+  EXPECT_EQ(dialogs[0]["defaultName"], "");
+  EXPECT_EQ(dialogs[0]["filters"], html);
+  EXPECT_EQ(dialogs[1]["save"], true);
+  EXPECT_EQ(dialogs[1]["defaultName"], "notes.html");
+  EXPECT_EQ(dialogs[1]["filters"], html);
+
+  EXPECT_EQ(err("notes_pick_file"), "invalid args `save` for command `notes_pick_file`: command notes_pick_file missing required key save");
+  EXPECT_EQ(err("notes_write", Json{{"path", at("n.html")}}),
+            "invalid args `html` for command `notes_write`: command notes_write missing required key html");
+}
+
+}  // namespace
+}  // namespace velmorant

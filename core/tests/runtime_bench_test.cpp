@@ -1,0 +1,65 @@
+// Benchmark, not a test: run by bench/blocking_pool.sh with --gtest_also_run_disabled_tests.
+// 2,000 fetch_rss calls to a feed that answers after a second: blocking threads and memory at the
+// peak, when the last call has answered, and once the pool's idle threads have retired. (The peer
+// runs in the same process, so the memory figures hold its connection threads too.)
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "support/http_server.h"
+#include "support/program_fixture.h"
+#include "support/threads.h"
+
+namespace velmorant {
+namespace {
+using namespace std::chrono_literals;
+using RuntimeBench = test::ProgramTest;
+
+long rss_kib() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+TEST_F(RuntimeBench, DISABLED_TwoThousandSlowFetchRssCalls) {
+  test::HttpServer slow([](const test::HttpRequest&) {
+    auto r = test::HttpResponse::text(
+        "<rss version=\"2.0\"><channel><title>t</title><item><title>a</title></item></channel></rss>",
+        "application/rss+xml");
+    r.delay = 1s;
+    return r;
+  });
+  const int calls = 2000;
+  long before = rss_kib();
+  std::atomic<int> answered{0};
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < calls; ++i) {
+    shell::Call call;
+    call.name = "fetch_rss";
+    call.args = Json{{"url", slow.url("/feed.xml?n=" + std::to_string(i))}};
+    call.resolver.resolve = [&](Json) { ++answered; };
+    call.resolver.reject = [&](std::string) { ++answered; };
+    fake.handlers.command(std::move(call));
+  }
+  size_t peak = 0;
+  fake.pump_until([&] {
+    peak = std::max(peak, test::threads_named("blocking"));
+    return answered == calls;
+  }, 600000);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  size_t after = test::threads_named("blocking");
+  long rss_after = rss_kib();
+  std::this_thread::sleep_for(12s);
+  std::printf("blocking pool: %d slow fetch_rss calls answered in %.1f s; threads peak %zu, when done %zu, "
+              "12 s later %zu; memory %ld MiB before, %ld MiB when done, %ld MiB 12 s later\n",
+              calls, took, peak, after, test::threads_named("blocking"), before / 1024, rss_after / 1024,
+              rss_kib() / 1024);
+}
+
+}  // namespace
+}  // namespace velmorant

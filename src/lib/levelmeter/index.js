@@ -1,0 +1,2 @@
+// The level-meter widget and its parts.
+export { default as LevelmeterWidget } from './LevelmeterWidget.svelte';

@@ -1,0 +1,140 @@
+// The level meter's arithmetic, apart from any drawing: levels in dB, the PPM ballistics and
+// zones, the loudness bars, the statistics texts, the one-second "Current" loudness, the
+// goniometer's size and point positions, and the test generator's frames.
+
+export const NBSP = '\u00a0';
+
+/** A peak as dB for the PPM: -125 at or below 0. */
+export const ppmDb = (x) => (x > 0 ? 20 * Math.log10(x) : -125);
+
+/** Height in pixels above the bottom for the PPM scale of +10 dB (top) to -60 dB (bottom). */
+export function ppmY(db, h) {
+  const clamped = Math.min(10, Math.max(-60, db));
+  return h - ((clamped + 60) / 70) * h;
+}
+
+/** One animation frame of PPM ballistics for a channel; state {bar, hold, holdAt}. */
+export function ppmStep(state, db, dt, now) {
+  const bar = db > state.bar ? db : Math.max(db, state.bar - 11.7 * dt);
+  let { hold, holdAt } = state;
+  if (db >= hold) {
+    hold = db;
+    holdAt = now;
+  } else if (now - holdAt > 1500) {
+    hold = Math.max(bar, hold - 12 * dt);
+  }
+  return { bar, hold, holdAt };
+}
+
+export const ppmStart = () => ({ bar: -125, hold: -125, holdAt: 0 });
+
+export const ZONE = { green: '#22c55e', yellow: '#eab308', red: '#ef4444' };
+
+/** The colour of a peak hold at a level. */
+export const holdColour = (db) => (db > -3 ? ZONE.red : db > -18 ? ZONE.yellow : ZONE.green);
+
+/** The colour of the correlation bar. */
+export const corrColour = (corr) => (corr > 0.4 ? ZONE.green : corr > -0.2 ? ZONE.yellow : ZONE.red);
+
+/** The coloured segments of a bar at `bar` dB, bottom first: [{colour, from, to}] in dB. */
+export function ppmSegments(bar) {
+  const out = [{ colour: ZONE.green, from: -60, to: Math.min(-18, bar) }];
+  if (bar > -18) out.push({ colour: ZONE.yellow, from: -18, to: Math.min(-3, bar) });
+  if (bar > -3) out.push({ colour: ZONE.red, from: -3, to: bar });
+  return out.filter((s) => s.to > s.from);
+}
+
+/** The labelled marks of the PPM scale, with their texts. */
+export const ppmMarks = [
+  [10, '+10'],
+  [0, '0'],
+  [-10, '-10'],
+  [-20, '-20'],
+  [-30, '-30'],
+  [-40, '-40'],
+  [-60, '-60'],
+];
+
+/** The loudness bar's fill in percent of the track for a peak. */
+export function lufsPercent(x) {
+  const db = x > 0 ? 20 * Math.log10(x) : -120;
+  if (!Number.isFinite(db) || db <= -50) return 0;
+  if (db >= 0) return 100;
+  return ((db + 50) / 50) * 100;
+}
+
+/** The value text of the statistics box. */
+export function valueText(v) {
+  if (!Number.isFinite(v)) return `${NBSP}${NBSP}—${NBSP}${NBSP}`;
+  if (v <= -50) return `${NBSP}−∞${NBSP}${NBSP}`;
+  const text = (v > 0 ? '+' : '') + v.toFixed(1);
+  return text.padStart(5, NBSP);
+}
+
+/** hh:mm:ss of the whole seconds; the hours are not capped. */
+export function timeText(ms) {
+  const total = Math.max(0, Math.floor(ms / 1000));
+  const two = (n) => String(n).padStart(2, '0');
+  return `${two(Math.floor(total / 3600))}:${two(Math.floor(total / 60) % 60)}:${two(total % 60)}`;
+}
+
+/**
+ * One 100-ms reading for "Current": the readings list and the current value before and after.
+ * Returns the new current value (the list is changed in place).
+ */
+export function currentStep(readings, current, v) {
+  if (Number.isFinite(v) && v > -70) {
+    readings.push(v);
+    if (readings.length < 10) return current;
+    const mean = readings.reduce((s, x) => s + 10 ** (x / 10), 0) / readings.length;
+    readings.length = 0;
+    return 10 * Math.log10(mean);
+  }
+  if (v <= -70) {
+    readings.length = 0;
+    return NaN;
+  }
+  return current;
+}
+
+/** The goniometer's size in a widget of W × H pixels. */
+export const goniometerSize = (w, h) => Math.max(60, Math.min(180, Math.min(w - 20, (h - 180) * 0.45)));
+
+/** Where a point pair lands on a persistence layer of `size` pixels at device ratio p. */
+export function goniometerPoint(left, right, size, p) {
+  const c = size / 2;
+  const rho = size / 2 - 4 * p;
+  return { x: c + ((right - left) * rho) / 2, y: c - ((left + right) * rho) / 2 };
+}
+
+/**
+ * One frame of the test generator. `phase` {w, T} advances; `random` gives numbers in [0, 1).
+ * Returns {l, r, corr, sl, sr, lufs}.
+ */
+export function generatorFrame(phase, random = Math.random) {
+  phase.w += 0.05;
+  phase.T += 0.025;
+  const { w, T } = phase;
+  const base = 0.55 + 0.35 * Math.sin(T) + 0.1 * Math.cos(2.3 * T);
+  const tilt = 0.25 * Math.sin(0.7 * T);
+  const clamp = (x) => Math.min(0.98, Math.max(0, x));
+  const l = clamp(base * (0.65 - tilt) + (random() - 0.5) * 0.06);
+  const r = clamp(base * (0.65 + tilt) + (random() - 0.5) * 0.06);
+  const corr = 0.72 + 0.25 * Math.cos(0.9 * T);
+  const sl = [];
+  const sr = [];
+  for (let i = 0; i < 64; i++) {
+    const theta = w + (i / 64) * 2 * Math.PI;
+    sl.push(Math.sin(2 * theta) * l);
+    sr.push(Math.sin(2 * theta + 0.35 * Math.cos(0.5 * w)) * r);
+  }
+  const c = (l * l + r * r) / 2;
+  const lufs = c > 1e-10 ? -0.691 + 10 * Math.log10(2 * c) : -120;
+  return { l, r, corr, sl, sr, lufs };
+}
+
+/** The text of a failure: the rejection text, an error's message, or its text form, trimmed. */
+export function failureText(e) {
+  const text = typeof e === 'string' ? e : e instanceof Error ? e.message : String(e ?? '');
+  return text.trim();
+}

@@ -1,0 +1,188 @@
+import { describe, expect, it } from 'vitest';
+import {
+  NBSP,
+  corrColour,
+  currentStep,
+  failureText,
+  generatorFrame,
+  goniometerPoint,
+  goniometerSize,
+  holdColour,
+  lufsPercent,
+  ppmDb,
+  ppmSegments,
+  ppmStart,
+  ppmStep,
+  ppmY,
+  timeText,
+  valueText,
+} from './meterMath.js';
+
+/** Runs PPM ballistics at 60 frames a second for `seconds` with a fixed input level. */
+function run(state, db, seconds, start = 0) {
+  let now = start;
+  for (let i = 0; i < Math.round(seconds * 60); i++) {
+    now += 1000 / 60;
+    state = ppmStep(state, db, 1 / 60, now);
+  }
+  return { state, now };
+}
+
+describe('current loudness', () => {
+  it.each([
+    ['ten readings of -20', Array(10).fill(-20), -20],
+    ['alternating -10 and -30', Array.from({ length: 10 }, (_, i) => (i % 2 ? -30 : -10)), -12.97],
+    ['nine readings keep the value', Array(9).fill(-20), 7],
+    ['silence clears it', [-20, -20, -120], NaN],
+    ['-70 clears it', [-20, -70], NaN],
+    ['minus infinity clears it', [-20, -Infinity], NaN],
+    ['a reading that is not a number changes nothing', [NaN, NaN], 7],
+  ])('%s', (_, values, want) => {
+    const readings = [];
+    let current = 7;
+    for (const v of values) current = currentStep(readings, current, v);
+    if (Number.isNaN(want)) expect(current).toBeNaN();
+    else expect(current).toBeCloseTo(want, 2);
+  });
+
+  it('starts from the initial momentary value of -23 when no frame comes', () => {
+    const readings = [];
+    let current = NaN;
+    for (let i = 0; i < 10; i++) current = currentStep(readings, current, -23);
+    expect(valueText(current)).toBe('-23.0');
+  });
+});
+
+describe('statistics texts', () => {
+  it.each([
+    [NaN, `${NBSP}${NBSP}—${NBSP}${NBSP}`],
+    [null, `${NBSP}${NBSP}—${NBSP}${NBSP}`],
+    [-Infinity, `${NBSP}${NBSP}—${NBSP}${NBSP}`],
+    [-50, `${NBSP}−∞${NBSP}${NBSP}`],
+    [-72.4, `${NBSP}−∞${NBSP}${NBSP}`],
+    [-5.2, `${NBSP}-5.2`],
+    [3.1, `${NBSP}+3.1`],
+    [-23.4, '-23.4'],
+    [0, `${NBSP}${NBSP}0.0`],
+    [-12.97, '-13.0'],
+  ])('value %s', (v, text) => {
+    expect(valueText(v ?? NaN)).toBe(text);
+  });
+
+  it.each([
+    [0, '00:00:00'],
+    [-500, '00:00:00'],
+    [65_999, '00:01:05'],
+    [100 * 3600_000, '100:00:00'],
+    [25 * 3600_000 + 61_000, '25:01:01'],
+  ])('time %s ms', (ms, text) => {
+    expect(timeText(ms)).toBe(text);
+  });
+});
+
+describe('PPM', () => {
+  it('maps +10 dB to the top and -60 dB to the bottom', () => {
+    expect(ppmY(10, 200)).toBe(0);
+    expect(ppmY(20, 200)).toBe(0);
+    expect(ppmY(-60, 200)).toBe(200);
+    expect(ppmY(-125, 200)).toBe(200);
+    expect(ppmY(0, 140)).toBe(20);
+    expect(ppmDb(0)).toBe(-125);
+    expect(ppmDb(1)).toBe(0);
+  });
+
+  it('colours a full-scale bar red from -3 dB and a -6 dB bar without red', () => {
+    expect(ppmSegments(0)).toEqual([
+      { colour: '#22c55e', from: -60, to: -18 },
+      { colour: '#eab308', from: -18, to: -3 },
+      { colour: '#ef4444', from: -3, to: 0 },
+    ]);
+    expect(ppmSegments(-6).map((s) => s.colour)).toEqual(['#22c55e', '#eab308']);
+    expect(ppmSegments(-30)).toEqual([{ colour: '#22c55e', from: -60, to: -30 }]);
+    expect(ppmSegments(-125)).toEqual([]);
+  });
+
+  it.each([
+    [-2, '#ef4444'],
+    [-3, '#eab308'],
+    [-17, '#eab308'],
+    [-18, '#22c55e'],
+  ])('holds at %s dB in %s', (db, colour) => expect(holdColour(db)).toBe(colour));
+
+  it.each([
+    [0.41, '#22c55e'],
+    [0.4, '#eab308'],
+    [-0.19, '#eab308'],
+    [-0.2, '#ef4444'],
+  ])('correlation %s in %s', (c, colour) => expect(corrColour(c)).toBe(colour));
+
+  it('takes a full-scale peak up at once and lets the bar fall 0 to -60 dB in about 5.1 s', () => {
+    let state = ppmStep(ppmStart(), ppmDb(1), 0, 0);
+    expect(state.bar).toBe(0);
+    const fall = run(state, -125, 5.0).state;
+    expect(fall.bar).toBeGreaterThan(-60);
+    expect(run(fall, -125, 0.2, 5000).state.bar).toBeLessThan(-60);
+  });
+
+  it('keeps a hold at -5 dB for 1.5 s, then drops it 12 dB a second, never below the bar', () => {
+    let state = ppmStep(ppmStart(), -5, 0, 0);
+    let { state: held, now } = run(state, -40, 1.45);
+    expect(held.hold).toBe(-5);
+    ({ state: held, now } = run(held, -40, 1.05, now));
+    expect(held.hold).toBeCloseTo(-5 - 12 * 1.0, 0);
+    ({ state: held } = run(held, -10, 3, now));
+    expect(held.hold).toBeGreaterThanOrEqual(held.bar);
+  });
+});
+
+describe('loudness bars and goniometer', () => {
+  it.each([
+    [0, 0],
+    [1, 100],
+    [2, 100],
+    [10 ** (-25 / 20), 50],
+    [10 ** (-50 / 20), 0],
+  ])('peak %s fills %s %%', (x, pct) => expect(lufsPercent(x)).toBeCloseTo(pct, 6));
+
+  it.each([
+    [150, 320, 63],
+    [150, 2000, 130],
+    [1000, 2000, 180],
+    [40, 100, 60],
+  ])('a %s x %s widget has a goniometer of %s', (w, h, s) => expect(goniometerSize(w, h)).toBe(s));
+
+  it('draws equal channels vertically and opposite ones horizontally', () => {
+    const c = 70;
+    for (const v of [-1, -0.3, 0.5, 1]) {
+      expect(goniometerPoint(v, v, 140, 1).x).toBe(c);
+      expect(goniometerPoint(v, -v, 140, 1).y).toBe(c);
+    }
+    expect(goniometerPoint(1, 0, 140, 1).x).toBeLessThan(c); // left alone: upper left
+    expect(goniometerPoint(1, 0, 140, 1).y).toBeLessThan(c);
+    expect(goniometerPoint(0, 1, 140, 1).x).toBeGreaterThan(c); // right alone: upper right
+  });
+});
+
+describe('test generator and failures', () => {
+  it('makes 64 points per channel, peaks below 0.98 and the loudness of their power', () => {
+    const phase = { w: 0, T: 0 };
+    for (let i = 0; i < 300; i++) {
+      const f = generatorFrame(phase, () => 0.5);
+      expect(f.sl).toHaveLength(64);
+      expect(f.sr).toHaveLength(64);
+      expect(f.l).toBeGreaterThanOrEqual(0);
+      expect(f.l).toBeLessThanOrEqual(0.98);
+      const c = (f.l ** 2 + f.r ** 2) / 2;
+      expect(f.lufs).toBeCloseTo(-0.691 + 10 * Math.log10(2 * c), 9);
+    }
+    expect(phase.w).toBeCloseTo(15, 9);
+    expect(phase.T).toBeCloseTo(7.5, 9);
+  });
+
+  it.each([
+    ['  No default input device found \n', 'No default input device found'],
+    [new Error(' boom '), 'boom'],
+    [null, ''],
+    [{ toString: () => 'odd' }, 'odd'],
+  ])('failure %s reads %s', (e, text) => expect(failureText(e)).toBe(text));
+});

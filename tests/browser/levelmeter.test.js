@@ -1,0 +1,142 @@
+// The level-meter widget in chromium with a bridge double standing in for the core: the start
+// after the subscription, frames and stall warnings, a failed start's rest state, the test
+// generator, reset, and a widget destroyed while its start is still pending.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { openApp } from './harness.js';
+import { buildWallPage } from './wall/build.js';
+import { openConfig, openEntry, saveEntry, entry, closeDrawer } from './ui.js';
+
+let root;
+before(async () => {
+  root = await buildWallPage();
+});
+
+const NBSP = '\u00a0';
+const event = 'levelmeter:levels:w1';
+
+/** A frame as the core sends it: a steady tone at `peak`, both channels alike. */
+function frame(peak, extra = {}) {
+  const sl = Array.from({ length: 64 }, (_, i) => peak * Math.sin(i / 3));
+  return { l: peak, r: peak, corr: 0.98, lufs: 20 * Math.log10(peak), lufsIntegrated: -6.1, sl, sr: sl, stalled: null, ...extra };
+}
+
+/** A wall with one level-meter widget; `start` answers start_levelmeter. */
+async function openMeter(start, widget = {}) {
+  const app = await openApp({
+    root,
+    commands: {
+      load_settings: { dashboardSeeded: true, widgets: { items: [{ id: 'w1', kind: 'levelmeter', ...widget }] } },
+      list_audio_inputs: [{ name: 'Monitor of TestSink', default: true }],
+      start_levelmeter: start,
+      stop_levelmeter: null,
+      reset_levelmeter: null,
+    },
+    wait: '.dashboard-dock',
+  });
+  await app.page.waitForSelector('.levelmeter-widget');
+  return app;
+}
+
+const text = (app, selector) => app.page.$eval(selector, (el) => el.textContent);
+const values = (app) => app.page.$$eval('.meter-stats .value', (els) => els.map((e) => e.textContent));
+
+test('a live meter subscribes, starts the default input, shows frames and stall warnings', async () => {
+  const app = await openMeter(null);
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    const [start] = app.callsOf('start_levelmeter');
+    assert.deepEqual(start.args, { widgetId: 'w1', device: null });
+    // The subscription stands before the start is sent.
+    assert.equal(await app.page.evaluate(() => typeof window.__velmorantEvent), 'function');
+    for (let i = 0; i < 40; i++) {
+      await app.send(event, frame(0.5));
+      await new Promise((r) => setTimeout(r, 30));
+    }
+    assert.equal(await app.page.$('.mic-warning'), null);
+    await app.screenshot('levelmeter-ppm');
+
+    await app.send(event, frame(0, { l: 0, r: 0, corr: 0, lufs: -120, sl: [], sr: [], stalled: 'no samples for 1 s' }));
+    await app.page.waitForSelector('.mic-warning');
+    assert.equal(await text(app, '.mic-warning'), 'Audio input stopped — no samples for 1 s');
+    await app.send(event, frame(0.5));
+    await app.page.waitForSelector('.mic-warning', { state: 'detached' });
+
+    // The loudness tab: "Current" is the energy mean of ten readings; the integrated value as sent.
+    await app.page.click('.tab-btn:has-text("LUFS")');
+    for (let i = 0; i < 15; i++) {
+      await app.send(event, frame(0.5));
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.deepEqual(await values(app), [`${NBSP}-6.0`, `${NBSP}-6.1`]);
+    await app.screenshot('levelmeter-lufs');
+
+    // Reset: the integrated value and the timer start again; the core is asked to restart.
+    await app.page.click('.meter-stats .reset');
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'reset_levelmeter'));
+    assert.deepEqual(app.callsOf('reset_levelmeter')[0].args, { widgetId: 'w1' });
+    assert.equal(await text(app, '.meter-stats .time'), '00:00:00');
+    assert.equal((await values(app))[1], `${NBSP}${NBSP}—${NBSP}${NBSP}`);
+
+    // Another device starts again with its name; the generator stops live capture and ignores frames.
+    await openConfig(app.page);
+    await openEntry(app.page, 'w1');
+    await entry(app.page, 'w1').getByLabel('Sound card').selectOption('Monitor of TestSink');
+    await saveEntry(app.page, 'w1');
+    await closeDrawer(app.page);
+    await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'start_levelmeter').length === 2);
+    assert.equal(app.callsOf('start_levelmeter')[1].args.device, 'Monitor of TestSink');
+    const stops = app.callsOf('stop_levelmeter').length;
+    // The test generator has no control in the interface: it is switched on in the stored record.
+    await app.page.evaluate(() => window.__wall.updateWidget('w1', { audioSource: 'generator' }));
+    await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'stop_levelmeter').length === stops + 1);
+    await app.send(event, frame(0.01, { stalled: 'ignored' }));
+    await new Promise((r) => setTimeout(r, 200));
+    assert.equal(await app.page.$('.mic-warning'), null);
+    assert.equal(app.callsOf('start_levelmeter').length, 2);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a failed start shows why and leaves the meters at rest', async () => {
+  const app = await openMeter(() => {
+    throw '  No default input device found ';
+  }, { meterMode: 'lufs' });
+  try {
+    await app.page.waitForSelector('.mic-warning');
+    assert.equal(await text(app, '.mic-warning'), 'Audio input unavailable — No default input device found');
+    await new Promise((r) => setTimeout(r, 300));
+    const dash = `${NBSP}${NBSP}—${NBSP}${NBSP}`;
+    assert.deepEqual(await values(app), [dash, dash]);
+    const masks = await app.page.$$eval('.lufs-meter .mask', (els) => els.map((e) => e.style.height));
+    assert.deepEqual(masks, ['100%', '100%']);
+    await app.screenshot('levelmeter-unavailable');
+  } finally {
+    await app.close();
+  }
+});
+
+test('a meter destroyed while its start is pending stops the worker once the start answers', async () => {
+  let answer;
+  const app = await openMeter(() => new Promise((resolve) => (answer = resolve)));
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await openConfig(app.page);
+    await entry(app.page, 'w1').locator('.cfg-trash').click();
+    await closeDrawer(app.page);
+    await app.page.waitForSelector('.levelmeter-widget', { state: 'detached' });
+    const before = app.callsOf('stop_levelmeter').length;
+    answer(null);
+    await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'stop_levelmeter').length === before + 1);
+    const last = app.calls.filter((c) => c.cmd.endsWith('levelmeter')).at(-1);
+    assert.equal(last.cmd, 'stop_levelmeter');
+    assert.ok(last.at >= app.callsOf('start_levelmeter')[0].answeredAt);
+    // No listener is left behind: a frame for the widget reaches nobody and breaks nothing.
+    await app.send(event, frame(0.5));
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});

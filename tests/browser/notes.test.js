@@ -1,0 +1,247 @@
+// The notes panel in chromium: TipTap bound to a notes file behind the bridge double (an
+// in-memory disk answering notes_read and notes_write), typed into with the keyboard.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { openApp } from './harness.js';
+import { buildWallPage } from './wall/build.js';
+
+let root;
+before(async () => {
+  root = await buildWallPage();
+});
+
+const delay = (ms) => new Promise((r) => setTimeout(r, ms));
+const editor = '.notes .ProseMirror';
+
+/** Notes files behind the bridge: `files` by path; a text in `failRead[path]` or `failWrite` rejects. */
+function notesDisk(files = {}) {
+  const disk = { files: { ...files }, failRead: {}, failWrite: null };
+  disk.commands = {
+    notes_read: ({ path }) => {
+      if (disk.failRead[path]) throw disk.failRead[path];
+      return disk.files[path] ?? '';
+    },
+    notes_write: ({ path, html }) => {
+      if (disk.failWrite) throw disk.failWrite;
+      disk.files[path] = html;
+      return null;
+    },
+  };
+  return disk;
+}
+
+async function openNotes(disk, widget = { notesPath: '/n/a.html' }) {
+  const app = await openApp({
+    root,
+    commands: {
+      ...disk.commands,
+      load_settings: { dashboardSeeded: true, widgets: { count: 1, items: [{ id: 'w1', kind: 'notes', ...widget }] } },
+    },
+    wait: '.notes',
+  });
+  return app;
+}
+
+const editorText = (app) => app.page.textContent(editor);
+const editorShows = (app, text) =>
+  app.page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent === want, [editor, text]);
+const saveState = (app) => app.page.evaluate(() => document.querySelector('.notes .save-state')?.textContent ?? '');
+const footerError = (app) => app.page.evaluate(() => document.querySelector('.notes .footer .error')?.textContent ?? '');
+
+/** Types at the end of the text; resolves with the time the page saw the last key. */
+async function typeAtEnd(app, text, keyDelay = 20) {
+  await app.page.click(editor);
+  await app.page.keyboard.press('Control+End');
+  await app.page.evaluate(() => {
+    window.addEventListener('keydown', () => (window.__lastKey = Date.now()), { capture: true });
+  });
+  await app.page.keyboard.type(text, { delay: keyDelay });
+  return app.page.evaluate(() => window.__lastKey);
+}
+
+const updateWidget = (app, patch) => app.page.evaluate((p) => window.__wall.updateWidget('w1', p), patch);
+
+test('typing saves once, a second after the last key, also after five seconds of typing', async () => {
+  const disk = notesDisk({ '/n/a.html': '<p>Start</p>' });
+  const app = await openNotes(disk);
+  try {
+    await editorShows(app, 'Start');
+    const lastKey = await typeAtEnd(app, ' one');
+    assert.equal(await saveState(app), '● Unsaved');
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'notes_write'), 4000);
+    const [first] = app.callsOf('notes_write');
+    assert.ok(first.at - lastKey >= 950, `saved ${first.at - lastKey} ms after the last key`);
+    assert.deepEqual(first.args, { path: '/n/a.html', html: '<p>Start one</p>' });
+    await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
+
+    // Five seconds of steady typing: still one save, after the last key.
+    const end = await typeAtEnd(app, ' and then some more words typed for five seconds', 100);
+    assert.equal(app.callsOf('notes_write').length, 1, 'no save while typing');
+    await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'notes_write').length === 2, 4000);
+    await delay(1500);
+    const writes = app.callsOf('notes_write');
+    assert.equal(writes.length, 2);
+    assert.ok(writes[1].at - end >= 950, `saved ${writes[1].at - end} ms after the last key`);
+    assert.equal(disk.files['/n/a.html'], '<p>Start one and then some more words typed for five seconds</p>');
+    await app.screenshot('notes-saved');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('the toolbar toggles marks, headings and lists and shows what is active', async () => {
+  const disk = notesDisk({ '/n/a.html': '<p>Words</p>' });
+  const app = await openNotes(disk);
+  try {
+    await editorShows(app, 'Words');
+    const titles = await app.page.$$eval('.notes .toolbar button', (bs) => bs.map((b) => [b.textContent, b.title, b.getAttribute('aria-label')]));
+    assert.deepEqual(titles, [
+      ['B', 'Bold', 'Bold'],
+      ['I', 'Italic', 'Italic'],
+      ['S', 'Strikethrough', 'Strikethrough'],
+      ['H1', 'Heading 1', 'Heading 1'],
+      ['H2', 'Heading 2', 'Heading 2'],
+      ['••', 'Bullet list', 'Bullet list'],
+      ['1.', 'Numbered list', 'Numbered list'],
+    ]);
+    assert.equal(await app.page.$$eval('.notes .toolbar .separator', (s) => s.length), 2);
+    await app.page.click(editor);
+    await app.page.keyboard.press('Control+End');
+    await app.page.keyboard.press('Enter');
+    await app.page.click('.notes button[title="Heading 1"]');
+    await app.page.keyboard.type('Title');
+    await app.page.keyboard.press('Enter');
+    await app.page.click('.notes button[title="Bullet list"]');
+    await app.page.click('.notes button[title="Bold"]');
+    await app.page.keyboard.type('loud');
+    const active = await app.page.$$eval('.notes .toolbar button.active', (bs) => bs.map((b) => b.title));
+    assert.deepEqual(active, ['Bold', 'Bullet list']);
+    await app.screenshot('notes-toolbar');
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'notes_write'), 4000);
+    // The starter kit keeps an empty paragraph after a list at the end.
+    assert.equal(disk.files['/n/a.html'], '<p>Words</p><h1>Title</h1><ul><li><p><strong>loud</strong></p></li></ul><p></p>');
+  } finally {
+    await app.close();
+  }
+});
+
+test('switching the file writes the pending edit to the old file first; a reload reads again', async () => {
+  const disk = notesDisk({ '/n/a.html': '<p>A</p>', '/n/b.html': '<p>B</p>' });
+  const app = await openNotes(disk);
+  try {
+    await editorShows(app, 'A');
+    await typeAtEnd(app, '1');
+    await updateWidget(app, { notesPath: '/n/b.html' });
+    await editorShows(app, 'B');
+    const steps = app.calls.filter((c) => c.cmd.startsWith('notes_')).map((c) => `${c.cmd} ${c.args.path}`);
+    assert.deepEqual(steps, ['notes_read /n/a.html', 'notes_write /n/a.html', 'notes_read /n/b.html']);
+    assert.equal(disk.files['/n/a.html'], '<p>A1</p>');
+    assert.equal(disk.files['/n/b.html'], '<p>B</p>');
+
+    // Another program changed the file: the widget's reload shows it.
+    disk.files['/n/b.html'] = '<p>B changed on disk</p>';
+    await app.page.evaluate(() => window.__wall.reloadWidget('w1'));
+    await editorShows(app, 'B changed on disk');
+    await delay(1200);
+    assert.equal(app.callsOf('notes_write').length, 1, 'loading is not an edit');
+  } finally {
+    await app.close();
+  }
+});
+
+test('a failed save keeps the text; the next chance saves it, and a reload waits for it', async () => {
+  const disk = notesDisk({ '/n/a.html': '<p>Kept</p>' });
+  const app = await openNotes(disk);
+  try {
+    await editorShows(app, 'Kept');
+    disk.failWrite = '/n does not exist';
+    await typeAtEnd(app, ' typed');
+    await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '○ Save failed');
+    assert.equal(await footerError(app), '/n does not exist');
+    await app.screenshot('notes-save-failed');
+
+    // A reload must not replace the unsaved text with the file: it tries the save again and stops.
+    disk.files['/n/a.html'] = '<p>Other</p>';
+    const reads = app.callsOf('notes_read').length;
+    await app.page.evaluate(() => window.__wall.reloadWidget('w1'));
+    await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'notes_write').length === 2);
+    await delay(300);
+    assert.equal(await editorText(app), 'Kept typed');
+    assert.equal(app.callsOf('notes_read').length, reads);
+
+    // The folder is back: the next edit saves, the mark shows, and the waiting reload reads.
+    disk.failWrite = null;
+    await typeAtEnd(app, '!');
+    await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
+    assert.equal(await footerError(app), '');
+    await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'notes_read').length === reads + 1);
+    assert.equal(app.callsOf('notes_write').at(-1).args.html, '<p>Kept typed!</p>');
+    await editorShows(app, 'Kept typed!');
+  } finally {
+    await app.close();
+  }
+});
+
+test('a failed read shows its error and nothing is ever written to that file', async () => {
+  const disk = notesDisk();
+  disk.failRead['/n/big.html'] = '/n/big.html is 9 MB — too large to edit in a panel';
+  const app = await openNotes(disk, { notesPath: '/n/big.html' });
+  try {
+    await app.page.waitForFunction(() => document.querySelector('.notes .footer .error')?.textContent.includes('9 MB'));
+    assert.equal(await saveState(app), '○ Save failed');
+    await typeAtEnd(app, 'not for that file');
+    await delay(1600);
+    await app.send('app://flush');
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));
+    assert.equal(app.callsOf('notes_write').length, 0);
+    assert.equal(await editorText(app), 'not for that file');
+    await app.screenshot('notes-read-failed');
+  } finally {
+    await app.close();
+  }
+});
+
+test('without a file the panel shows the hint, no toolbar, and never calls the core', async () => {
+  const app = await openNotes(notesDisk(), {});
+  try {
+    await app.page.waitForSelector('.notes .hint');
+    assert.match(await app.page.textContent('.notes .hint'), /No file chosen.*Open the Configuration drawer and pick an \.html file/s);
+    assert.equal(await app.page.$('.notes .toolbar'), null);
+    assert.equal(await app.page.$('.notes .footer'), null);
+    assert.equal(await app.page.isVisible(editor), false);
+    await delay(500);
+    assert.deepEqual(app.calls.filter((c) => c.cmd.startsWith('notes_')), []);
+    await app.screenshot('notes-no-file');
+  } finally {
+    await app.close();
+  }
+});
+
+test('closing 300 ms after typing saves the text before the core is told to exit', async () => {
+  const disk = notesDisk({ '/n/a.html': '<p>Close</p>' });
+  const app = await openNotes(disk);
+  try {
+    await editorShows(app, 'Close');
+    let answerWrite;
+    app.commands.notes_write = ({ path, html }) =>
+      new Promise((resolve) => {
+        answerWrite = () => {
+          disk.files[path] = html;
+          resolve(null);
+        };
+      });
+    await typeAtEnd(app, ' now');
+    await delay(300);
+    await app.send('app://flush');
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'notes_write'));
+    await delay(300);
+    assert.equal(app.callsOf('flush_complete').length, 0, 'the handshake waits for the save');
+    answerWrite();
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));
+    assert.equal(disk.files['/n/a.html'], '<p>Close now</p>');
+    assert.equal(app.callsOf('notes_write').length, 1);
+  } finally {
+    await app.close();
+  }
+});

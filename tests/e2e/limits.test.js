@@ -1,0 +1,61 @@
+// The real program at its limits: what it tries beyond loopback is refused and reported, command
+// arguments nested too deep are refused with the reason, and a later launch does not hang on a
+// running instance that is stuck.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { colours, launch, settingsDir, startDisplay, visibleWindows, waitFor, screenshot } from './app.js';
+
+const deep = (levels) => {
+  let v = 1;
+  for (let i = 0; i < levels; i++) v = { a: v };
+  return v;
+};
+
+test('limits of the running program', async (t) => {
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const app = await launch({ display: x.display });
+  t.after(() => app.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
+  // The seeded loopback wall comes up under the guard.
+  const wall = `!!document.querySelector('.dv-sash') && !document.querySelector('.splash')`;
+  await waitFor(() => app.eval(wall), { what: 'the wall' });
+  await waitFor(() => colours(screenshot(x.display, 'limits-wall.png'), { y: 50, height: 700 }) > 20, {
+    step: 250,
+    what: 'the painted wall',
+  });
+
+  // Both halves' traffic meets the guard: the web views' (to a documentation-only address) and
+  // the core's own (to a name).
+  const fetched = await app.eval(`fetch('http://192.0.2.1/page').then(() => 'answered', (e) => 'refused')`);
+  assert.equal(fetched, 'refused');
+  assert.deepEqual([...new Set(app.takeOutside())], ['address 192.0.2.1:80']);
+  await assert.rejects(app.invoke('fetch_rss', { url: 'http://example.org/feed.xml' }), /Could not load or parse RSS feed/);
+  assert.deepEqual([...new Set(app.takeOutside())], ['name example.org']);
+
+  // A settings patch nested deeper than any stored document may be is refused, and changes nothing.
+  const file = join(settingsDir(app.home), 'settings.json');
+  const stored = readFileSync(file, 'utf8');
+  await assert.rejects(
+    app.invoke('save_settings', { settings: { notes: deep(300) } }),
+    (e) => /^malformed command message: .*nested deeper than 256 levels/.test(e),
+  );
+  assert.equal(readFileSync(file, 'utf8'), stored);
+
+  // A running instance that is stuck (stopped) does not hold a later launch: it gives up after
+  // its bounded wait, says so, and ends with 0 without a window of its own.
+  app.child.kill('SIGSTOP');
+  try {
+    const second = await launch({ display: x.display, home: app.home });
+    const r = await second.waitExit(20000);
+    assert.equal(r.code, 0);
+    assert.match(second.stderr, /^Velmorant Dashboard is already running but did not answer within 5 seconds\.$/m);
+    assert.ok(r.at - second.started >= 4500, `gave up after ${r.at - second.started} ms`);
+    await second.stop();
+  } finally {
+    app.child.kill('SIGCONT');
+  }
+  assert.equal(await app.invoke('app_version'), '35.1030');
+});

@@ -1,0 +1,101 @@
+// The real program: its main view serves the program's own page alone. Frames of other pages
+// inside it, sandboxed or not, reach no command, the page cannot be navigated away, and it comes
+// back by itself when its web process ends.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { colours, launch, startDisplay, screenshot, sleep, visibleWindows, waitFor, webProcesses } from './app.js';
+import { pageServer, html } from './webhost.js';
+
+const REFUSAL = '{"err":"commands are only served to the dashboard\'s own page"}';
+
+// A frame that tries the bridge every way it can and reports what it got.
+const framePage = (req, res, url) =>
+  html(
+    res,
+    `<script>
+      const name = ${JSON.stringify(url.searchParams.get('name'))};
+      const handler = window.webkit?.messageHandlers?.velmorant;
+      let key = 'none';
+      try { key = String(parent.__velmorantBridgeKey); } catch (e) { key = 'unreadable'; }
+      const tries = [
+        { cmd: 'save_settings', args: { settings: { planted: name } } },
+        { cmd: 'save_settings', args: { settings: { planted: name } }, key: '' },
+        { cmd: 'save_settings', args: { settings: { planted: name } }, key: 'f'.repeat(64) },
+        { cmd: 'plugin:window|is_fullscreen', args: {} },
+      ];
+      Promise.all(tries.map((msg) => {
+        try { return Promise.resolve(handler.postMessage(msg)).then(String, (e) => 'rejected ' + e); }
+        catch (e) { return 'threw ' + e; }
+      })).then((answers) => fetch('/report?' + new URLSearchParams({ name, key, answers: JSON.stringify(answers) })));
+    </script>`,
+  );
+
+test('the main view serves the program’s own page alone', async (t) => {
+  const server = await pageServer(['127.0.0.1'], {
+    '/frame': framePage,
+    '/away': (req, res) => html(res, '<p>away</p>'),
+    '/report': (req, res) => res.end('ok'),
+  });
+  t.after(() => server.stop());
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const app = await launch({ display: x.display, settings: { dashboardSeeded: true } });
+  t.after(() => app.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window' });
+  const base = `http://127.0.0.1:${server.port}`;
+
+  await t.test('frames of other pages get nothing but a refusal', async () => {
+    await app.eval(`(() => {
+      for (const [name, sandbox] of [['plain', null], ['sandboxed', 'allow-scripts']]) {
+        const frame = document.createElement('iframe');
+        if (sandbox) frame.sandbox = sandbox;
+        frame.src = '${base}/frame?name=' + name;
+        document.body.append(frame);
+      }
+      return true;
+    })()`);
+    for (const name of ['plain', 'sandboxed']) {
+      const report = await waitFor(
+        () => server.find((r) => r.path === '/report' && new URLSearchParams(r.query).get('name') === name),
+        { timeout: 15000, what: `report of the ${name} frame` },
+      );
+      const q = new URLSearchParams(report.query);
+      assert.equal(q.get('key'), 'unreadable', `${name}: the page's key is out of the frame's reach`);
+      assert.deepEqual(JSON.parse(q.get('answers')), [REFUSAL, REFUSAL, REFUSAL, REFUSAL], name);
+    }
+    // The page itself, posting without its key, is refused too; with it, it is served.
+    assert.equal(
+      await app.eval(`window.webkit.messageHandlers.velmorant.postMessage({ cmd: 'app_version', args: {} })`),
+      REFUSAL,
+    );
+    assert.equal(await app.invoke('app_version'), '35.1030');
+    await sleep(500);
+    assert.equal(app.settings().planted, undefined, 'no command ran');
+  });
+
+  await t.test('the page cannot be navigated away', async () => {
+    await app.eval(`window.__stillHere = true`);
+    for (const target of [`${base}/away`, 'about:blank', 'data:text/html,<p>away</p>', 'http://127.0.0.1:9/']) {
+      await app.eval(`location.href = ${JSON.stringify(target)}, true`);
+      await sleep(1500);
+      assert.equal(await app.eval(`window.__stillHere && location.href`), 'velmorant://localhost/index.html', target);
+    }
+    screenshot(x.display, 'main-view-stays.png');
+    assert.equal(await app.invoke('app_version'), '35.1030');
+  });
+
+  await t.test('the page comes back when its web process ends', async () => {
+    await app.eval(`window.__beforeTheEnd = true`);
+    const [page] = webProcesses(app.child.pid);
+    assert.ok(page, 'the main view has a web process');
+    process.kill(page, 'SIGKILL');
+    await waitFor(async () => (await app.eval(`!window.__beforeTheEnd && !document.querySelector('.splash') && !!document.querySelector('.dock-grid')`, 2000).catch(() => false)) === true,
+      { timeout: 30000, what: 'the page loaded again with its wall' });
+    assert.equal(await app.invoke('app_version'), '35.1030');
+    assert.ok(!webProcesses(app.child.pid).includes(page));
+    await waitFor(() => colours(screenshot(x.display, 'main-view-back.png'), { y: 50, height: 700 }) > 20, {
+      step: 250,
+      what: 'the wall painted again',
+    });
+  });
+});
