@@ -1,6 +1,7 @@
 // Configuration drawer benchmark in chromium on a wall of 32 widgets: from the click on the main
 // menu's Configuration entry to the first painted frame of the drawer, and from a key typed into
-// an entry's title field to the next painted frame (medians of 20).
+// an entry's title field to the next painted frame (medians of 20). The same keystroke into a bare
+// field of the same page, which nothing listens to, shows what the frame itself takes.
 //   node bench/config.js [--runs N]
 import { openApp, settingsFile } from '../tests/browser/harness.js';
 import { closeDrawer } from '../tests/browser/ui.js';
@@ -22,7 +23,7 @@ function watchPaints() {
     requestAnimationFrame(() => setTimeout(() => window.__marks.push(performance.now() - t0)));
   };
   window.addEventListener('click', (e) => e.target.closest?.('[data-entry=config]') && mark(e), true);
-  window.addEventListener('keydown', (e) => e.target.closest?.('.cfg-entry-body') && mark(e), true);
+  window.addEventListener('keydown', (e) => (e.target.closest?.('.cfg-entry-body') || e.target.id === 'bench-bare') && mark(e), true);
 }
 const takeMark = (page) =>
   page.waitForFunction(() => window.__marks.length > 0).then(() => page.evaluate(() => window.__marks.shift()));
@@ -49,7 +50,22 @@ for (let i = 0; i < runs; i++) {
   await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
   keystroke.push(await takeMark(page));
 }
+await closeDrawer(page);
+await page.evaluate(() => {
+  const bare = document.createElement('input');
+  bare.id = 'bench-bare';
+  bare.style.cssText = 'position:fixed;left:0;top:0;z-index:1000';
+  document.body.append(bare);
+});
+await page.focus('#bench-bare');
+const bare = [];
+for (let i = 0; i < runs; i++) {
+  await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
+  bare.push(await takeMark(page));
+}
 await app.close();
 
 console.log(`drawer open to first paint, 32 widgets:     ${fmt(opening)}`);
 console.log(`keystroke in an entry field to next paint:  ${fmt(keystroke)}`);
+console.log(`keystroke in a bare field to next paint:    ${fmt(bare)}`);
+console.log(`the entry field's own share (medians):      ${(median(keystroke) - median(bare)).toFixed(1)} ms`);
