@@ -12,7 +12,7 @@ import { startHost, pageServer, html } from '../tests/e2e/webhost.js';
 const fake = execFileSync(join(BUILD, 'core_tests'), [
   '--gtest_also_run_disabled_tests', '--gtest_filter=BenchTest.DISABLED_UnchangedApplyOf32Views',
 ]).toString();
-console.log(fake.split('\n').find((l) => l.startsWith('fake shell:')));
+for (const line of fake.split('\n').filter((l) => l.startsWith('fake shell:'))) console.log(line);
 
 const server = await pageServer(['127.0.0.1'], { '/p': (req, res) => html(res, 'page') });
 const x = await startDisplay();

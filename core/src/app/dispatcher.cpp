@@ -5,9 +5,10 @@
 namespace velmorant {
 namespace {
 
-void run_body(App& app, const Command& cmd, const shell::Call& call) {
+// The call's arguments move into the Args: a body reads them where they arrived, uncopied.
+void run_body(App& app, const Command& cmd, shell::Call& call) {
   try {
-    Args args(cmd.name, call.args, call.window, call.webview);
+    Args args(cmd.name, std::move(call.args), call.window, call.webview);
     call.resolver.resolve(cmd.body(app, args));
   } catch (const Error& e) {
     call.resolver.reject(e.what());

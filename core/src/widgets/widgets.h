@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/shell.h"
@@ -19,7 +20,7 @@ inline constexpr double MIN_ZOOM = 0.25;
 inline constexpr double MAX_ZOOM = 5.0;
 inline constexpr const char* LABEL_PREFIX = "widget-";
 
-bool valid_id(const std::string& id);
+bool valid_id(std::string_view id);
 // "dark|#abc", or none when the thumb colour is not acceptable.
 std::optional<std::string> scrollbar_key(const ScrollbarTheme& theme);
 
