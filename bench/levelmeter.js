@@ -4,7 +4,7 @@
 //   node bench/levelmeter.js [--seconds N]
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { BUILD, launch, startDisplay, sleep, waitFor } from '../tests/e2e/app.js';
+import { BUILD, launch, processTree, startDisplay, sleep, waitFor } from '../tests/e2e/app.js';
 import { startPulse } from '../tests/e2e/pulse.js';
 
 const seconds = Number(process.argv[process.argv.indexOf('--seconds') + 1]) || 60;
@@ -16,25 +16,7 @@ function ticks(file) {
   return Number(fields[11]) + Number(fields[12]);
 }
 
-function tree(pid) {
-  const children = new Map();
-  for (const p of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      const ppid = Number(readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(p));
-    } catch {}
-  }
-  const out = [];
-  const walk = (p) => {
-    out.push(p);
-    for (const c of children.get(p) ?? []) walk(c);
-  };
-  walk(pid);
-  return out;
-}
-
-const treeTicks = (pid) => tree(pid).reduce((sum, p) => {
+const treeTicks = (pid) => processTree(pid).reduce((sum, { pid: p }) => {
   try {
     return sum + ticks(`/proc/${p}/stat`);
   } catch {

@@ -11,6 +11,7 @@ packages=(
   nodejs chromium
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick ffmpeg
   pulseaudio pulseaudio-utils sox libebur128-dev libsndfile1-dev
+  gstreamer1.0-libav gstreamer1.0-plugins-bad
   clang libclang-rt-14-dev
   python3-aiosmtpd openssl ca-certificates xdg-utils file
 )

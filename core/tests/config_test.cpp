@@ -12,22 +12,15 @@
 
 #include "config/config.h"
 #include "lib/error.h"
+#include "support/local_files.h"
 #include "support/program_fixture.h"
 
 namespace velmorant {
 namespace {
 namespace fs = std::filesystem;
+using test::slurp;
+using test::put;
 using test::ProgramTest;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void put(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 TEST(DashboardCfg, ReloadMinutesLines) {
   struct Case {

@@ -10,11 +10,14 @@
 
 #include "config/config.h"
 #include "support/http_server.h"
+#include "support/local_files.h"
 #include "support/program_fixture.h"
 
 namespace velmorant {
 namespace {
 namespace fs = std::filesystem;
+using test::slurp;
+using test::put;
 using test::HttpResponse;
 using test::HttpServer;
 using test::ProgramTest;
@@ -37,16 +40,6 @@ Json deep_value(size_t levels) {
   Json v = 1;
   for (size_t i = 0; i < levels; ++i) v = Json{{"a", std::move(v)}};
   return v;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void put(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
 }
 
 TEST(JsonParse, RefusesNestingBeyondTheLimitBeforeBuildingTheValue) {

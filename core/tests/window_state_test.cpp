@@ -9,18 +9,15 @@
 #include <vector>
 
 #include "shell/gtk/window_state.h"
+#include "support/local_files.h"
 #include "support/temp_home.h"
 
 namespace velmorant {
 namespace {
 namespace fs = std::filesystem;
+using test::slurp;
 using shell::gtk::WindowGeometry;
 using shell::gtk::WindowStateStore;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(WindowState, SaveNeverWritesThroughWhatIsPlantedBesideTheFile) {
   test::TempHome home;

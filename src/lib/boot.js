@@ -3,6 +3,8 @@
 import { loadSettings } from './ipc/index.js';
 import { setSettingsSnapshot, patchSettings, registerFlushWriter } from './settings/store.js';
 import { loadContentWidgets } from './legacyContent.svelte.js';
+import { loadSystemSettings } from './systemSettings/index.js';
+import { loadTickerSettings } from './tickerSettings/index.js';
 import { themeState, setTheme, setMode } from './theme/index.js';
 import { localeState, setLocale } from './i18n/locale.js';
 
@@ -22,6 +24,8 @@ export async function bootSettings() {
     if (mode === 'light' || mode === 'dark') setMode(mode);
     if (typeof language === 'string') setLocale(language);
     loadContentWidgets();
+    loadSystemSettings();
+    loadTickerSettings();
   } catch {
     // Outside the application, or a document the core could not read: the defaults stay.
   }

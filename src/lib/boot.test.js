@@ -15,6 +15,7 @@ const { bootSettings, scheduleAppearanceSave, getSettings, flushAllWriters, cont
   await import('./settings/index.js');
 const { themeState, setTheme, toggleMode } = await import('./theme/index.js');
 const { localeState, setLocale } = await import('./i18n/locale.js');
+const { tickerSettings } = await import('./tickerSettings/index.js');
 
 const saves = () => sent.filter((c) => c.cmd === 'save_settings').map((c) => c.args.settings);
 
@@ -33,6 +34,7 @@ describe('boot', () => {
       language: 'de',
       contentWidgets: { weather: { city: 'Basel' }, news: 7 },
       widgets: { count: 0, items: [] },
+      ticker: { enabled: true, position: 'top', speed: 5 },
     });
     await bootSettings();
     expect([themeState.id, themeState.mode, localeState.id]).toEqual(['alcudia', 'light', 'de']);
@@ -41,6 +43,7 @@ describe('boot', () => {
     expect(getSettings().widgets).toEqual({ count: 0, items: [] });
     expect(contentWidgetsState.weather.city).toBe('Basel');
     expect(contentWidgetsState.news.country).toBe('ch');
+    expect([tickerSettings.enabled, tickerSettings.position, tickerSettings.speed]).toEqual([true, 'top', 20]);
     await vi.advanceTimersByTimeAsync(1000);
     expect(saves()).toEqual([]);
   });

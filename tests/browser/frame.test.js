@@ -246,7 +246,7 @@ test('a side drawer opens at the right edge, keeps the focus and gives it back o
     await delay(300); // the slide-in
     const box = await drawer.boundingBox();
     assert.equal(Math.round(box.x + box.width), 1280);
-    assert.equal(Math.round(box.width), 560);
+    assert.equal(Math.round(box.width), 380, 'the configuration drawer is 380 px wide');
     assert.equal(Math.round(box.height), 800);
     const focusedInside = () => page.evaluate(() => document.querySelector('.drawer').contains(document.activeElement));
     assert.ok(await focusedInside(), 'the drawer takes the focus');

@@ -109,14 +109,18 @@ afterEachTest(() => {
   if (found.length) throw new Error(`the page reached for hosts outside the machine: ${found.join(', ')}`);
 });
 
-/** A headless chromium with a fresh profile; resolves with {context, close}. */
-export async function launchBrowser({ viewport = { width: 1280, height: 800 } } = {}) {
+/**
+ * A headless chromium with a fresh profile; resolves with {context, close}. `options` go to the
+ * browser context (e.g. timezoneId, locale).
+ */
+export async function launchBrowser({ viewport = { width: 1280, height: 800 }, options = {} } = {}) {
   const profile = await fsp.mkdtemp(path.join(os.tmpdir(), 'velmorant-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: chromiumArgs,
     viewport,
+    ...options,
   });
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
@@ -150,12 +154,30 @@ export function defaultCommands() {
 }
 
 /**
+ * A settings file behind the bridge double: `commands` answer load_settings from `doc` and merge
+ * every save_settings patch into it, as the core does.
+ */
+export function settingsFile(initial = {}) {
+  const file = { doc: structuredClone(initial) };
+  file.commands = {
+    load_settings: () => structuredClone(file.doc),
+    save_settings: ({ settings }) => {
+      Object.assign(file.doc, structuredClone(settings));
+      return null;
+    },
+  };
+  return file;
+}
+
+/**
  * Serves dist/, launches chromium and opens the interface with the bridge double installed.
  * Options: commands (merged over defaultCommands), storage (local-storage entries set before the
  * page's own scripts run), init (a function run in the page before its own scripts, e.g. to
  * install observers), viewport, wait (a selector to wait for; default none), root (a built
- * interface to serve instead of dist/), clock (install the page's fake clock: true or its
- * options, so that a test can move time on with page.clock).
+ * interface to serve instead of dist/), browser (options of the browser context, such as
+ * timezoneId), clock (install the page's fake clock: true or its options, so that a test can
+ * move time on with page.clock), setup (an async function given the page before it opens,
+ * e.g. to hold back a route).
  */
 export async function openApp({
   commands = {},
@@ -164,10 +186,12 @@ export async function openApp({
   viewport,
   wait,
   root = distDir,
+  browser: browserOptions,
   clock,
+  setup,
 } = {}) {
   const server = await startServer(root);
-  const browser = await launchBrowser({ viewport });
+  const browser = await launchBrowser({ viewport, options: browserOptions });
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const app = {
     page,
@@ -209,6 +233,7 @@ export async function openApp({
   }, storage);
   if (init) await page.addInitScript(init);
   if (clock) await page.clock.install(clock === true ? {} : clock);
+  if (setup) await setup(page);
 
   await page.goto(server.url);
   if (wait) await page.waitForSelector(wait);

@@ -5,6 +5,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp } from './harness.js';
 import { buildWallPage } from './wall/build.js';
+import { openConfig, openEntry, saveEntry, entry, closeDrawer } from './ui.js';
 
 let root;
 before(async () => {
@@ -25,17 +26,14 @@ async function openMeter(start, widget = {}) {
   const app = await openApp({
     root,
     commands: {
-      load_settings: { dashboardSeeded: true },
+      load_settings: { dashboardSeeded: true, widgets: { items: [{ id: 'w1', kind: 'levelmeter', ...widget }] } },
+      list_audio_inputs: [{ name: 'Monitor of TestSink', default: true }],
       start_levelmeter: start,
       stop_levelmeter: null,
       reset_levelmeter: null,
     },
     wait: '.dashboard-dock',
   });
-  await app.page.evaluate((patch) => {
-    window.__wall.addWidget('levelmeter');
-    window.__wall.updateWidget('w1', patch);
-  }, widget);
   await app.page.waitForSelector('.levelmeter-widget');
   return app;
 }
@@ -81,10 +79,15 @@ test('a live meter subscribes, starts the default input, shows frames and stall 
     assert.equal((await values(app))[1], `${NBSP}${NBSP}—${NBSP}${NBSP}`);
 
     // Another device starts again with its name; the generator stops live capture and ignores frames.
-    await app.page.evaluate(() => window.__wall.updateWidget('w1', { audioDeviceId: 'Monitor of TestSink' }));
+    await openConfig(app.page);
+    await openEntry(app.page, 'w1');
+    await entry(app.page, 'w1').getByLabel('Sound card').selectOption('Monitor of TestSink');
+    await saveEntry(app.page, 'w1');
+    await closeDrawer(app.page);
     await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'start_levelmeter').length === 2);
     assert.equal(app.callsOf('start_levelmeter')[1].args.device, 'Monitor of TestSink');
     const stops = app.callsOf('stop_levelmeter').length;
+    // The test generator has no control in the interface: it is switched on in the stored record.
     await app.page.evaluate(() => window.__wall.updateWidget('w1', { audioSource: 'generator' }));
     await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'stop_levelmeter').length === stops + 1);
     await app.send(event, frame(0.01, { stalled: 'ignored' }));
@@ -120,7 +123,9 @@ test('a meter destroyed while its start is pending stops the worker once the sta
   const app = await openMeter(() => new Promise((resolve) => (answer = resolve)));
   try {
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
-    await app.page.evaluate(() => window.__wall.removeWidget('w1'));
+    await openConfig(app.page);
+    await entry(app.page, 'w1').locator('.cfg-trash').click();
+    await closeDrawer(app.page);
     await app.page.waitForSelector('.levelmeter-widget', { state: 'detached' });
     const before = app.callsOf('stop_levelmeter').length;
     answer(null);

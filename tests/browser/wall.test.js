@@ -1,37 +1,16 @@
 // The wall in chromium: the docking grid restoring and saving its layout, widgets of every kind,
-// tab drags, presets, and stored documents of any shape. The page is the real interface plus a
-// handle on the wall's operations (tests/browser/wall), since the drawer and the preset menu that
-// call them are built separately.
-import { test, before } from 'node:test';
+// tab drags, presets, and stored documents of any shape. The page is the real interface plus
+// handles on what the tests observe (tests/browser/wall); widgets and presets are made through
+// the configuration drawer and the preset menu.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { isDeepStrictEqual } from 'node:util';
-import { openApp } from './harness.js';
-import { buildWallPage } from './wall/build.js';
-
-let root;
-before(async () => {
-  root = await buildWallPage();
-});
+import { settingsFile } from './harness.js';
+import { openWall, faults } from './wall/helpers.js';
+import { addWidgets, openConfig, openEntry, saveEntry, entry, closeDrawer, removeAllWidgets, savePresetAs, showTab, presetMenuEntry, openPresetMenu } from './ui.js';
 
 const kinds = ['html', 'rss', 'video', 'weather', 'news', 'clock', 'levelmeter', 'notes', 'file'];
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** A settings file behind the bridge double: load_settings reads it, save_settings merges into it. */
-function settingsFile(initial = {}) {
-  const file = { doc: structuredClone(initial) };
-  file.commands = {
-    load_settings: () => structuredClone(file.doc),
-    save_settings: ({ settings }) => {
-      Object.assign(file.doc, structuredClone(settings));
-      return null;
-    },
-  };
-  return file;
-}
-
-async function openWall(file, options = {}) {
-  return openApp({ root, commands: file.commands, wait: '.dashboard-dock', ...options });
-}
 
 /** The tab titles of every tab group, in the grid's order. */
 const tabGroups = (page) =>
@@ -50,14 +29,6 @@ async function savedAfter(app, key, since = 0) {
   );
   return app.calls.slice(since).filter((c) => c.cmd === 'save_settings' && key in c.args.settings).at(-1)
     .args.settings[key];
-}
-
-/** Browser errors and console errors that point at the interface (a missing favicon does not). */
-function faults(app) {
-  const consoleErrors = app.console.filter(
-    (c) => c.type === 'error' && !c.text.includes('Failed to load resource'),
-  );
-  return [...app.errors.map(String), ...consoleErrors.map((c) => c.text)];
 }
 
 test('a first start shows the demo wall in its layout and remembers that it was seeded', async () => {
@@ -95,10 +66,12 @@ test('widgets of every kind get a panel with their tab, placeholder and actions'
     assert.match(emptyText, /No widgets yet\. Add one above\./);
     assert.match(emptyText, /Add Widgets/);
     const since = app.calls.length;
-    await app.page.evaluate((list) => {
-      for (const kind of list) window.__wall.addWidget(kind);
-      window.__wall.updateWidget('w4', { city: ' ' });
-    }, kinds);
+    await addWidgets(app.page, kinds);
+    await openConfig(app.page);
+    await openEntry(app.page, 'w4');
+    await entry(app.page, 'w4').getByLabel('City', { exact: true }).fill(' ');
+    await saveEntry(app.page, 'w4');
+    await closeDrawer(app.page);
     await app.page.waitForFunction(() => document.querySelectorAll('.dv-widget-body').length === 9);
     assert.equal(await app.page.$('.empty-wall'), null);
     const bodies = await app.page.$$eval('.dv-widget-body .kind-placeholder', (els) =>
@@ -120,7 +93,12 @@ test('widgets of every kind get a panel with their tab, placeholder and actions'
       };
     });
     assert.deepEqual(strokes, { width: '1.5px', on: Array(6).fill(true), off: Array(6).fill(false) });
-    // Added to an empty grid all at once, they make the default grid: three by three.
+    // Added one by one, each gets a group of its own; the reset lays them out in the default
+    // grid: three by three.
+    await openConfig(app.page);
+    await showTab(app.page, 'Layout');
+    await app.page.getByRole('button', { name: 'Reset layout' }).click();
+    await closeDrawer(app.page);
     const groups = await tabGroups(app.page);
     assert.equal(groups.length, 9);
     assert.deepEqual(groups.flat().sort(), [
@@ -156,9 +134,7 @@ test('widgets of every kind get a panel with their tab, placeholder and actions'
     const layout = await savedAfter(app, 'dashboardLayout', since);
     assert.deepEqual(Object.keys(layout.panels).sort(), widgets.items.map((w) => w.id).sort());
     // Removing the last widget brings the empty view back.
-    await app.page.evaluate(() => {
-      for (const w of window.__wall.widgetStore.items) window.__wall.removeWidget(w.id);
-    });
+    await removeAllWidgets(app.page);
     await app.page.waitForSelector('.empty-wall');
     assert.equal(await app.page.$$eval('.dv-widget-body', (els) => els.length), 0);
     assert.deepEqual(faults(app), []);
@@ -243,9 +219,7 @@ test('presets: create, empty screen, apply, startup preset and delete', async ()
   const file = settingsFile({ dashboardSeeded: true });
   const app = await openWall(file);
   try {
-    await app.page.evaluate(() => {
-      for (const kind of ['clock', 'notes', 'file', 'levelmeter', 'rss']) window.__wall.addWidget(kind);
-    });
+    await addWidgets(app.page, ['clock', 'notes', 'file', 'levelmeter', 'rss']);
     await app.page.waitForFunction(() => document.querySelectorAll('.dv-tab').length === 5);
     await app.page.locator('.dv-tab', { hasText: 'Notes 2' }).dragTo(
       app.page.locator('.dv-tab', { hasText: 'Clock Zurich' }),
@@ -253,29 +227,32 @@ test('presets: create, empty screen, apply, startup preset and delete', async ()
     const arranged = await tabGroups(app.page);
     assert.equal(arranged.length, 4);
 
-    const created = await app.page.evaluate(() => window.__wall.createPreset('  Morning show '));
-    assert.deepEqual(created, { ok: true });
-    const refused = await app.page.evaluate(() => window.__wall.createPreset('morning SHOW'));
-    assert.deepEqual(refused, { ok: false, error: 'Ein Preset mit dem Namen "morning SHOW" existiert bereits.' });
+    await savePresetAs(app.page, '  Morning show ');
+    await app.page.waitForSelector('.bottombar .badge:text("Morning show")');
+    await savePresetAs(app.page, 'morning SHOW');
+    assert.equal(
+      await app.page.textContent('.save-as .error'),
+      'Ein Preset mit dem Namen "morning SHOW" existiert bereits.',
+    );
+    await app.page.keyboard.press('Escape');
     const presets = await savedAfter(app, 'dashboardPresets');
     assert.equal(presets[0].name, 'Morning show');
     const id = presets[0].id;
 
-    await app.page.evaluate(() => window.__wall.newEmptyScreen());
+    await presetMenuEntry(app.page, 'New Empty Screen');
     await app.page.waitForSelector('.empty-wall');
     assert.equal(await app.page.evaluate(() => window.__wall.presetStore.currentPresetId), null);
 
-    assert.equal(await app.page.evaluate((pid) => window.__wall.applyPreset(pid), id), true);
+    await presetMenuEntry(app.page, 'Morning show');
     await app.page.waitForFunction(() => document.querySelectorAll('.dv-tab').length === 5);
     assert.deepEqual(await tabGroups(app.page), arranged);
 
     // Marked for start-up, the preset opens instead of whatever the wall held last.
-    await app.page.evaluate((pid) => {
-      window.__wall.setStartupPreset(pid);
-      window.__wall.newEmptyScreen();
-    }, id);
+    await openPresetMenu(app.page);
+    await app.page.getByRole('button', { name: 'Startup Morning show' }).click();
+    await app.page.getByRole('menuitem', { name: 'New Empty Screen' }).click();
     await app.page.waitForSelector('.empty-wall');
-    await app.page.evaluate(() => window.__wall.addWidget('weather'));
+    await addWidgets(app.page, ['weather']);
     await app.waitForCalls(() => file.doc.widgets?.count === 1);
     await app.page.reload();
     await app.page.waitForSelector('.dv-widget-body');
@@ -283,7 +260,9 @@ test('presets: create, empty screen, apply, startup preset and delete', async ()
     assert.equal(await app.page.evaluate(() => window.__wall.presetStore.currentPresetId), id);
 
     const since = app.calls.length;
-    await app.page.evaluate((pid) => window.__wall.deletePreset(pid), id);
+    app.page.once('dialog', (d) => d.accept());
+    await openPresetMenu(app.page);
+    await app.page.getByRole('button', { name: 'Delete Morning show' }).click();
     assert.deepEqual(await savedAfter(app, 'dashboardPresets', since), []);
     assert.equal(file.doc.dashboardStartupPresetId, null);
     assert.equal(file.doc.dashboardCurrentPresetId, null);
@@ -373,7 +352,7 @@ test('a preset with a broken layout applies as the default grid of its widgets',
   });
   const app = await openWall(file);
   try {
-    await app.page.evaluate(() => window.__wall.applyPreset('p1'));
+    await presetMenuEntry(app.page, 'Broken');
     await app.page.waitForFunction(() => document.querySelectorAll('.dv-tab').length === 5);
     // Five widgets: three columns, w4 under w1 and w5 under w2.
     const boxes = await app.page.$$eval('.dv-groupview', (groups) =>
@@ -491,7 +470,7 @@ test('the grid follows the light and dark mode, in the colours of the theme', as
     assert.equal(c.strip, c.card);
     await app.page.waitForSelector('.splash', { state: 'detached' });
     await app.screenshot('wall-light');
-    await app.page.evaluate(() => window.__wall.toggleMode());
+    await app.page.click('#zr-topbar .mode');
     await app.page.waitForFunction(() =>
       document.querySelector('.dock-grid > *').className.includes('dockview-theme-dark'),
     );

@@ -140,6 +140,34 @@ export function xdotool(display, ...args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
 }
 
+/**
+ * Types `path` into the open GTK file chooser titled `title` and accepts it, until `done` holds.
+ * Under load the chooser takes its focus late and the first keys can go nowhere, so it is brought
+ * to the front before each try; once it has closed, nothing more is typed.
+ */
+export async function chooseFile(display, title, path, done) {
+  for (let attempt = 1; ; attempt++) {
+    const [id] = visibleWindows(display, `^${title}$`);
+    if (id) {
+      try {
+        xdotool(display, 'windowactivate', '--sync', id);
+      } catch {}
+      await sleep(200);
+      xdotool(display, 'key', 'ctrl+l');
+      await sleep(300);
+      xdotool(display, 'key', 'ctrl+a');
+      xdotool(display, 'type', '--delay', '15', path);
+      await sleep(300);
+      xdotool(display, 'key', 'Return');
+    }
+    try {
+      return await waitFor(done, { timeout: id && attempt < 3 ? 6000 : 20000, what: 'the chosen path' });
+    } catch (e) {
+      if (!id || attempt >= 3) throw e;
+    }
+  }
+}
+
 /** Asks the window manager to close the window, as the title bar's close button does. */
 export function requestClose(display, title = 'Dashboard') {
   execFileSync('wmctrl', ['-F', '-c', title], { env: { ...process.env, DISPLAY: display } });

@@ -1,8 +1,9 @@
 // The real program: its main view serves the program's own page alone. Frames of other pages
-// inside it, sandboxed or not, reach no command, and the page cannot be navigated away.
+// inside it, sandboxed or not, reach no command, the page cannot be navigated away, and it comes
+// back by itself when its web process ends.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startDisplay, screenshot, sleep, visibleWindows, waitFor } from './app.js';
+import { colours, launch, startDisplay, screenshot, sleep, visibleWindows, waitFor, webProcesses } from './app.js';
 import { pageServer, html } from './webhost.js';
 
 const REFUSAL = '{"err":"commands are only served to the dashboard\'s own page"}';
@@ -81,5 +82,20 @@ test('the main view serves the program’s own page alone', async (t) => {
     }
     screenshot(x.display, 'main-view-stays.png');
     assert.equal(await app.invoke('app_version'), '35.1030');
+  });
+
+  await t.test('the page comes back when its web process ends', async () => {
+    await app.eval(`window.__beforeTheEnd = true`);
+    const [page] = webProcesses(app.child.pid);
+    assert.ok(page, 'the main view has a web process');
+    process.kill(page, 'SIGKILL');
+    await waitFor(async () => (await app.eval(`!window.__beforeTheEnd && !document.querySelector('.splash') && !!document.querySelector('.dock-grid')`, 2000).catch(() => false)) === true,
+      { timeout: 30000, what: 'the page loaded again with its wall' });
+    assert.equal(await app.invoke('app_version'), '35.1030');
+    assert.ok(!webProcesses(app.child.pid).includes(page));
+    await waitFor(() => colours(screenshot(x.display, 'main-view-back.png'), { y: 50, height: 700 }) > 20, {
+      step: 250,
+      what: 'the wall painted again',
+    });
   });
 });

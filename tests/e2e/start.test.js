@@ -60,7 +60,7 @@ test('the first frames of a start', { timeout: 120000 }, async (t) => {
     const rect = (text) => [...document.querySelectorAll('.dv-widget-body')]
       .find((b) => b.textContent.includes(text)).getBoundingClientRect();
     const page = rect('Studio');
-    const clock = rect('Clock');
+    const clock = document.querySelector('.dv-widget-body:has([data-widget="w2"])').getBoundingClientRect();
     return { inner: innerHeight, page: [page.left + page.width / 2, page.top + page.height / 2],
       ground: [clock.left + 8, clock.top + 8] };
   })()`);

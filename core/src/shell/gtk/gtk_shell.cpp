@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "shell/gtk/gtk_state.h"
+#include "shell/gtk/view_settings.h"
 
 namespace velmorant::shell {
 namespace fs = std::filesystem;
@@ -165,8 +166,10 @@ void create_window(State& s, const WindowConfig& cfg) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   gtk::install_bridge(s, content);
-  GtkWidget* view = GTK_WIDGET(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "user-content-manager", content, nullptr));
+  WebKitSettings* settings = new_view_settings(ViewRole::interface);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "settings", settings,
+                                            "user-content-manager", content, nullptr));
+  g_object_unref(settings);
   g_object_unref(content);
   gtk_container_add(GTK_CONTAINER(w.overlay), view);
   gtk::install_child_placement(w);
@@ -202,6 +205,7 @@ void create_window(State& s, const WindowConfig& cfg) {
   }
   s.windows[cfg.label] = w;
   std::string page = std::string(ORIGIN) + (cfg.page.empty() ? "/index.html" : cfg.page);
+  gtk::watch_main_view(WEBKIT_WEB_VIEW(view), page);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page.c_str());
   if (cfg.visible) gtk_widget_show(w.window);
 }

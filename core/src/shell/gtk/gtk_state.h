@@ -118,5 +118,7 @@ void stop_watching_top_edge(Window& w);
 // Child views sharing web processes, and their renewal when one ends (gtk_web_processes.cpp).
 WebKitWebView* new_child_view(State& s, Webview& v);
 void watch_web_process(State& s, Webview& v);
+// Loads the dashboard's page again whenever the main view's web process ends.
+void watch_main_view(WebKitWebView* view, const std::string& page);
 
 }  // namespace velmorant::shell::gtk

@@ -10,6 +10,10 @@
 // shows). A view whose
 // process ends again before its page has loaded is left as it is, so that a page that brings its
 // process down cannot do so in a loop.
+//
+// When the main view's own process ends, the dashboard's page is loaded again: a wall left
+// running for weeks comes back by itself. A page that ends its process again at once is loaded
+// again only after a pause, so that it cannot spin.
 #include "lib/log.h"
 #include "shell/gtk/gtk_state.h"
 
@@ -110,7 +114,39 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event == WEBKIT_LOAD_FINISHED) v->loaded_since_renewal = true;
 }
 
+struct MainView {
+  std::string page;
+  gint64 last_load = 0;  // monotonic µs
+};
+
+constexpr gint64 RELOAD_PAUSE_US = 10 * G_USEC_PER_SEC;
+
+void on_main_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* m = static_cast<MainView*>(data);
+  gint64 now = g_get_monotonic_time();
+  guint delay_ms = now - m->last_load < RELOAD_PAUSE_US ? RELOAD_PAUSE_US / 1000 : 0;
+  log::warn(TARGET, std::string("the dashboard's page: its web process ") + reason_text(reason) +
+                        "; loading it again" + (delay_ms ? " in 10 s" : ""));
+  g_object_ref(view);
+  g_timeout_add(delay_ms, [](gpointer v) -> gboolean {
+    auto* view = WEBKIT_WEB_VIEW(v);
+    auto* m = static_cast<MainView*>(g_object_get_data(G_OBJECT(view), "velmorant-main-view"));
+    if (m) {
+      m->last_load = g_get_monotonic_time();
+      webkit_web_view_load_uri(view, m->page.c_str());
+    }
+    g_object_unref(view);
+    return G_SOURCE_REMOVE;
+  }, view);
+}
+
 }  // namespace
+
+void watch_main_view(WebKitWebView* view, const std::string& page) {
+  auto* m = new MainView{page, g_get_monotonic_time()};
+  g_object_set_data_full(G_OBJECT(view), "velmorant-main-view", m, [](gpointer p) { delete static_cast<MainView*>(p); });
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_main_terminated), m);
+}
 
 WebKitWebView* new_child_view(State& s, Webview& v) {
   auto [group, peer] = pick_group(s, v);

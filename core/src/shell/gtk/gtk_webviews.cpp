@@ -7,6 +7,7 @@
 
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/gtk_state.h"
+#include "shell/gtk/view_settings.h"
 
 namespace velmorant::shell::gtk {
 namespace {
@@ -128,7 +129,7 @@ void GtkShell::add_child_webview(const std::string& window_label, const ChildVie
     webkit_user_content_manager_add_script(v.content, us);
     webkit_user_script_unref(us);
   }
-  v.settings = webkit_settings_new();
+  v.settings = gtk::new_view_settings(gtk::ViewRole::page);
   if (!spec.user_agent.empty()) webkit_settings_set_user_agent(v.settings, spec.user_agent.c_str());
   webkit_settings_set_enable_developer_extras(v.settings, FALSE);
   v.view = gtk::new_child_view(*s_, v);

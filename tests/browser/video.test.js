@@ -1,0 +1,194 @@
+// The video widget in chromium on streams that ffmpeg makes at test time and a server on
+// 127.0.0.1 serves: which player each address gets (and which module is fetched for it), playback
+// of every kind, the MPEG-TS reconnection and an HLS source that is down at the start.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { settingsFile } from './harness.js';
+import { openWall, faults, deferred } from './wall/helpers.js';
+import { makeMedia, mediaServer, freePort } from '../support/media.js';
+import { colours } from '../e2e/app.js';
+
+let media;
+let server;
+before(async () => {
+  media = await makeMedia();
+  server = await mediaServer(media.dir);
+});
+after(async () => {
+  await server?.stop();
+  media?.remove();
+});
+
+const inWidget = (id, selector = '') => `[data-widget="${id}"] ${selector}`;
+const video = (id, url) => ({ id, kind: 'video', url });
+const wall = (items) => settingsFile({ dashboardSeeded: true, widgets: { count: items.length, items } });
+
+/** Status, overlay text, source and playing position of a video widget. */
+function videoView(page, id) {
+  return page.$eval(inWidget(id), (root) => {
+    const el = root.querySelector('video');
+    return {
+      status: root.dataset.status,
+      overlay: root.querySelector('.layer')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
+      src: el.getAttribute('src'),
+      blob: el.currentSrc.startsWith('blob:'),
+      time: el.currentTime,
+      box: (({ x, y, width, height }) => ({ x, y, width, height }))(root.getBoundingClientRect()),
+    };
+  });
+}
+
+const waitStatus = (page, id, status, timeout = 20000) =>
+  page.waitForFunction(([sel, s]) => document.querySelector(sel)?.dataset.status === s, [inWidget(id), status], { timeout });
+
+/** Waits until the widget plays and its position moves on by at least a second over 1.5 s. */
+async function assertAdvancing(page, id) {
+  await waitStatus(page, id, 'playing');
+  const start = (await videoView(page, id)).time;
+  await new Promise((r) => setTimeout(r, 1500));
+  const end = (await videoView(page, id)).time;
+  assert.ok(end - start >= 1, `${id}: currentTime ${start} → ${end}`);
+}
+
+test('each address gets its player, and only the module it needs is fetched', async (t) => {
+  const cases = [
+    ['an .M3U8 address in capitals', server.url('/HLS/INDEX.M3U8'), 'hls'],
+    ['an .m3u8 address with a query', server.url('/hls/index.m3u8?token=a.mp4'), 'hls'],
+    ['an .mp4 file', server.url('/clip.mp4'), 'file'],
+    ['a .webm file', server.url('/clip.webm'), 'file'],
+    ['an .ogg file', server.url('/clip.ogg?x=.m3u8'), 'file'],
+    ['a bare address', server.url('/live'), 'mpegts'],
+    ['an address that is no URL', 'clip.MP4#t=1', 'file'],
+    ['an rtsp:// address', 'rtsp://127.0.0.1:8554/cam', 'rtsp'],
+  ];
+  const file = wall([video('w1', '')]);
+  const app = await openWall(file);
+  const modules = [];
+  app.page.on('request', (r) => {
+    const m = /\/assets\/(hls|mpegts)-[^/]*\.js$/.exec(new URL(r.url()).pathname);
+    if (m) modules.push(m[1]);
+  });
+  try {
+    await app.page.waitForSelector(inWidget('w1', '.empty'));
+    assert.equal(await app.page.textContent(inWidget('w1', '.empty')).then((s) => s.replace(/\s+/g, ' ').trim()),
+      'No video stream configured Open the Configuration drawer to set a stream URL (.m3u8, MPEG-TS, MP4).');
+    assert.deepEqual(modules, [], 'no player module for an empty address');
+    for (const [name, url, kind] of cases) {
+      await t.test(name, async () => {
+        file.doc.widgets.items[0].url = url;
+        modules.length = 0;
+        await app.page.reload();
+        await app.page.waitForSelector(inWidget('w1'));
+        if (kind === 'hls' || kind === 'mpegts') {
+          await app.page.waitForFunction((sel) => document.querySelector(sel).currentSrc.startsWith('blob:'), inWidget('w1', 'video'));
+          assert.deepEqual(modules, [kind]);
+        } else if (kind === 'file') {
+          await app.page.waitForFunction((sel) => document.querySelector(sel).getAttribute('src'), inWidget('w1', 'video'));
+          assert.equal((await videoView(app.page, 'w1')).src, url);
+          assert.deepEqual(modules, []);
+        } else {
+          await waitStatus(app.page, 'w1', 'error');
+          const view = await videoView(app.page, 'w1');
+          assert.equal(view.overlay, 'Video playback failed RTSP streams cannot be played directly in browser. Retry');
+          assert.equal(view.src, null);
+          assert.deepEqual(modules, []);
+        }
+      });
+    }
+  } finally {
+    await app.close();
+  }
+});
+
+test('an address changed while its player module loads: that attempt ends silently', async () => {
+  const gate = deferred();
+  const app = await openWall(wall([video('w1', server.url('/live.ts?first'))]), {
+    setup: (page) =>
+      page.route(/\/assets\/mpegts-[^/]*\.js$/, async (route) => {
+        await gate.promise;
+        await route.continue();
+      }),
+  });
+  try {
+    await waitStatus(app.page, 'w1', 'loading');
+    assert.equal((await videoView(app.page, 'w1')).overlay, 'Connecting video stream…');
+    await app.page.evaluate((url) => window.__wall.updateWidget('w1', { url }), server.url('/clip.mp4'));
+    await assertAdvancing(app.page, 'w1');
+    gate.resolve();
+    await app.page.waitForResponse(/\/assets\/mpegts-/);
+    await new Promise((r) => setTimeout(r, 1000));
+    const view = await videoView(app.page, 'w1');
+    assert.deepEqual([view.status, view.src, view.blob], ['playing', server.url('/clip.mp4'), false]);
+    assert.equal(server.requests.some((r) => r.path === '/live.ts'), false, 'the first address was never asked for');
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('MP4, WebM, HLS and live MPEG-TS play on the wall', async () => {
+  const items = [
+    video('w1', server.url('/clip.mp4')),
+    video('w2', server.url('/clip.webm')),
+    video('w3', server.url('/hls/index.m3u8')),
+    video('w4', server.url('/live.ts')),
+  ];
+  const app = await openWall(wall(items));
+  try {
+    for (const { id } of items) await assertAdvancing(app.page, id);
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    const shot = await app.screenshot('video-wall');
+    for (const { id } of items) {
+      const { box } = await videoView(app.page, id);
+      const region = { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) };
+      assert.ok(colours(shot, region) > 50, `${id} shows a picture`);
+    }
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a live MPEG-TS stream whose server stops reconnects and plays again once it is back', async () => {
+  const live = await mediaServer(media.dir);
+  let restarted = null;
+  const app = await openWall(wall([video('w1', live.url('/live.ts'))]));
+  try {
+    await assertAdvancing(app.page, 'w1');
+    await live.stop();
+    await waitStatus(app.page, 'w1', 'error');
+    const overlay = (await videoView(app.page, 'w1')).overlay;
+    assert.match(overlay, /^Video playback failed MPEG-TS reconnecting\.\.\. \(.+\) Retry$/);
+    await app.screenshot('video-reconnecting');
+    restarted = await mediaServer(media.dir, { port: live.port });
+    await assertAdvancing(app.page, 'w1');
+  } finally {
+    await app.close();
+    await restarted?.stop();
+  }
+});
+
+test('an HLS source that is down at the start is asked for again and plays once it is up', async () => {
+  const port = await freePort();
+  let late = null;
+  const app = await openWall(wall([video('w1', `http://127.0.0.1:${port}/hls/index.m3u8`)]));
+  try {
+    await waitStatus(app.page, 'w1', 'error');
+    assert.match((await videoView(app.page, 'w1')).overlay, /^Video playback failed HLS error: manifestLoadError Retry$/);
+    late = await mediaServer(media.dir, { port });
+    await assertAdvancing(app.page, 'w1');
+    assert.ok(late.requests.some((r) => r.path === '/hls/index.m3u8'));
+
+    // Retry sets the playback up anew: the playlist is asked for again.
+    const asked = late.requests.filter((r) => r.path === '/hls/index.m3u8').length;
+    await app.page.$eval(inWidget('w1', 'video'), (el) => el.dispatchEvent(new Event('error')));
+    await waitStatus(app.page, 'w1', 'error');
+    assert.equal((await videoView(app.page, 'w1')).overlay, 'Video playback failed Playback error Retry');
+    await app.page.click(inWidget('w1', 'button'));
+    await assertAdvancing(app.page, 'w1');
+    assert.equal(late.requests.filter((r) => r.path === '/hls/index.m3u8').length, asked + 1);
+  } finally {
+    await app.close();
+    await late?.stop();
+  }
+});

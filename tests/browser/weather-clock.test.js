@@ -1,0 +1,312 @@
+// The weather and clock widgets in chromium: the weather answered by the bridge double, the
+// clock on Playwright's fake clock under chosen browser time zones.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { settingsFile } from './harness.js';
+import { openWall, faults, fakeClock, pause, deferred } from './wall/helpers.js';
+
+const settle = () => new Promise((r) => setTimeout(r, 150));
+const inWidget = (id, selector = '') => `[data-widget="${id}"] ${selector}`;
+const wall = (items, extra = {}) => settingsFile({ dashboardSeeded: true, widgets: { count: items.length, items }, ...extra });
+const weatherCalls = (app) => app.callsOf('fetch_weather');
+
+/** A seven-day answer starting on Wednesday 1 May 2024. */
+function forecast(location, { temperature = 21.4, codes = [0, 1, 2, 3, 45, 61, 95] } = {}) {
+  return {
+    location,
+    current: {
+      temperature,
+      humidity: 55,
+      apparent_temperature: 19.6,
+      weather_code: 3,
+      is_day: true,
+      wind_speed: 9.4,
+      wind_direction: 250,
+      precipitation: 0,
+    },
+    daily: codes.map((code, i) => ({
+      date: `2024-05-0${i + 1}`,
+      weather_code: code,
+      temp_max: 18.5 + i,
+      temp_min: i === 6 ? null : 7.2 + i,
+      precipitation_sum: 0,
+      precipitation_probability: 10,
+      wind_speed_max: 12,
+    })),
+  };
+}
+
+function weatherView(page, id) {
+  return page.$eval(inWidget(id), (root) => ({
+    note: root.querySelector('.note')?.textContent.trim() ?? null,
+    noteColour: root.querySelector('.note') && getComputedStyle(root.querySelector('.note')).color,
+    location: root.querySelector('.location')?.textContent.trim() ?? null,
+    temperature: root.querySelector('.temperature')?.textContent.trim() ?? null,
+    details: [...root.querySelectorAll('.details span')].map((s) => s.textContent.trim()),
+    days: [...root.querySelectorAll('.day')].map((d) => [
+      d.querySelector('.day-name').textContent.trim(),
+      d.querySelector('.weather-icon').dataset.icon,
+      d.querySelector('.day-temps').textContent.trim(),
+    ]),
+    titles: [...root.querySelectorAll('.day-name')].map((n) => n.getAttribute('title')),
+  }));
+}
+
+/** Narrows a weather widget to `width` CSS pixels. */
+const setWidth = (page, id, width) =>
+  page.$eval(inWidget(id), (el, w) => Object.assign(el.style, { right: 'auto', width: `${w}px` }), width);
+
+test('weather: cards by width, both units, day names by their own date under any time zone', async (t) => {
+  for (const timezoneId of ['Pacific/Kiritimati', 'Pacific/Pago_Pago']) {
+    await t.test(timezoneId, async () => {
+      const items = [
+        { id: 'w1', kind: 'weather', city: 'Bern' },
+        { id: 'w2', kind: 'weather', city: 'Denver', tempUnit: 'fahrenheit' },
+      ];
+      const app = await openWall(wall(items), {
+        commands: { fetch_weather: ({ city }) => forecast(city) },
+        browser: { timezoneId },
+      });
+      try {
+        await app.page.waitForSelector(inWidget('w2', '.day'));
+        const celsius = await weatherView(app.page, 'w1');
+        assert.equal(celsius.location, 'Bern');
+        assert.equal(celsius.temperature, '21°');
+        assert.deepEqual(celsius.details, ['Feels like 20°', 'Humidity 55%', 'Wind 9.4 km/h']);
+        const fahrenheit = await weatherView(app.page, 'w2');
+        assert.equal(fahrenheit.temperature, '71°');
+        assert.deepEqual(fahrenheit.details, ['Feels like 67°', 'Humidity 55%', 'Wind 9.4 km/h']);
+        for (const [width, cards] of [[100, 1], [600, 6], [1000, 7]]) {
+          await setWidth(app.page, 'w1', width);
+          await app.page.waitForFunction(
+            ([sel, n]) => document.querySelectorAll(sel).length === n,
+            [inWidget('w1', '.day'), cards],
+          );
+        }
+        const { days, titles } = await weatherView(app.page, 'w1');
+        assert.deepEqual(days, [
+          ['Wednesday', 'clear', '19° / 7°'],
+          ['Thursday', 'mostlyClear', '20° / 8°'],
+          ['Friday', 'partlyCloudy', '21° / 9°'],
+          ['Saturday', 'overcast', '22° / 10°'],
+          ['Sunday', 'fog', '23° / 11°'],
+          ['Monday', 'rain', '24° / 12°'],
+          ['Tuesday', 'thunder', '25° / —°'],
+        ]);
+        assert.deepEqual(titles, days.map(([name]) => name));
+        assert.deepEqual((await weatherView(app.page, 'w2')).days[0], ['Wednesday', 'clear', '65° / 45°']);
+        assert.deepEqual(faults(app), []);
+      } finally {
+        await app.close();
+      }
+    });
+  }
+});
+
+test('weather in German, with the older section as the city fallback; screenshots dark and light', async () => {
+  const items = [
+    { id: 'w1', kind: 'weather', city: '' },
+    { id: 'w2', kind: 'weather', city: 'Zurich' },
+  ];
+  const app = await openWall(wall(items, { language: 'de', contentWidgets: { weather: { city: 'Basel', updateHours: 2 } } }), {
+    commands: { fetch_weather: ({ city }) => forecast(city, { codes: [51, 80, 71, 86, 99, 48, 4] }) },
+  });
+  try {
+    await app.page.waitForSelector(inWidget('w1', '.day'));
+    assert.deepEqual(weatherCalls(app).map((c) => c.args.city).sort(), ['Basel', 'Zurich']);
+    const view = await weatherView(app.page, 'w1');
+    assert.equal(view.location, 'Basel');
+    assert.deepEqual(view.days.map(([name, icon]) => [name, icon]).slice(0, 3), [
+      ['Mittwoch', 'drizzle'],
+      ['Donnerstag', 'showers'],
+      ['Freitag', 'snow'],
+    ]);
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await setWidth(app.page, 'w2', 1000);
+    await app.page.waitForFunction((sel) => document.querySelectorAll(sel).length === 7, inWidget('w2', '.day'));
+    const icons = (await weatherView(app.page, 'w2')).days.map(([, icon]) => icon);
+    assert.deepEqual(icons, ['drizzle', 'showers', 'snow', 'snow', 'thunder', 'fog', 'unknown']);
+    await app.screenshot('weather-dark');
+    await app.page.evaluate(() => window.__wall.toggleMode());
+    await app.screenshot('weather-light');
+  } finally {
+    await app.close();
+  }
+});
+
+test('weather: a failure after a success shows the error until the next success; one request per reload', async () => {
+  const answers = [
+    () => forecast('Bern'),
+    () => Promise.reject('No results found'),
+    () => forecast('Bern', { temperature: 3 }),
+  ];
+  const app = await openWall(wall([{ id: 'w1', kind: 'weather', city: 'Bern' }]), {
+    commands: { fetch_weather: () => (answers.shift() ?? (() => forecast('Bern', { temperature: 5 })))() },
+  });
+  const reload = () => app.page.locator('.dv-tab', { hasText: 'Weather 1' }).locator('[aria-label="Reload"]').click();
+  try {
+    await app.page.waitForSelector(inWidget('w1', '.temperature'));
+    assert.equal((await weatherView(app.page, 'w1')).temperature, '21°');
+    await reload();
+    await app.page.waitForSelector(inWidget('w1', '.note'));
+    const failed = await weatherView(app.page, 'w1');
+    assert.deepEqual([failed.note, failed.noteColour, failed.temperature], ['No results found', 'rgb(239, 68, 68)', null]);
+    await reload();
+    await app.page.waitForSelector(inWidget('w1', '.temperature'));
+    assert.equal((await weatherView(app.page, 'w1')).temperature, '3°');
+    for (let i = 0; i < 5; i++) await reload();
+    await app.waitForCalls(() => weatherCalls(app).length === 8);
+    await settle();
+    assert.equal(weatherCalls(app).length, 8);
+  } finally {
+    await app.close();
+  }
+});
+
+test('weather: a late answer for the city before is dropped; for the same city the last to arrive wins', async () => {
+  const pending = [];
+  const app = await openWall(wall([{ id: 'w1', kind: 'weather', city: 'Bern' }]), {
+    commands: {
+      fetch_weather: (args) => {
+        const answer = deferred();
+        pending.push({ args, answer });
+        return answer.promise;
+      },
+    },
+  });
+  const shown = async () => {
+    const v = await weatherView(app.page, 'w1');
+    return v.note ?? `${v.location} ${v.temperature}`;
+  };
+  try {
+    await app.waitForCalls(() => pending.length === 1);
+    assert.equal(await shown(), 'Loading…');
+    await app.page.evaluate(() => window.__wall.updateWidget('w1', { city: 'Basel' }));
+    await app.waitForCalls(() => pending.length === 2);
+    pending[1].answer.resolve(forecast('Basel', { temperature: 12 }));
+    await app.page.waitForSelector(inWidget('w1', '.temperature'));
+    pending[0].answer.reject('the old city failed late');
+    await settle();
+    assert.equal(await shown(), 'Basel 12°');
+
+    // Two reloads close together: both requests count, the answer that comes last is shown.
+    const reload = () => app.page.locator('.dv-tab', { hasText: 'Weather 1' }).locator('[aria-label="Reload"]').click();
+    await reload();
+    await reload();
+    await app.waitForCalls(() => pending.length === 4);
+    pending[3].answer.resolve(forecast('Basel', { temperature: 14 }));
+    await settle();
+    pending[2].answer.resolve(forecast('Basel', { temperature: 13 }));
+    await settle();
+    assert.equal(await shown(), 'Basel 13°');
+  } finally {
+    await app.close();
+  }
+});
+
+test('weather refresh period: the record, else the older section, else an hour; never under 3 minutes', async (t) => {
+  const cases = [
+    ['0.01 hours', 0.01, undefined, 3],
+    ['no value anywhere', undefined, undefined, 60],
+    ['the older section', undefined, 0.5, 30],
+    ['more hours than a timer holds', 1e6, undefined, null],
+  ];
+  for (const [name, hours, legacy, minutes] of cases) {
+    await t.test(name, async () => {
+      const extra = legacy === undefined ? {} : { contentWidgets: { weather: { updateHours: legacy } } };
+      const app = await openWall(wall([{ id: 'w1', kind: 'weather', city: 'Bern' }], extra), {
+        commands: { fetch_weather: () => forecast('Bern') },
+        clock: fakeClock(),
+      });
+      try {
+        await app.page.waitForSelector(inWidget('w1', '.temperature'));
+        await pause(app.page);
+        // Changing the period restarts the timer now.
+        await app.page.evaluate(() => window.__wall.updateWidget('w1', { updateHours: 24 }));
+        await app.page.evaluate((h) => window.__wall.updateWidget('w1', { updateHours: h }), hours ?? null);
+        await settle();
+        const before = weatherCalls(app).length;
+        await app.page.clock.runFor((minutes ?? 60) * 60_000 - 1000);
+        await settle();
+        assert.equal(weatherCalls(app).length, before);
+        if (minutes === null) return;
+        await app.page.clock.runFor(2000);
+        await app.waitForCalls(() => weatherCalls(app).length === before + 1);
+      } finally {
+        await app.close();
+      }
+    });
+  }
+});
+
+function clockView(page, id) {
+  return page.$eval(inWidget(id, 'svg'), (svg) => {
+    const texts = Object.fromEntries(
+      [...svg.querySelectorAll('text')].map((el) => [el.classList[0], { text: el.textContent, y: Number(el.getAttribute('y')) }]),
+    );
+    const dots = [...svg.querySelectorAll('circle')];
+    const time = svg.querySelector('.time');
+    return {
+      label: svg.getAttribute('aria-label').replace(/\s/gu, ' '),
+      texts,
+      period: [...svg.querySelectorAll('.period')].map((p) => p.textContent),
+      timeSize: getComputedStyle(time).fontSize,
+      lit: dots.filter((d) => d.classList.contains('lit')).map((d) => [Number(d.getAttribute('cx')).toFixed(2), Number(d.getAttribute('cy')).toFixed(2)]),
+      dots: dots.length,
+    };
+  });
+}
+
+test('clock: zones, formats, the lit dots at second 30, with and without a city', async () => {
+  const items = [
+    { id: 'w1', kind: 'clock', clockCity: 'Tokyo', clockTimezone: 'Asia/Tokyo', clockTimeFormat: 'app' },
+    { id: 'w2', kind: 'clock', clockCity: 'Nowhere', clockTimezone: 'Mars/Olympus_Mons', clockTimeFormat: 'system' },
+    { id: 'w3', kind: 'clock', clockCity: '', clockTimezone: 'Asia/Tokyo', clockTimeFormat: 'system' },
+    { id: 'w4', kind: 'clock', clockCity: ' ', clockTimezone: '', clockTimeFormat: 'app' },
+  ];
+  const app = await openWall(wall(items, { language: 'de' }), {
+    browser: { timezoneId: 'Europe/Zurich', locale: 'en-US' },
+    clock: fakeClock('2024-05-01T05:06:10Z'),
+  });
+  try {
+    await app.page.waitForSelector(inWidget('w4', 'svg'));
+    await app.page.clock.pauseAt(new Date('2024-05-01T05:06:30Z'));
+    await app.page.clock.runFor(500);
+    const [tokyo, unknown, system, local] = await Promise.all(['w1', 'w2', 'w3', 'w4'].map((id) => clockView(app.page, id)));
+
+    // Fixed 24-hour Tokyo time; weekday and date in the interface language.
+    assert.equal(tokyo.label, '14:06:30 — Mittwoch, 1. Mai 2024 Tokyo');
+    assert.deepEqual(
+      Object.fromEntries(Object.entries(tokyo.texts).map(([k, v]) => [k, [v.text, v.y]])),
+      { weekday: ['Mittwoch', 25], time: ['14:06:30', 45.5], date: ['1. Mai 2024', 61], city: ['Tokyo', 73] },
+    );
+    assert.equal(tokyo.timeSize, '13.5px');
+    // A zone the formatter does not know: local time, weekday and date.
+    assert.equal(unknown.label, '07:06:30 — Wednesday, May 1, 2024 Nowhere');
+    // The system's format with its day period in a smaller run.
+    assert.equal(system.label, '2:06:30 PM — Wednesday, May 1, 2024');
+    assert.deepEqual(system.period.map((p) => p.trim()), ['', 'PM']);
+    assert.equal(system.timeSize, '11.5px');
+    // Without a city the three lines move down and no city is drawn.
+    assert.deepEqual(
+      Object.fromEntries(Object.entries(system.texts).map(([k, v]) => [k, v.y])),
+      { weekday: 28, time: 48.5, date: 65 },
+    );
+    assert.equal(local.label, '07:06:30 — Mittwoch, 1. Mai 2024');
+
+    // Second 30: dots 0 to 30 of the outer ring and the hour dots at 0, 5, …, 30.
+    const ring = (r, seconds) =>
+      seconds.map((i) => [(50 + r * Math.sin((i * Math.PI) / 30)).toFixed(2), (50 - r * Math.cos((i * Math.PI) / 30)).toFixed(2)]);
+    const expected = [...ring(46, [...Array(31).keys()]), ...ring(41.5, [0, 5, 10, 15, 20, 25, 30])];
+    assert.equal(tokyo.dots, 72);
+    assert.deepEqual(tokyo.lit, expected);
+    assert.deepEqual(local.lit, expected);
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.screenshot('clock-dark');
+    await app.page.evaluate(() => window.__wall.toggleMode());
+    await app.screenshot('clock-light');
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});

@@ -1,0 +1,245 @@
+// The bars and the configuration drawer in the real program under Xvfb and openbox, worked with
+// xdotool as a user would: the AI server test against the core tests' loopback peer, the native
+// confirmation of a preset's deletion, the look picked in the top bar surviving a restart (also
+// without the web data folder), the language, fullscreen, and the GTK file chooser.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { createServer } from 'node:net';
+import { rmSync, existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { BUILD, chooseFile, launch, requestClose, screenshot, sleep, startDisplay, visibleWindows, waitFor, xdotool } from './app.js';
+import { messagesDe } from '../../src/lib/i18n/messages/de.js';
+
+const identifier = 'de.brenquista.velmorant.dashboard';
+const clockWall = {
+  dashboardSeeded: true,
+  widgets: { count: 1, items: [{ id: 'w1', kind: 'clock', title: '', url: '', clockCity: 'Zurich', clockTimezone: 'Europe/Zurich', clockTimeFormat: 'system' }] },
+};
+
+/** The core tests' AI server peer holding `models`; resolves with {host, stop}. */
+async function aiPeer(models) {
+  const child = spawn(join(BUILD, 'velmorant-ollama-peer'), models, { stdio: ['pipe', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve, reject) => {
+    child.stdout.once('data', (d) => resolve(Number(String(d).trim())));
+    child.once('exit', (code) => reject(new Error(`AI peer exited ${code}`)));
+  });
+  return { host: `127.0.0.1:${port}`, stop: () => child.stdin.end() };
+}
+
+/** A loopback port nobody listens on. */
+async function closedPort() {
+  const server = createServer();
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  await new Promise((r) => server.close(r));
+  return port;
+}
+
+/** Starts display and program; `t.after` ends both. */
+async function start(t, settings, home) {
+  const x = t.display ?? (await startDisplay({ wm: true }));
+  if (!t.display) t.after(() => x.stop());
+  t.display = x;
+  const app = await launch({ display: x.display, settings, home });
+  t.after(() => app.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
+  await waitFor(() => app.eval(`!!document.querySelector('.shell') && !document.querySelector('.splash')`), {
+    timeout: 20000,
+    what: 'the frame',
+  });
+  return { x, app };
+}
+
+/** Where the page's top left corner is on the screen (the window's menu bar lies above it). */
+async function pageOrigin(x, app) {
+  const wid = visibleWindows(x.display)[0];
+  const info = execFileSync('xwininfo', ['-id', wid], { env: { ...process.env, DISPLAY: x.display } }).toString();
+  const [wx, wy, wh] = ['Absolute upper-left X', 'Absolute upper-left Y', 'Height'].map((k) =>
+    Number(info.match(new RegExp(`${k}:\\s+(-?\\d+)`))[1]),
+  );
+  const inner = await app.eval('window.innerHeight');
+  return { x: wx, y: wy + (wh - inner) };
+}
+
+/** Clicks the first element matching `selector` (and holding `text`, when given) with the mouse. */
+async function click(x, app, selector, text) {
+  const find = `[...document.querySelectorAll(${JSON.stringify(selector)})]` +
+    (text ? `.find((e) => e.textContent.trim() === ${JSON.stringify(text)})` : '[0]');
+  // Wait until it stands still (drawers slide in) before pointing at it.
+  let last = null;
+  const r = await waitFor(
+    async () => {
+      const now = await app.eval(`(() => { const e = ${find}; if (!e) return null; const r = e.getBoundingClientRect();
+        return r.width > 0 && { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
+      const still = now && last && now.x === last.x && now.y === last.y;
+      last = now;
+      return still && now;
+    },
+    { what: `${selector} ${text ?? ''}`, step: 100 },
+  );
+  const o = await pageOrigin(x, app);
+  xdotool(x.display, 'mousemove', String(Math.round(o.x + r.x)), String(Math.round(o.y + r.y)), 'click', '1');
+  await sleep(150);
+}
+
+const text = (app, selector) => app.eval(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
+
+async function openSystemTab(x, app) {
+  await click(x, app, '#zr-topbar .menu-trigger');
+  await click(x, app, '#zr-topbar [data-entry=config]');
+  await click(x, app, '.drawer [role=tab]', 'System');
+}
+
+/** Replaces the text of the focused field and presses Return. */
+function retype(x, value) {
+  xdotool(x.display, 'key', 'ctrl+a');
+  xdotool(x.display, 'type', '--delay', '20', value);
+  xdotool(x.display, 'key', 'Return');
+}
+
+test('system tab: the AI server test against a real peer, and the stored setting', async (t) => {
+  const holding = await aiPeer(['qwen2.5:1.5b', 'llama3']);
+  const without = await aiPeer(['llama3']);
+  t.after(() => [holding, without].forEach((p) => p.stop()));
+  const closed = await closedPort();
+  const { x, app } = await start(t, clockWall);
+  await openSystemTab(x, app);
+  await click(x, app, '.drawer input[placeholder="192.0.2.50:11434"]');
+
+  const statusFor = async (host, word) => {
+    retype(x, host);
+    await waitFor(async () => (await text(app, '.cfg-status'))?.includes(word), { timeout: 8000, what: `${word} for ${host}` });
+    return text(app, '.cfg-status');
+  };
+  let status = await statusFor(holding.host, 'Reachable');
+  assert.match(status, /● Reachable/);
+  assert.match(status, /2 model\(s\) available on the server\./);
+  await sleep(600); // the software compositor paints a little behind the page
+  screenshot(x.display, 'config-e2e-system-reachable.png');
+  status = await statusFor(without.host, 'pull it there');
+  assert.match(status, /The server does not have the model “qwen2\.5:1\.5b”/);
+  status = await statusFor(`127.0.0.1:${closed}`, 'Not reachable');
+  assert.match(status, /○ Not reachable/);
+  screenshot(x.display, 'config-e2e-system-unreachable.png');
+  await waitFor(() => app.settings().ollama?.host === `127.0.0.1:${closed}`, { what: 'stored ollama' });
+  assert.deepEqual(app.settings().ollama, { host: `127.0.0.1:${closed}`, model: 'qwen2.5:1.5b' });
+  // The core took the settings too.
+  assert.equal((await app.invoke('ollama_status')).baseUrl, `http://127.0.0.1:${closed}`);
+});
+
+test('deleting a preset asks natively: Escape keeps it, Return removes it', async (t) => {
+  const preset = { id: 'p1', name: 'Morning', createdAt: '2024-01-01T00:00:00.000Z', widgets: clockWall.widgets.items, layout: null };
+  const { x, app } = await start(t, { ...clockWall, dashboardPresets: [preset] });
+  const confirmPanel = () => waitFor(() => visibleWindows(x.display).length === 2, { what: 'the confirmation panel' });
+  await click(x, app, '.bottombar .trigger');
+  await click(x, app, '.preset-menu button[aria-label="Delete Morning"]');
+  await confirmPanel();
+  await sleep(300);
+  screenshot(x.display, 'config-e2e-confirm.png');
+  xdotool(x.display, 'key', 'Escape');
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'panel gone' });
+  await sleep(600);
+  assert.deepEqual(app.settings().dashboardPresets?.map((p) => p.id) ?? ['p1'], ['p1']);
+  assert.equal(await app.eval(`document.querySelectorAll('.preset-menu .name').length`), 1);
+  await click(x, app, '.preset-menu button[aria-label="Delete Morning"]');
+  await confirmPanel();
+  await sleep(300);
+  xdotool(x.display, 'key', 'Return');
+  await waitFor(() => app.settings().dashboardPresets?.length === 0, { what: 'preset removed from settings.json' });
+});
+
+/** The sRGB bytes of a CSS colour, as the page paints it. */
+const paintedColour = (app, css) =>
+  app.eval(`(() => { const c = document.createElement('canvas').getContext('2d'); c.fillStyle = ${css};
+    c.fillRect(0, 0, 1, 1); return [...c.getImageData(0, 0, 1, 1).data.slice(0, 3)]; })()`);
+
+function screenPixel(file, px, py) {
+  const fx = ['r', 'g', 'b'].map((ch) => `%[fx:int(255*p{${px},${py}}.${ch}+0.5)]`).join(',');
+  return execFileSync('convert', [file, '-format', fx, 'info:']).toString().trim().split(',').map(Number);
+}
+
+async function assertPaintedLook(x, app, name) {
+  assert.deepEqual(
+    await app.eval(`[document.documentElement.dataset.theme, document.documentElement.dataset.mode]`),
+    ['alcudia', 'light'],
+  );
+  const card = await paintedColour(app, `getComputedStyle(document.documentElement).getPropertyValue('--bg-card')`);
+  const bar = await app.eval(`(() => { const r = document.querySelector('.title').getBoundingClientRect(); return { x: r.x - 30, y: r.y + r.height / 2 }; })()`);
+  const o = await pageOrigin(x, app);
+  await sleep(300);
+  const file = screenshot(x.display, name);
+  const seen = screenPixel(file, Math.round(o.x + bar.x), Math.round(o.y + bar.y));
+  assert.ok(seen.every((v, i) => Math.abs(v - card[i]) <= 2), `top bar painted ${seen}, --bg-card is ${card}`);
+}
+
+test('theme, light mode and language picked in the top bar survive restarts', async (t) => {
+  const first = await start(t, clockWall);
+  const { x } = first;
+  let app = first.app;
+  await click(x, app, '.theme-trigger');
+  await click(x, app, '#zr-topbar .menu .item', 'Alcudia');
+  await click(x, app, '#zr-topbar .mode');
+  await click(x, app, '.language-trigger');
+  screenshot(x.display, 'config-e2e-language-list.png');
+  await click(x, app, '#zr-topbar .menu .item', 'Deutsch');
+  await waitFor(() => app.settings().language === 'de', { what: 'stored look' });
+  assert.deepEqual([app.settings().theme, app.settings().mode], ['alcudia', 'light']);
+  assert.equal(await app.eval(`document.querySelector('.menu-trigger').title`), messagesDe.topbar.menu);
+  assert.equal(await text(app, '.bottombar .trigger'), messagesDe.preset.trigger);
+  const home = app.home;
+
+  for (const [round, dropWebData] of [[1, false], [2, true]]) {
+    requestClose(x.display);
+    assert.equal((await app.waitExit(5000)).code, 0);
+    const { e2e, ...saved } = app.settings();
+    void e2e;
+    if (dropWebData) {
+      assert.ok(existsSync(join(home, '.local/share', identifier)), 'the web data folder exists');
+      rmSync(join(home, '.local/share', identifier), { recursive: true, force: true });
+    }
+    app = (await start(t, saved, home)).app;
+    await waitFor(() => app.eval(`document.documentElement.lang === 'de'`), { what: 'language applied' });
+    await assertPaintedLook(x, app, `config-e2e-restart-${round}.png`);
+  }
+});
+
+test('fullscreen from the top bar and back; the file chooser of the file form', async (t) => {
+  const { x, app } = await start(t, clockWall);
+  await click(x, app, '#zr-topbar .fullscreen-button');
+  await waitFor(() => app.eval(`!!document.querySelector('#zr-topbar.fullscreen') && !document.querySelector('.bottombar')`), {
+    what: 'compact top bar',
+  });
+  await sleep(500);
+  screenshot(x.display, 'config-e2e-fullscreen.png');
+  assert.equal(await app.invoke('plugin:window|is_fullscreen'), true);
+  await click(x, app, '#zr-topbar button[aria-label="Exit fullscreen (F11)"]');
+  await waitFor(() => app.eval(`!!document.querySelector('.bottombar')`), { what: 'bottom bar back' });
+  assert.equal(await app.invoke('plugin:window|is_fullscreen'), false);
+
+  // The file commands come with the notes commands; a mistyped argument asks without a panel.
+  const probe = await app.invoke('notes_pick_file', { save: 'x' }).then(() => '', (e) => String(e));
+  if (/not found/.test(probe)) return t.skip('the file commands are not served by this build');
+  // The GTK chooser: a typed path lands in the form; Escape changes nothing.
+  const target = join(app.home, 'report.txt');
+  execFileSync('sh', ['-c', `echo report > '${target}'`]);
+  await click(x, app, '#zr-topbar .menu-trigger');
+  await click(x, app, '#zr-topbar [data-entry=config]');
+  await click(x, app, '.drawer [role=tab]', 'Widgets');
+  await click(x, app, '.cfg-add[data-kind=file]');
+  await click(x, app, '.cfg-entry.open .cfg-file .cfg-button', 'Choose file…');
+  await waitFor(() => visibleWindows(x.display, '^Choose a file$').length, { what: 'the file chooser' });
+  await sleep(600);
+  screenshot(x.display, 'config-e2e-file-chooser.png');
+  await chooseFile(x.display, 'Choose a file', target, async () => (await text(app, '.cfg-entry.open .cfg-path')) === target);
+  await click(x, app, '.cfg-entry.open .cfg-file .cfg-button', 'Choose file…');
+  const [again] = await waitFor(() => {
+    const found = visibleWindows(x.display, '^Choose a file$');
+    return found.length > 0 && found;
+  }, { what: 'the file chooser again' });
+  await sleep(600);
+  xdotool(x.display, 'windowactivate', '--sync', again);
+  xdotool(x.display, 'key', 'Escape');
+  await waitFor(() => !visibleWindows(x.display, '^Choose a file$').length, { what: 'the chooser closed by Escape' });
+  assert.equal(await text(app, '.cfg-entry.open .cfg-path'), target);
+});

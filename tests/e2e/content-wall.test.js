@@ -1,0 +1,179 @@
+// The real program under Xvfb with a wall of content widgets on loopback peers: an RSS slideshow
+// with pictures, news from two feeds, the weather from a stand-in for Open-Meteo, a clock, video
+// streams of every kind and the headline ticker; screenshots dark and light. Then a live MPEG-TS
+// server stops and comes back, and an HLS source that was down at the start comes up.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { launch, startDisplay, screenshot, colours, xdotool, visibleWindows, waitFor, sleep, RESULTS } from './app.js';
+import { makeMedia, makePictures, mediaServer, freePort } from '../support/media.js';
+
+const day = (i) => `2024-05-0${i + 1}`;
+const forecast = JSON.stringify({
+  current: { temperature_2m: 17.3, relative_humidity_2m: 55, apparent_temperature: 16.1, is_day: 1, precipitation: 0, weather_code: 2, wind_speed_10m: 9.4, wind_direction_10m: 250 },
+  daily: {
+    time: [0, 1, 2, 3, 4, 5, 6].map(day),
+    weather_code: [0, 1, 3, 61, 71, 95, 45],
+    temperature_2m_max: [18.2, 15, 16, 12, 3, 20, 14],
+    temperature_2m_min: [7.1, 8.4, 6, 5, -2, 11, 9],
+    precipitation_sum: [0, 0, 0, 4, 2, 8, 0],
+    precipitation_probability_max: [10, 20, 30, 80, 70, 90, 10],
+    wind_speed_10m_max: [12, 10, 9, 20, 14, 30, 8],
+  },
+});
+const geocoding = JSON.stringify({ results: [{ name: 'Bern', latitude: 46.94809, longitude: 7.44744, country: 'Switzerland' }] });
+
+function feed(base, name, titles) {
+  const items = titles
+    .map((title, i) => `<item><title>${title}</title><link>${base}/${name}/${i}</link>
+      <description>&lt;p&gt;The story of ${title.toLowerCase()}, told in a few plain sentences for the wall.&lt;/p&gt;</description>
+      <pubDate>Wed, 01 May 2024 1${i}:05:00 GMT</pubDate>
+      <media:thumbnail url="${base}/${i % 2 ? 'picture-a' : 'picture-b'}.png"/></item>`)
+    .join('');
+  return `<?xml version="1.0" encoding="UTF-8"?><rss version="2.0" xmlns:media="http://search.yahoo.com/mrss/">
+    <channel><title>${name}</title><link>${base}/</link><description>Loopback feed</description>${items}</channel></rss>`;
+}
+
+/** Every content widget's status, text, video position and box (CSS pixels of the page). */
+const wallState = (app) =>
+  app.eval(`(() => ({
+    inner: innerHeight,
+    ticker: [...document.querySelectorAll('.ticker .item')].map((el) => el.firstChild.textContent),
+    widgets: Object.fromEntries([...document.querySelectorAll('[data-widget]')].map((el) => {
+      const r = el.getBoundingClientRect();
+      const v = el.querySelector('video');
+      return [el.dataset.widget, {
+        status: el.dataset.status ?? null,
+        text: el.innerText.replace(/\\s+/g, ' ').trim().slice(0, 2000),
+        time: v ? v.currentTime : null,
+        pictures: [...el.querySelectorAll('img')].filter((i) => i.complete && i.naturalWidth > 0).length,
+        box: { x: r.x, y: r.y, width: r.width, height: r.height },
+      }];
+    })),
+  }))()`);
+
+async function playing(app, ids) {
+  await waitFor(async () => {
+    const { widgets } = await wallState(app);
+    return ids.every((id) => widgets[id]?.status === 'playing');
+  }, { timeout: 30000, step: 250, what: `${ids} playing` });
+  const before = (await wallState(app)).widgets;
+  await sleep(1500);
+  const after = (await wallState(app)).widgets;
+  for (const id of ids) assert.ok(after[id].time - before[id].time >= 1, `${id}: currentTime ${before[id].time} → ${after[id].time}`);
+}
+
+test('a wall of content widgets in the real program', async (t) => {
+  const [media, pictures] = await Promise.all([makeMedia(), makePictures()]);
+  t.after(() => {
+    media.remove();
+    pictures.remove();
+  });
+  const streams = await mediaServer(media.dir);
+  const live = await mediaServer(media.dir);
+  const downPort = await freePort();
+  let peerBase = '';
+  const xml = (body) => (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/rss+xml; charset=utf-8' });
+    res.end(body());
+  };
+  const json = (body) => (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    res.end(body);
+  };
+  const peer = await mediaServer(pictures.dir, {
+    routes: {
+      '/feed.xml': xml(() => feed(peerBase, 'slides', ['Harbour lights return', 'Night trains are back', 'A quiet winter market', 'Bridge repairs end early'])),
+      '/news-a.xml': xml(() => feed(peerBase, 'a', ['Council approves the new library', 'River levels fall again'])),
+      '/news-b.xml': xml(() => feed(peerBase, 'b', ['Festival names its headliners', 'Council approves the new library'])),
+      '/v1/search': json(geocoding),
+      '/v1/forecast': json(forecast),
+    },
+  });
+  peerBase = peer.url('');
+  let cameBack = null;
+  let upLate = null;
+  t.after(async () => {
+    await Promise.all([streams.stop(), live.stop(), peer.stop(), cameBack?.stop(), upLate?.stop()]);
+  });
+
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const items = [
+    { id: 'w1', kind: 'rss', url: peer.url('/feed.xml'), pictureLocation: 'background', titleFontSize: 'large' },
+    { id: 'w2', kind: 'news', newsUrls: `${peer.url('/news-a.xml')}; ${peer.url('/news-b.xml')}` },
+    { id: 'w3', kind: 'weather', city: 'Bern' },
+    { id: 'w4', kind: 'clock', clockCity: 'Tokyo', clockTimezone: 'Asia/Tokyo' },
+    { id: 'w5', kind: 'video', url: streams.url('/clip.mp4') },
+    { id: 'w6', kind: 'video', url: streams.url('/clip.webm') },
+    { id: 'w7', kind: 'video', url: streams.url('/hls/index.m3u8') },
+    { id: 'w8', kind: 'video', url: live.url('/live.ts') },
+    { id: 'w9', kind: 'video', url: `http://127.0.0.1:${downPort}/hls/index.m3u8` },
+  ];
+  const app = await launch({
+    display: x.display,
+    settings: {
+      dashboardSeeded: true,
+      widgets: { count: items.length, items },
+      ticker: { enabled: true, position: 'bottom', feedUrl: peer.url('/feed.xml') },
+    },
+    env: { VELMORANT_OPEN_METEO_BASE: peer.url('') },
+  });
+  t.after(() => app.stop());
+
+  let state;
+  await waitFor(async () => {
+    state = await wallState(app);
+    const { widgets, ticker } = state;
+    return widgets.w1?.pictures === 1 && widgets.w2?.text.includes('Festival') && widgets.w3?.text.includes('Bern') && ticker.length > 0;
+  }, { timeout: 30000, step: 300, what: 'feeds, news, weather and ticker' }).catch((e) => {
+    throw new Error(`${e.message}: ${JSON.stringify(state)}`);
+  });
+  assert.match(state.widgets.w1.text, /Harbour lights return|Night trains are back/);
+  assert.match(state.widgets.w1.text, / 1 \/ 4|\d \/ 4/);
+  // The same story from two feeds is shown once.
+  assert.equal(state.widgets.w2.text.split('Council approves the new library').length, 2);
+  assert.match(state.widgets.w3.text, /Bern .* 17° Feels like 16° Humidity 55% Wind 9.4 km\/h/);
+  assert.match(state.widgets.w4.text, /TOKYO|Tokyo/);
+  assert.ok(state.ticker.includes('Harbour lights return'));
+  await playing(app, ['w5', 'w6', 'w7', 'w8']);
+
+  // Where the page sits on the screen, to look at each panel in a screenshot.
+  const [win] = await waitFor(() => visibleWindows(x.display).length === 1 && visibleWindows(x.display), { what: 'the window' });
+  const g = Object.fromEntries(xdotool(x.display, 'getwindowgeometry', '--shell', win).trim().split('\n').map((l) => l.split('=')));
+  const pageTop = Number(g.Y) + Number(g.HEIGHT) - state.inner;
+  const onScreen = ({ x: bx, y: by, width, height }) => ({
+    x: Number(g.X) + Math.round(bx), y: pageTop + Math.round(by), width: Math.round(width), height: Math.round(height),
+  });
+  const shots = (mode) => {
+    const file = screenshot(x.display, `content-wall-${mode}.png`);
+    for (const [id, w] of Object.entries(state.widgets)) {
+      const r = onScreen(w.box);
+      execFileSync('convert', [file, '-crop', `${r.width}x${r.height}+${r.x}+${r.y}`, '+repage', join(RESULTS, `content-wall-${mode}-${id}.png`)]);
+    }
+    return file;
+  };
+  const dark = shots('dark');
+  for (const id of ['w5', 'w6', 'w7', 'w8']) assert.ok(colours(dark, onScreen(state.widgets[id].box)) > 50, `${id} shows a picture`);
+  assert.ok(colours(dark, onScreen(state.widgets.w1.box)) > 50, 'the slide shows its picture');
+  // The look follows the mode at once (the top bar's switch sets this attribute).
+  await app.eval(`document.documentElement.setAttribute('data-mode', 'light'), true`);
+  await sleep(500);
+  state = await wallState(app);
+  shots('light');
+
+  // A live MPEG-TS server that stops: the widget says it reconnects; back on the same port, it plays.
+  await live.stop();
+  await waitFor(async () => (await wallState(app)).widgets.w8.text.includes('MPEG-TS reconnecting...'), {
+    timeout: 20000, step: 250, what: 'the reconnecting overlay',
+  });
+  screenshot(x.display, 'content-wall-reconnecting.png');
+  cameBack = await mediaServer(media.dir, { port: live.port });
+  await playing(app, ['w8']);
+
+  // The HLS source that was down at the start.
+  assert.match((await wallState(app)).widgets.w9.text, /Video playback failed HLS error: manifestLoadError Retry/);
+  upLate = await mediaServer(media.dir, { port: downPort });
+  await playing(app, ['w9']);
+});
