@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 
 #include "support/program_fixture.h"
@@ -38,8 +39,15 @@ TEST_F(BenchTest, DISABLED_UnchangedApplyOf32Views) {
     auto in = widgets::read_apply_args(given);
     widgets::apply(program.app.shell, *program.app.widgets, in.views, in.viewport, in.scrollbar);
   });
+  // What the dispatcher does first, on the main thread, and what answers such a call.
+  double quick = us_per_call(rounds, [&] {
+    auto in = widgets::read_apply_args(given);
+    if (!widgets::apply_if_unchanged(program.app.shell, *program.app.widgets, in.views, in.viewport, in.scrollbar))
+      std::abort();
+  });
   std::printf("fake shell: widgets_apply of 32 unchanged views: %.1f us per call, argument reading included (%d calls), %zu web-view changes\n",
               body, rounds, fake.ops().size());
+  std::printf("fake shell: the same call answered at once on the main thread: %.1f us, argument reading included\n", quick);
 }
 
 }  // namespace

@@ -26,6 +26,12 @@ constexpr auto CLOSE_WAIT = 500ms;
 
 bool is_child_label(const std::string& label) { return text::starts_with(label, LABEL_PREFIX); }
 
+std::string label_of(std::string_view id) {
+  std::string label = LABEL_PREFIX;
+  label += id;
+  return label;
+}
+
 template <typename F>
 auto main_thread(shell::Shell& shell, F&& fn) {
   return shell::on_main(shell, std::forward<F>(fn));
@@ -249,8 +255,7 @@ std::optional<std::string> apply_locked(shell::Shell& shell, WidgetState& state,
       log::warn(TARGET, "widgets_apply: ignoring invalid widget id " + text::quoted(v.id));
       continue;
     }
-    std::string label = LABEL_PREFIX;
-    label += v.id;
+    std::string label = label_of(v.id);
     // The common case while the page redraws: nothing changed, and the view is there.
     if (matches_record(state, label, v, offset, key) && resolves(shell, label)) {
       wanted.push_back(std::move(label));
@@ -376,6 +381,27 @@ void apply(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView
     }
   }
   if (failure) throw Error(*failure);
+}
+
+bool apply_if_unchanged(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView>& views,
+                        const std::optional<Viewport>& viewport, const std::optional<ScrollbarTheme>& scrollbar) {
+  if (views.size() > MAX_VIEWS) return false;
+  auto g = state.apply_lock.try_lock();
+  if (!g.owns() || g.poisoned()) return false;
+  auto offset = window_and_offset(shell, viewport);
+  if (!offset) return false;
+  const std::optional<std::string> key = scrollbar ? scrollbar_key(*scrollbar) : std::nullopt;
+  std::vector<std::string> wanted;
+  wanted.reserve(views.size());
+  for (const auto& v : views) {
+    if (!valid_id(v.id)) return false;
+    std::string label = label_of(v.id);
+    if (!matches_record(state, label, v, *offset, key) || !resolves(shell, label)) return false;
+    wanted.push_back(std::move(label));
+  }
+  for (const auto& label : shell.webview_labels())
+    if (is_child_label(label) && std::find(wanted.begin(), wanted.end(), label) == wanted.end()) return false;
+  return true;
 }
 
 void set_all_visible(shell::Shell& shell, WidgetState& state, bool visible) {
