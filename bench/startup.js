@@ -1,24 +1,79 @@
-// Start-up benchmark: time from process start to the window shown and to the first command
-// answered, and the memory of the idle program (with its web processes) after 60 seconds.
-//   node bench/startup.js [--idle SECONDS]
-import { readFileSync } from 'node:fs';
-import { launch, startDisplay, visibleWindows, waitFor, sleep } from '../tests/e2e/app.js';
+// Start-up benchmark: time from process start to the window shown, for the program as shipped
+// and, in the same run and turn about, for a minimal one-view WebKitGTK window whose page asks for
+// its window the same way (bench/minimal_window.c, built with the tests); then the ratio of the
+// two medians. Afterwards, on the end-to-end build, the first command answered and the memory of
+// the idle program (with its web processes).
+//   node bench/startup.js [--runs N] [--idle SECONDS]     (after tools/build.sh)
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { BUILD, launch, programEnv, startDisplay, visibleWindows, waitFor, sleep } from '../tests/e2e/app.js';
 import { treeMemory } from './process_memory.js';
 
-const idle = Number(process.argv[process.argv.indexOf('--idle') + 1]) || 60;
+const option = (name, fallback) => {
+  const i = process.argv.indexOf(name);
+  return i > 0 && process.argv[i + 1] !== undefined ? Number(process.argv[i + 1]) : fallback;
+};
+const runs = option('--runs', 7);
+const idle = option('--idle', 60);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const spread = (xs) => `median ${median(xs)} ms (min ${Math.min(...xs)}, max ${Math.max(...xs)})`;
 
 const x = await startDisplay({ wm: true });
+
+const shownAfter = async (started, title) => {
+  await waitFor(() => visibleWindows(x.display, title).length === 1, { step: 5, timeout: 30000, what: title });
+  return Date.now() - started;
+};
+
+async function minimalWindow() {
+  const title = 'Minimal WebKitGTK window';
+  const home = mkdtempSync(join(tmpdir(), 'velmorant-minimal-'));
+  const started = Date.now();
+  const child = spawn(join(BUILD, 'velmorant-minimal-window'), [title], {
+    env: programEnv(home, x.display),
+    stdio: 'ignore',
+  });
+  const exited = new Promise((r) => child.once('exit', r));
+  try {
+    return await shownAfter(started, `^${title}$`);
+  } finally {
+    child.kill('SIGKILL');
+    await exited;
+  }
+}
+
+async function dashboard() {
+  const app = await launch({ display: x.display, binary: join(BUILD, 'velmorant-dashboard') });
+  try {
+    return await shownAfter(app.started, '^Dashboard$');
+  } finally {
+    await app.stop();
+  }
+}
+
+const minimal = [];
+const ours = [];
+await minimalWindow(); // warms the file cache for both: the web processes' libraries are shared
+for (let i = 0; i < runs; i++) {
+  minimal.push(await minimalWindow());
+  ours.push(await dashboard());
+}
+console.log(`window shown, ${runs} runs each, turn about`);
+console.log(`  minimal WebKitGTK window     ${spread(minimal)}`);
+console.log(`  Velmorant Dashboard          ${spread(ours)}`);
+console.log(`  ratio of the medians         ${(median(ours) / median(minimal)).toFixed(2)}x`);
+
 const app = await launch({ display: x.display });
-const t0 = app.started;
 await waitFor(() => visibleWindows(x.display).length === 1, { step: 5, timeout: 30000, what: 'window' });
-const shown = Date.now() - t0;
 await app.invoke('app_version');
-const answered = Date.now() - t0;
-console.log(`window shown after        ${shown} ms`);
-console.log(`first command answered    ${answered} ms (through the test page's control channel)`);
-await sleep(idle * 1000);
-console.log(`RSS after ${idle} s idle      ${(treeMemory(app.child.pid).rss / 1024).toFixed(1)} MiB (program and its web processes)`);
-const coreRss = Number(readFileSync(`/proc/${app.child.pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
-console.log(`RSS of the core process   ${(coreRss / 1024).toFixed(1)} MiB`);
+console.log(`first command answered      ${Date.now() - app.started} ms (end-to-end build, through its control channel)`);
+if (idle > 0) {
+  await sleep(idle * 1000);
+  console.log(`RSS after ${idle} s idle      ${(treeMemory(app.child.pid).rss / 1024).toFixed(1)} MiB (program and its web processes)`);
+  const coreRss = Number(readFileSync(`/proc/${app.child.pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+  console.log(`RSS of the core process   ${(coreRss / 1024).toFixed(1)} MiB`);
+}
 await app.stop();
 x.stop();

@@ -12,7 +12,7 @@ import { startHost, pageServer, html } from '../tests/e2e/webhost.js';
 const fake = execFileSync(join(BUILD, 'core_tests'), [
   '--gtest_also_run_disabled_tests', '--gtest_filter=BenchTest.DISABLED_UnchangedApplyOf32Views',
 ]).toString();
-console.log(fake.split('\n').find((l) => l.startsWith('fake shell:')));
+for (const line of fake.split('\n').filter((l) => l.startsWith('fake shell:'))) console.log(line);
 
 const server = await pageServer(['127.0.0.1'], { '/p': (req, res) => html(res, 'page') });
 const x = await startDisplay();
@@ -27,28 +27,31 @@ try {
   await host.call('widgets_apply', args);
   await sleep(1000);
   await host.call('@counts');
+  // Turn about, so that the three trips share the machine's load: the apply, app_version (sync,
+  // no web-view work), and app_version carrying the same arguments (the cost of sending them).
   const rounds = 300;
-  const times = [];
+  const trips = {
+    apply: () => host.call('widgets_apply', args),
+    version: () => host.call('app_version'),
+    versionWithArgs: () => host.call('app_version', args),
+  };
+  const times = Object.fromEntries(Object.keys(trips).map((k) => [k, []]));
   for (let i = 0; i < rounds; i++) {
-    const t = process.hrtime.bigint();
-    await host.call('widgets_apply', args);
-    times.push(Number(process.hrtime.bigint() - t) / 1000);
+    for (const [name, trip] of Object.entries(trips)) {
+      const t = process.hrtime.bigint();
+      await trip();
+      times[name].push(Number(process.hrtime.bigint() - t) / 1000);
+    }
   }
-  times.sort((a, b) => a - b);
-  const us = times[rounds >> 1];
   const counts = await host.call('@counts');
-  const base = [];
-  for (let i = 0; i < rounds; i++) {
-    const t = process.hrtime.bigint();
-    await host.call('app_version');
-    base.push(Number(process.hrtime.bigint() - t) / 1000);
-  }
-  base.sort((a, b) => a - b);
+  const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+  const [us, base, carried] = [median(times.apply), median(times.version), median(times.versionWithArgs)];
   const reads = new Set(['has_window', 'has_webview', 'webview_labels', 'scale_factor', 'physical_size']);
   const perCall = Object.fromEntries(Object.entries(counts).map(([k, v]) => [k, v / rounds]));
   const changes = Object.entries(counts).filter(([k]) => !reads.has(k));
-  console.log(`real shell: widgets_apply of 32 unchanged views: median ${us.toFixed(0)} us per call from the test to the answer (${rounds} calls)`);
-  console.log(`real shell: the same trip for app_version (sync, no web-view work): median ${base[rounds >> 1].toFixed(0)} us`);
+  console.log(`real shell: widgets_apply of 32 unchanged views: median ${us.toFixed(0)} us per call from the test to the answer (${rounds} calls, turn about)`);
+  console.log(`real shell: the same trip for app_version (sync, no web-view work): median ${base.toFixed(0)} us; ratio ${(us / base).toFixed(2)}x`);
+  console.log(`real shell: app_version carrying the same arguments: median ${carried.toFixed(0)} us; widgets_apply ${(us / carried).toFixed(2)}x that`);
   console.log(`real shell: operations per call: ${JSON.stringify(perCall)}`);
   console.log(`real shell: web-view operations beyond lookups and size reads: ${changes.length ? JSON.stringify(Object.fromEntries(changes)) : 0}`);
 } finally {

@@ -55,6 +55,31 @@ TEST(Dispatcher, KindsRunWhereTheyBelong) {
   EXPECT_EQ(off_main, 2);
 }
 
+TEST(Dispatcher, AQuickAnswerIsGivenOnTheMainThreadAndNoneHandsTheCallToAWorker) {
+  shell::FakeShell fake;
+  Runtime runtime;
+  App app{fake, runtime};
+  std::thread::id main = std::this_thread::get_id();
+  std::atomic<int> bodies{0};
+  auto body = [&](App&, const Args&) {
+    EXPECT_NE(std::this_thread::get_id(), main);
+    ++bodies;
+    return Json("worker");
+  };
+  auto quick = [&](App&, const Args& a) -> std::optional<Json> {
+    EXPECT_EQ(std::this_thread::get_id(), main);
+    if (a.boolean("quick")) return Json("main");
+    return std::nullopt;
+  };
+  std::vector<Command> table = {{"a", Kind::Async, body, std::nullopt, quick}};
+  fake.handlers.command = [&](shell::Call&& c) { return dispatch(app, std::move(c), table); };
+  EXPECT_EQ(fake.invoke("a", Json{{"quick", true}}).second, Json("main"));
+  EXPECT_EQ(bodies, 0);
+  // The worker reads the same arguments the quick attempt saw.
+  EXPECT_EQ(fake.invoke("a", Json{{"quick", false}}).second, Json("worker"));
+  EXPECT_EQ(bodies, 1);
+}
+
 TEST(Dispatcher, FailuresOfBlockingJobsAreTaskPanics) {
   shell::FakeShell fake;
   Runtime runtime;

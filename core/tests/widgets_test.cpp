@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "lib/log.h"
 #include "lib/poison_lock.h"
@@ -349,6 +351,28 @@ TEST_F(WidgetsTest, PoisonedLocks) {
   EXPECT_EQ(err("widgets_apply", views({})), POISONED_LOCK);
   EXPECT_EQ(err("widgets_set_all_visible", Json{{"visible", true}}), POISONED_LOCK);
   EXPECT_EQ(run("widgets_close_all", Json::object()), Ops{"close widget-w1"});
+}
+
+TEST_F(WidgetsTest, AnUnchangedApplyWaitsForTheApplyHeldAndRejectsForAPoisonedLock) {
+  Json same = views({view("w1", "http://a.test/")});
+  apply(same);
+  auto& state = *program.app.widgets;
+  std::atomic<bool> released{false};
+  std::thread holder([&] {
+    auto g = state.apply_lock.lock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    released = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(apply(same), Ops{});
+  EXPECT_TRUE(released);  // answered only once the other apply let go
+  holder.join();
+  try {
+    auto g = state.apply_lock.lock();
+    throw std::runtime_error("a task failed");
+  } catch (const std::exception&) {
+  }
+  EXPECT_EQ(apply(same), Ops{"error: poisoned lock: another task failed inside"});
 }
 
 TEST(PageScripts, FixedTexts) {

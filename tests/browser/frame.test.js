@@ -41,6 +41,12 @@ test('splash counts up to 100 and gives way to the frame 280 ms later', async ()
   });
   try {
     await app.page.waitForSelector('.splash .tagline');
+    // The progress track is exactly as wide as the logo is drawn.
+    const [logo, track] = await app.page.$$eval('.splash .logo, .splash .track', (els) =>
+      els.map((el) => el.getBoundingClientRect().width),
+    );
+    assert.ok(logo > 100, `logo ${logo} px wide`);
+    assert.equal(track, logo);
     await app.page.waitForSelector('.shell #zr-topbar');
     await app.page.waitForSelector('.shell .bottombar');
     const startup = await app.page.evaluate(() => window.__startup);
@@ -92,6 +98,8 @@ test('the stored look redraws the page in the document theme, mode and language'
     await app.waitForCalls(() => typeof releaseLoad === 'function');
     releaseLoad();
     await page.waitForFunction((t) => document.querySelector('.splash .tagline')?.textContent === t, messagesDe.splash.tagline);
+    // The palette switches once its sheet has come; until then the page keeps the look it has.
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'andratx');
     assert.deepEqual(await root(), ['andratx', 'light', 'de']);
     assert.notEqual(await bgOf(page, '.splash'), darkSplash, 'the splash recoloured');
 

@@ -73,6 +73,17 @@ const std::vector<Command>& command_table() {
          auto in = widgets::read_apply_args(a);
          widgets::apply(app.shell, widget_state(app), in.views, in.viewport, in.scrollbar);
          return Json(nullptr);
+       },
+       std::nullopt,
+       // While the page redraws, most applies change nothing: those are answered at once.
+       [](App& app, const Args& a) -> std::optional<Json> {
+         try {
+           auto in = widgets::read_apply_args(a);
+           if (widgets::apply_if_unchanged(app.shell, widget_state(app), in.views, in.viewport, in.scrollbar))
+             return Json(nullptr);
+         } catch (const std::exception&) {
+         }
+         return std::nullopt;
        }},
       {"widget_reload", Kind::Async,
        [](App& app, const Args& a) { widgets::reload(app.shell, widget_state(app), a.text("id")); return Json(nullptr); }},

@@ -5,28 +5,33 @@
 namespace velmorant {
 namespace {
 
-void run_body(App& app, const Command& cmd, const shell::Call& call) {
+void run_body(App& app, const Command& cmd, const Args& args, shell::Resolver& resolver) {
   try {
-    Args args(cmd.name, call.args, call.window, call.webview);
-    call.resolver.resolve(cmd.body(app, args));
+    resolver.resolve(cmd.body(app, args));
   } catch (const Error& e) {
-    call.resolver.reject(e.what());
+    resolver.reject(e.what());
   } catch (const std::exception& e) {
     if (cmd.kind == Kind::Sync) {
-      call.resolver.reject(e.what());
+      resolver.reject(e.what());
     } else if (cmd.on_panic) {
-      call.resolver.resolve(*cmd.on_panic);
+      resolver.resolve(*cmd.on_panic);
     } else {
-      call.resolver.reject(std::string(cmd.name) + ": task panicked: " + e.what());
+      resolver.reject(std::string(cmd.name) + ": task panicked: " + e.what());
     }
   } catch (...) {
     if (cmd.on_panic) {
-      call.resolver.resolve(*cmd.on_panic);
+      resolver.resolve(*cmd.on_panic);
     } else {
-      call.resolver.reject(std::string(cmd.name) + ": task panicked: unknown failure");
+      resolver.reject(std::string(cmd.name) + ": task panicked: unknown failure");
     }
   }
 }
+
+// What a worker takes over: the answer and the arguments, which moved in from the call uncopied.
+struct Job {
+  shell::Resolver resolver;
+  Args args;
+};
 
 }  // namespace
 
@@ -39,15 +44,22 @@ bool dispatch(App& app, shell::Call&& call, const std::vector<Command>& table) {
     }
   }
   if (!found) return false;
+  Args args(found->name, std::move(call.args), call.window, call.webview);
   switch (found->kind) {
     case Kind::Sync:
-      run_body(app, *found, call);
+      run_body(app, *found, args, call.resolver);
       break;
     case Kind::Async:
     case Kind::Blocking: {
-      auto owned = std::make_shared<shell::Call>(std::move(call));
+      if (found->quick) {
+        if (auto answer = found->quick(app, args)) {
+          call.resolver.resolve(std::move(*answer));
+          break;
+        }
+      }
+      auto job = std::make_shared<Job>(Job{std::move(call.resolver), std::move(args)});
       auto& pool = found->kind == Kind::Async ? app.runtime.workers : app.runtime.blocking;
-      pool.submit([&app, found, owned] { run_body(app, *found, *owned); });
+      pool.submit([&app, found, job] { run_body(app, *found, job->args, job->resolver); });
       break;
     }
   }

@@ -18,6 +18,9 @@ enum class Kind { Sync, Async, Blocking };
 // A body reads its arguments first (an argument error rejects before any work), then either
 // returns its JSON result or throws Error with its one line of text.
 using Body = std::function<Json(App&, const Args&)>;
+// Tried on the main thread before an async body is handed to a worker: an answer given without
+// waiting for anything, or none, and the body runs as usual. It must not throw.
+using Quick = std::function<std::optional<Json>(App&, const Args&)>;
 
 struct Command {
   const char* name;
@@ -26,6 +29,7 @@ struct Command {
   // Blocking commands only: the answer when the pool job fails unexpectedly; unset means the
   // "<name>: task panicked: <reason>" rejection.
   std::optional<Json> on_panic = std::nullopt;
+  Quick quick = nullptr;  // async commands only
 };
 
 const std::vector<Command>& command_table();

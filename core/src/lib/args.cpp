@@ -81,10 +81,6 @@ const Json& Args::value(const char* key) const {
   missing(key);
 }
 
-std::optional<Json> Args::opt_value(const char* key) const {
-  const Json* v = find(key);
-  if (!v) return std::nullopt;
-  return *v;
-}
+const Json* Args::opt_value(const char* key) const { return find(key); }
 
 }  // namespace velmorant

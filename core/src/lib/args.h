@@ -26,7 +26,8 @@ class Args {
   int64_t integer(const char* key) const;
   // Any JSON value, null included; only a missing key is refused.
   const Json& value(const char* key) const;
-  std::optional<Json> opt_value(const char* key) const;
+  // The value of a key that is present and not null, or nullptr; it lives as long as the Args.
+  const Json* opt_value(const char* key) const;
 
   // Builds the exact invalid-arguments text.
   static std::string invalid(const std::string& key, const std::string& command, const std::string& reason);

@@ -14,13 +14,16 @@ class PoisonMutex {
   class Guard {
    public:
     explicit Guard(PoisonMutex& m) : m_(m), lock_(m.mutex_), exceptions_(std::uncaught_exceptions()) {}
+    Guard(PoisonMutex& m, std::try_to_lock_t) : m_(m), lock_(m.mutex_, std::try_to_lock), exceptions_(std::uncaught_exceptions()) {}
     ~Guard() {
-      if (std::uncaught_exceptions() > exceptions_) m_.poisoned_.store(true);
+      if (lock_.owns_lock() && std::uncaught_exceptions() > exceptions_) m_.poisoned_.store(true);
     }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
     // True when an earlier holder left by an exception.
     bool poisoned() const { return m_.poisoned_.load(); }
+    // False only for a try_lock() that found the mutex held.
+    bool owns() const { return lock_.owns_lock(); }
 
    private:
     PoisonMutex& m_;
@@ -29,6 +32,7 @@ class PoisonMutex {
   };
 
   Guard lock() { return Guard(*this); }
+  Guard try_lock() { return Guard(*this, std::try_to_lock); }
   bool poisoned() const { return poisoned_.load(); }
 
  private:

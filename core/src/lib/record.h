@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "lib/args.h"
 #include "lib/error.h"
@@ -19,9 +20,9 @@ struct Field {
 class Record {
  public:
   // `what` names the record in the error texts ("struct WidgetView"); `key` and `command` name
-  // the argument.
-  Record(const Json& value, const char* what, std::string key, std::string command)
-      : value_(value), key_(std::move(key)), command_(std::move(command)) {
+  // the argument. All three and the value outlive the record.
+  Record(const Json& value, const char* what, std::string_view key, std::string_view command)
+      : value_(value), key_(key), command_(command) {
     if (!value_.is_object() && !value_.is_array())
       fail("invalid type: " + Args::describe(value_) + ", expected struct " + what);
   }
@@ -30,8 +31,13 @@ class Record {
   const Json* field(size_t index, Field f) const {
     const Json* v = nullptr;
     if (value_.is_object()) {
-      auto it = value_.find(f.name);
-      if (it != value_.end()) v = &*it;
+      // Records usually arrive with their members in table order: that place is tried first.
+      const auto& members = value_.get_ref<const Json::object_t&>();
+      if (index < members.size() && (members.begin() + index)->first == f.name) {
+        v = &(members.begin() + index)->second;
+      } else if (auto it = value_.find(f.name); it != value_.end()) {
+        v = &*it;
+      }
     } else if (index < value_.size()) {
       v = &value_[index];
     }
@@ -51,11 +57,13 @@ class Record {
     if (!v->is_number()) fail("invalid type: " + Args::describe(*v) + ", expected f64");
     return v->get<double>();
   }
-  std::string string(size_t i, Field f) const {
+  std::string string(size_t i, Field f) const { return std::string(text(i, f)); }
+  // The same text, borrowed from the value: valid as long as the value is.
+  std::string_view text(size_t i, Field f) const {
     const Json* v = field(i, f);
     if (!v) return {};
     if (!v->is_string()) fail("invalid type: " + Args::describe(*v) + ", expected a string");
-    return v->get<std::string>();
+    return v->get_ref<const std::string&>();
   }
   bool boolean(size_t i, Field f) const {
     const Json* v = field(i, f);
@@ -72,11 +80,13 @@ class Record {
     return *v;
   }
 
-  [[noreturn]] void fail(const std::string& reason) const { throw Error(Args::invalid(key_, command_, reason)); }
+  [[noreturn]] void fail(const std::string& reason) const {
+    throw Error(Args::invalid(std::string(key_), std::string(command_), reason));
+  }
 
  private:
   const Json& value_;
-  std::string key_, command_;
+  std::string_view key_, command_;
 };
 
 }  // namespace velmorant

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "lib/json.h"
 
@@ -17,6 +18,20 @@ class Secret {
 
  private:
   std::string text_;
+};
+
+// The same kind of text borrowed from where it arrived (the arguments of a call), for as long as
+// that lives.
+class SecretView {
+ public:
+  SecretView() = default;
+  explicit SecretView(std::string_view text) : text_(text) {}
+  std::string_view expose() const { return text_; }
+  Secret owned() const { return Secret(std::string(text_)); }
+  bool operator==(const Secret& other) const { return text_ == other.expose(); }
+
+ private:
+  std::string_view text_;
 };
 
 }  // namespace velmorant::req_headers

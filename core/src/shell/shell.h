@@ -2,9 +2,9 @@
 // events and the main thread. The GTK backend (shell/gtk) is the real program; the fake backend
 // (shell/fake) records every operation in memory for tests and for velmorant-invoke.
 //
-// Threading: every operation except run_on_main() must be called on the main thread. Code on a
-// worker uses on_main() below, which posts the operation and waits for its answer. The main
-// thread never waits for a worker.
+// Threading: every operation except run_on_main(), the window lookup and size reads and the two
+// web-view lookups must be called on the main thread. Code on a worker uses on_main() below,
+// which posts the operation and waits for its answer. The main thread never waits for a worker.
 //
 // Failures are reported by throwing velmorant::Error with one line of English text.
 #pragma once
@@ -154,7 +154,8 @@ class Shell {
   // Application.
   virtual void exit(int code) = 0;  // ends the event loop; the process ends with the code
 
-  // Windows (by label).
+  // Windows (by label). has_window, scale_factor and physical_size are answered from what the
+  // shell keeps of its windows and may be called on any thread.
   virtual bool has_window(const std::string& window) = 0;
   virtual void show_window(const std::string& window) = 0;
   virtual void focus_window(const std::string& window) = 0;

@@ -14,8 +14,8 @@ std::vector<WidgetView> read_views(const Json& value, const std::string& key, co
     Record r(item, "WidgetView", key, command);
     r.check_length(11);
     WidgetView v;
-    v.id = r.string(0, {"id", true});
-    v.url = r.string(1, {"url", true});
+    v.id = r.text(0, {"id", true});
+    v.url = r.text(1, {"url", true});
     v.x = r.number(2, {"x", true});
     v.y = r.number(3, {"y", true});
     v.width = r.number(4, {"width", true});
@@ -24,8 +24,8 @@ std::vector<WidgetView> read_views(const Json& value, const std::string& key, co
     v.zoom = r.number(7, {"zoom", true});
     v.suppress_popups = r.boolean(8, {"suppressPopups", false});
     v.auto_reload = r.boolean(9, {"autoReload", false});
-    v.x_token = req_headers::Secret(r.string(10, {"xToken", false}));
-    views.push_back(std::move(v));
+    v.x_token = req_headers::SecretView(r.text(10, {"xToken", false}));
+    views.push_back(v);
   }
   return views;
 }
@@ -44,11 +44,9 @@ ScrollbarTheme read_scrollbar(const Json& value, const std::string& key, const s
 
 ApplyArgs read_apply_args(const Args& args) {
   ApplyArgs in;
-  auto views = args.opt_value("views");
-  if (!views) args.value("views");  // a missing key throws the missing-key text
-  in.views = read_views(views ? *views : Json(nullptr), "views", args.command());
-  if (auto v = args.opt_value("viewport")) in.viewport = read_viewport(*v, "viewport", args.command());
-  if (auto s = args.opt_value("scrollbar")) in.scrollbar = read_scrollbar(*s, "scrollbar", args.command());
+  in.views = read_views(args.value("views"), "views", args.command());  // a missing key throws its text
+  if (const Json* v = args.opt_value("viewport")) in.viewport = read_viewport(*v, "viewport", args.command());
+  if (const Json* s = args.opt_value("scrollbar")) in.scrollbar = read_scrollbar(*s, "scrollbar", args.command());
   return in;
 }
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <thread>
 
 #include "config/config.h"
@@ -26,6 +25,12 @@ constexpr auto RECREATE_WAIT = 1s;
 constexpr auto CLOSE_WAIT = 500ms;
 
 bool is_child_label(const std::string& label) { return text::starts_with(label, LABEL_PREFIX); }
+
+std::string label_of(std::string_view id) {
+  std::string label = LABEL_PREFIX;
+  label += id;
+  return label;
+}
 
 template <typename F>
 auto main_thread(shell::Shell& shell, F&& fn) {
@@ -108,27 +113,27 @@ std::string scrollbar_script_for(const std::string& key) {
   return scrollbar_script(mode == "dark" ? "dark" : "light", key.substr(bar + 1));
 }
 
-// The window `main` and the vertical offset, in one trip to the main thread; none without the window.
+// The vertical offset of this apply, or none without the window `main`. The shell answers the
+// window lookup and the size reads from what it keeps of its windows, so nothing here waits for
+// the main thread.
 std::optional<double> window_and_offset(shell::Shell& shell, const std::optional<Viewport>& viewport) {
-  return main_thread(shell, [&]() -> std::optional<double> {
-    if (!shell.has_window("main")) return std::nullopt;
-    if (!viewport || !(viewport->height > 0)) return 0.0;
-    double scale = 1.0;
-    try {
-      scale = shell.scale_factor("main");
-    } catch (const std::exception&) {
-    }
-    if (!(scale > 0)) scale = 1.0;
-    auto labels = shell.webview_labels();
-    auto main_view = std::find_if(labels.begin(), labels.end(), [](const auto& l) { return !is_child_label(l); });
-    if (main_view == labels.end()) return 0.0;
-    try {
-      auto size = shell.physical_size(*main_view);
-      return std::max(0.0, size.height / scale - viewport->height);
-    } catch (const std::exception&) {
-      return 0.0;
-    }
-  });
+  if (!shell.has_window("main")) return std::nullopt;
+  if (!viewport || !(viewport->height > 0)) return 0.0;
+  double scale = 1.0;
+  try {
+    scale = shell.scale_factor("main");
+  } catch (const std::exception&) {
+  }
+  if (!(scale > 0)) scale = 1.0;
+  auto labels = shell.webview_labels();
+  auto main_view = std::find_if(labels.begin(), labels.end(), [](const auto& l) { return !is_child_label(l); });
+  if (main_view == labels.end()) return 0.0;
+  try {
+    auto size = shell.physical_size(*main_view);
+    return std::max(0.0, size.height / scale - viewport->height);
+  } catch (const std::exception&) {
+    return 0.0;
+  }
 }
 
 std::optional<std::string> address_problem(const WidgetView& v, url::Url& out) {
@@ -143,7 +148,7 @@ std::optional<std::string> address_problem(const WidgetView& v, url::Url& out) {
 }
 
 // False when the view could not be added; no record is stored then and the next apply tries again.
-bool create_view(shell::Shell& shell, WidgetState& state, const WidgetView& v, const std::string& label,
+bool create_view(shell::Shell& shell, WidgetState& state, const std::string& id, const std::string& label,
                  const Applied& next) {
   const std::string& token = next.token.expose();
   shell::ChildViewSpec spec;
@@ -163,24 +168,24 @@ bool create_view(shell::Shell& shell, WidgetState& state, const WidgetView& v, c
     if (!next.visible) attempt(shell, [&] { shell.hide_webview(label); });
   });
   if (failed) {
-    log::warn(TARGET, "widget " + v.id + ": create failed: " + *failed);
+    log::warn(TARGET, "widget " + id + ": create failed: " + *failed);
     return false;
   }
   if (next.zoom != 1.0) attempt(shell, [&] { shell.set_webview_zoom(label, next.zoom); });
   forget_rule(state, label);
-  if (req_headers::token_rejected(token)) warn_rejected_token(v.id);
+  if (req_headers::token_rejected(token)) warn_rejected_token(id);
   if (req_headers::token_usable(token)) {
     try {
       go(shell, state, label, next.url, token);
     } catch (const std::exception& e) {
-      log::warn(TARGET, "widget " + v.id + ": first load failed: " + e.what());
+      log::warn(TARGET, "widget " + id + ": first load failed: " + e.what());
     }
   }
-  log::info(TARGET, "widget " + v.id + " created -> " + next.url);
+  log::info(TARGET, "widget " + id + " created -> " + next.url);
   return true;
 }
 
-void update_view(shell::Shell& shell, WidgetState& state, const WidgetView& v, const std::string& label,
+void update_view(shell::Shell& shell, WidgetState& state, const std::string& id, const std::string& label,
                  const std::optional<Applied>& record, const Applied& next) {
   Applied old;
   if (record) {
@@ -191,7 +196,6 @@ void update_view(shell::Shell& shell, WidgetState& state, const WidgetView& v, c
     old.x = old.y = old.width = old.height = old.zoom = nan;
     old.visible = !next.visible;
   }
-  const std::string& id = v.id;
   if (old.url != next.url || old.token != next.token) {
     if (req_headers::token_rejected(next.token.expose())) warn_rejected_token(id);
     try {
@@ -222,19 +226,42 @@ void update_view(shell::Shell& shell, WidgetState& state, const WidgetView& v, c
   }
 }
 
+// Whether the label's record already holds everything the view asks for, so that applying it
+// changes nothing. False too when there is no record or the lock is poisoned: the full step
+// then deals with it.
+bool matches_record(WidgetState& state, const std::string& label, const WidgetView& v, double offset,
+                    const std::optional<std::string>& key) {
+  auto g = state.applied_lock.lock();
+  if (g.poisoned()) return false;
+  auto it = state.applied.find(label);
+  if (it == state.applied.end()) return false;
+  const Applied& a = it->second;
+  return a.received_url == v.url && v.x_token == a.token && a.scrollbar_key == key && a.x == v.x &&
+         a.y == v.y + offset && a.width == v.width && a.height == v.height && a.visible == v.visible &&
+         a.zoom == std::clamp(v.zoom, MIN_ZOOM, MAX_ZOOM) && a.suppress_popups == v.suppress_popups &&
+         a.auto_reload == v.auto_reload;
+}
+
 // The body of apply while apply_lock is held; a failure comes back as its text, so that the lock
 // is not marked failed by an ordinary rejection.
 std::optional<std::string> apply_locked(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView>& views,
                                         double offset, const std::optional<ScrollbarTheme>& scrollbar) {
   const std::optional<std::string> key = scrollbar ? scrollbar_key(*scrollbar) : std::nullopt;
-  std::set<std::string> wanted;
+  std::vector<std::string> wanted;
+  wanted.reserve(views.size());
 
   for (const auto& v : views) {
     if (!valid_id(v.id)) {
       log::warn(TARGET, "widgets_apply: ignoring invalid widget id " + text::quoted(v.id));
       continue;
     }
-    const std::string label = LABEL_PREFIX + v.id;
+    std::string label = label_of(v.id);
+    // The common case while the page redraws: nothing changed, and the view is there.
+    if (matches_record(state, label, v, offset, key) && resolves(shell, label)) {
+      wanted.push_back(std::move(label));
+      continue;
+    }
+    const std::string id(v.id);
     std::optional<Applied> record;
     bool poisoned = false;
     {
@@ -250,18 +277,18 @@ std::optional<std::string> apply_locked(shell::Shell& shell, WidgetState& state,
     } else {
       url::Url parsed;
       if (auto reason = address_problem(v, parsed)) {
-        log::warn(TARGET, "widgets_apply: " + v.id + " — " + *reason);
+        log::warn(TARGET, "widgets_apply: " + id + " — " + *reason);
         continue;
       }
       address = std::move(parsed.text);
     }
-    wanted.insert(label);
+    wanted.push_back(label);
     if (poisoned) return POISONED_LOCK;
 
     Applied next;
     next.url = std::move(address);
     next.received_url = v.url;
-    next.token = v.x_token;
+    next.token = v.x_token.owned();
     next.scrollbar_key = key;
     next.x = v.x;
     next.y = v.y + offset;
@@ -287,17 +314,17 @@ std::optional<std::string> apply_locked(shell::Shell& shell, WidgetState& state,
     }
 
     if (!resolves(shell, label)) {
-      if (!create_view(shell, state, v, label, next)) continue;
+      if (!create_view(shell, state, id, label, next)) continue;
     } else {
-      update_view(shell, state, v, label, record, next);
+      update_view(shell, state, id, label, record, next);
     }
     auto g = state.applied_lock.lock();
     if (g.poisoned()) return POISONED_LOCK;
-    state.applied[label] = next;
+    state.applied[label] = std::move(next);
   }
 
   for (const auto& label : shell.webview_labels()) {
-    if (!is_child_label(label) || wanted.count(label)) continue;
+    if (!is_child_label(label) || std::find(wanted.begin(), wanted.end(), label) != wanted.end()) continue;
     if (resolves(shell, label)) {
       if (auto failed = attempt(shell, [&] { shell.close_webview(label); }))
         log::warn(TARGET, "widget " + label + ": close failed: " + *failed);
@@ -319,7 +346,7 @@ void check_open(shell::Shell& shell, const std::string& id) {
 
 }  // namespace
 
-bool valid_id(const std::string& id) {
+bool valid_id(std::string_view id) {
   if (id.empty() || id.size() > 64) return false;
   return std::all_of(id.begin(), id.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -343,8 +370,7 @@ void apply(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView
     throw Error("too many widgets: " + std::to_string(views.size()) + " (max " + std::to_string(MAX_VIEWS) + ")");
   std::optional<std::string> failure;
   {
-    // The window is looked up, and the offset read, in the same trip to the main thread; the
-    // apply lock is taken first so that the reads belong to this apply.
+    // The apply lock is taken first, so that the window lookup and the size reads belong to this apply.
     auto g = state.apply_lock.lock();
     if (g.poisoned()) {
       failure = POISONED_LOCK;
@@ -355,6 +381,27 @@ void apply(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView
     }
   }
   if (failure) throw Error(*failure);
+}
+
+bool apply_if_unchanged(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView>& views,
+                        const std::optional<Viewport>& viewport, const std::optional<ScrollbarTheme>& scrollbar) {
+  if (views.size() > MAX_VIEWS) return false;
+  auto g = state.apply_lock.try_lock();
+  if (!g.owns() || g.poisoned()) return false;
+  auto offset = window_and_offset(shell, viewport);
+  if (!offset) return false;
+  const std::optional<std::string> key = scrollbar ? scrollbar_key(*scrollbar) : std::nullopt;
+  std::vector<std::string> wanted;
+  wanted.reserve(views.size());
+  for (const auto& v : views) {
+    if (!valid_id(v.id)) return false;
+    std::string label = label_of(v.id);
+    if (!matches_record(state, label, v, *offset, key) || !resolves(shell, label)) return false;
+    wanted.push_back(std::move(label));
+  }
+  for (const auto& label : shell.webview_labels())
+    if (is_child_label(label) && std::find(wanted.begin(), wanted.end(), label) == wanted.end()) return false;
+  return true;
 }
 
 void set_all_visible(shell::Shell& shell, WidgetState& state, bool visible) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/shell.h"
@@ -19,12 +20,18 @@ inline constexpr double MIN_ZOOM = 0.25;
 inline constexpr double MAX_ZOOM = 5.0;
 inline constexpr const char* LABEL_PREFIX = "widget-";
 
-bool valid_id(const std::string& id);
+bool valid_id(std::string_view id);
 // "dark|#abc", or none when the thumb colour is not acceptable.
 std::optional<std::string> scrollbar_key(const ScrollbarTheme& theme);
 
 void apply(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView>& views,
            const std::optional<Viewport>& viewport, const std::optional<ScrollbarTheme>& scrollbar);
+// The same apply when it would change nothing, done without waiting for anything, so that it
+// may run on the main thread: true when the apply lock was free and sound, every view is valid,
+// matches what was applied last and is there, and no other child view is open. False means that
+// nothing was done and `apply` is needed.
+bool apply_if_unchanged(shell::Shell& shell, WidgetState& state, const std::vector<WidgetView>& views,
+                        const std::optional<Viewport>& viewport, const std::optional<ScrollbarTheme>& scrollbar);
 void set_all_visible(shell::Shell& shell, WidgetState& state, bool visible);
 void reload(shell::Shell& shell, WidgetState& state, const std::string& id);
 std::string current_url(shell::Shell& shell, const std::string& id);

@@ -50,7 +50,8 @@ void handle(Host& host, const std::string& line) {
   }
   Json id = msg.value("id", Json());
   std::string cmd = msg.value("cmd", "");
-  Json args = msg.value("args", Json::object());
+  auto given = msg.find("args");
+  Json args = given != msg.end() ? std::move(*given) : Json::object();
   try {
     if (cmd == "@bounds") {
       auto r = host.counting->webview_bounds(args.at("label").get<std::string>());
@@ -66,7 +67,7 @@ void handle(Host& host, const std::string& line) {
   }
   shell::Call call;
   call.name = cmd;
-  call.args = args;
+  call.args = std::move(args);
   call.webview = "main";
   call.window = "main";
   call.resolver.resolve = [id](Json v) { answer(id, "ok", v); };

@@ -7,4 +7,5 @@ export {
   setMode,
   applyTheme,
   persistTheme,
+  linkThemeSheets,
 } from './state.svelte.js';

@@ -38,6 +38,17 @@ describe('pre-paint script', () => {
     expect(open(stored).seen).toEqual(expected);
   });
 
+  it.each([
+    ['nothing stored', {}, './themes/illetes.css'],
+    ['a stored theme', { 'kvr.theme': 'soller' }, './themes/soller.css'],
+    ['a value that is no theme name', { 'kvr.theme': 'x.css"><script>' }, null],
+  ])('links the palette of the theme it opens in, with %s', (_, stored, href) => {
+    const { document } = open(stored).dom.window;
+    const links = [...document.querySelectorAll('link[rel=stylesheet]')];
+    expect(links.map((l) => l.getAttribute('href'))).toEqual(href ? [href] : []);
+    expect(document.querySelectorAll('script')).toHaveLength(2);
+  });
+
   // The context-menu handler follows in the same script: it is only there when nothing escaped.
   it.each([
     ['working storage', false],

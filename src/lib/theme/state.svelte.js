@@ -2,6 +2,7 @@
 // sheet switches on.
 import { themes, defaultTheme, themeStorageKey, modeStorageKey } from './themes.js';
 import { scheduleApply } from '../dock/placement.js';
+import { whenThemeSheetReady, linkAllThemeSheets } from './sheets.js';
 
 export const themeState = $state({ id: defaultTheme, mode: 'dark' });
 
@@ -55,8 +56,17 @@ export function persistTheme() {
 
 export function applyTheme() {
   const root = document.documentElement;
-  root.setAttribute('data-theme', themeState.id);
+  const { id } = themeState;
   root.setAttribute('data-mode', themeState.mode);
-  // The child web views take their scrollbar colour and mode from here: send the geometry again.
-  scheduleApply();
+  whenThemeSheetReady(id, root.getAttribute('data-theme'), () => {
+    if (themeState.id !== id) return; // a later change has been applied meanwhile
+    root.setAttribute('data-theme', id);
+    // The child web views take their scrollbar colour and mode from here: send the geometry again.
+    scheduleApply();
+  });
+}
+
+/** Links the palettes of all themes, so that every later switch is immediate. */
+export function linkThemeSheets() {
+  linkAllThemeSheets(themes);
 }

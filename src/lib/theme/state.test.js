@@ -17,6 +17,7 @@ const attrs = () => [root().getAttribute('data-theme'), root().getAttribute('dat
 
 beforeEach(() => {
   localStorage.clear();
+  for (const link of document.querySelectorAll('link[data-theme-sheet]')) link.remove();
   vi.restoreAllMocks();
   root().setAttribute('data-theme', 'illetes');
   root().setAttribute('data-mode', 'dark');
@@ -85,5 +86,26 @@ describe('changes', () => {
     expect([themeState.id, themeState.mode]).toEqual(['deia', 'light']);
     expect(attrs()).toEqual(['deia', 'light']);
     expect(scheduled).toHaveBeenCalledTimes(2);
+  });
+
+  it('keeps the current look until the sheet of the new theme has loaded', async () => {
+    // The page shows illetes from its loaded sheet; sineu's sheet is linked on the switch.
+    const shown = document.createElement('link');
+    shown.dataset.themeSheet = 'illetes';
+    Object.defineProperty(shown, 'sheet', { value: {} });
+    document.head.appendChild(shown);
+    const { setTheme, themeState, scheduled } = await load();
+    setTheme('sineu');
+    setTheme('manacor');
+    setTheme('sineu');
+    const linked = [...document.querySelectorAll('link[data-theme-sheet]')].map((l) => l.dataset.themeSheet);
+    expect(linked).toEqual(['illetes', 'sineu', 'manacor']);
+    expect([themeState.id, attrs()[0], scheduled.mock.calls.length]).toEqual(['sineu', 'illetes', 0]);
+    // The stale switch to manacor does not come through once its sheet is there.
+    document.querySelector('link[data-theme-sheet=manacor]').dispatchEvent(new Event('load'));
+    expect(attrs()[0]).toBe('illetes');
+    document.querySelector('link[data-theme-sheet=sineu]').dispatchEvent(new Event('error'));
+    expect(attrs()[0]).toBe('sineu');
+    expect(scheduled).toHaveBeenCalled();
   });
 });

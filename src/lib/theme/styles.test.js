@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { themes, themeSwatches, themeLabel } from './index.js';
 
 const read = (rel) => readFileSync(new URL(rel, import.meta.url), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
@@ -43,8 +43,10 @@ const ORDER = [
 
 expect(ORDER).toHaveLength(203);
 
+// Each theme's sheet is served as it is, beside the page.
+const sheetDir = '../../../public/themes';
 const sheets = Object.fromEntries(
-  themes.map((id) => [id, Object.fromEntries(rule(read(`./themes/${id}.css`), `[data-theme='${id}']`))]),
+  themes.map((id) => [id, Object.fromEntries(rule(read(`${sheetDir}/${id}.css`), `[data-theme='${id}']`))]),
 );
 
 /** oklch(L C H) with L as a fraction or a percentage, as numbers [L (0..1), C, H]. */
@@ -64,16 +66,16 @@ describe('theme list', () => {
     expect(themeLabel('banyalbufar')).toBe('Banyalbufar');
   });
 
-  it('imports every theme sheet into the style sheet', () => {
-    const imports = [...read('./themes.css').matchAll(/@import '\.\/themes\/([a-z]+)\.css';/g)].map((m) => m[1]);
-    expect(imports).toEqual(themes);
-    expect(read('../../app.css')).toContain("@import './lib/theme/themes.css';");
+  it('has one sheet per theme beside the page, and none in the style sheet', () => {
+    const files = readdirSync(new URL(sheetDir, import.meta.url)).sort();
+    expect(files).toEqual(themes.map((id) => `${id}.css`));
+    expect(read('../../app.css')).not.toMatch(/data-theme|themes/);
   });
 });
 
 describe('theme sheets', () => {
   it.each(themes)('%s sets the 203 properties in order', (id) => {
-    const decls = rule(read(`./themes/${id}.css`), `[data-theme='${id}']`);
+    const decls = rule(read(`${sheetDir}/${id}.css`), `[data-theme='${id}']`);
     expect(decls.map(([name]) => name)).toEqual(ORDER);
     const props = sheets[id];
     expect([props['--spacing'], props['--text-scaling'], props['--radius-base'], props['--radius-container']])

@@ -52,7 +52,10 @@ FakeWebview& FakeShell::view(const std::string& label) {
   return it->second;
 }
 
-bool FakeShell::has_window(const std::string& w) { return windows.count(w) > 0; }
+bool FakeShell::has_window(const std::string& w) {
+  std::lock_guard<std::recursive_mutex> g(registry_lock_);
+  return windows.count(w) > 0;
+}
 
 void FakeShell::show_window(const std::string& w) {
   maybe_fail("show_window");
@@ -82,9 +85,13 @@ void FakeShell::set_fullscreen(const std::string& w, bool fullscreen) {
   record("set_fullscreen", w, Json{{"fullscreen", fullscreen}});
 }
 
-double FakeShell::scale_factor(const std::string& w) { return windows.at(w).scale; }
+double FakeShell::scale_factor(const std::string& w) {
+  std::lock_guard<std::recursive_mutex> g(registry_lock_);
+  return windows.at(w).scale;
+}
 
 Size FakeShell::physical_size(const std::string& w) {
+  std::lock_guard<std::recursive_mutex> g(registry_lock_);
   const auto& win = windows.at(w);
   return Size{win.inner.width * win.scale, win.inner.height * win.scale};
 }

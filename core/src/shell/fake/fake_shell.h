@@ -122,7 +122,7 @@ class FakeShell : public Shell {
   std::vector<std::pair<std::string, Json>> events_;
   std::optional<int> exit_code_;
   std::map<std::string, std::chrono::steady_clock::time_point> closing_;
-  // Guards `webviews` against the lookups that come from other threads.
+  // Guards `webviews` and `windows` against the lookups and reads that come from other threads.
   std::recursive_mutex registry_lock_;
 };
 

@@ -92,7 +92,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   std::string name = message["cmd"].get<std::string>();
-  Json args = message.contains("args") ? message["args"] : Json::object();
+  auto given = message.find("args");
+  Json args = given != message.end() ? std::move(*given) : Json::object();
   if (shell_command(s, name, args, pending)) return TRUE;
 
   Call call;

@@ -86,6 +86,10 @@ void on_destroy(GtkWidget*, gpointer data) {
   auto* pair = static_cast<std::pair<State*, std::string>*>(data);
   State& s = *pair->first;
   if (auto it = s.windows.find(pair->second); it != s.windows.end()) stop_watching_top_edge(it->second);
+  {
+    std::lock_guard<std::mutex> g(s.registry_lock);
+    s.metrics.erase(pair->second);
+  }
   s.windows.erase(pair->second);
   if (s.windows.empty() && s.loop) g_main_loop_quit(s.loop);
 }
@@ -103,6 +107,31 @@ gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     }
   }
   return FALSE;
+}
+
+// Both update the metrics of a window that is still there, never bring back a destroyed one.
+void on_view_allocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+  auto* pair = static_cast<std::pair<State*, std::string>*>(data);
+  std::lock_guard<std::mutex> g(pair->first->registry_lock);
+  auto it = pair->first->metrics.find(pair->second);
+  if (it == pair->first->metrics.end()) return;
+  it->second.width = allocation->width;
+  it->second.height = allocation->height;
+}
+
+void on_scale_changed(GtkWidget* widget, GParamSpec*, gpointer data) {
+  auto* pair = static_cast<std::pair<State*, std::string>*>(data);
+  std::lock_guard<std::mutex> g(pair->first->registry_lock);
+  auto it = pair->first->metrics.find(pair->second);
+  if (it != pair->first->metrics.end()) it->second.scale = gtk_widget_get_scale_factor(widget);
+}
+
+// The metrics of a window, or the "window not found" failure.
+WindowMetrics metrics_of(State& s, const std::string& label) {
+  std::lock_guard<std::mutex> g(s.registry_lock);
+  auto it = s.metrics.find(label);
+  if (it == s.metrics.end()) throw Error("window not found: " + label);
+  return it->second;
 }
 
 using MenuContext = std::pair<State*, std::string>;
@@ -163,6 +192,8 @@ void create_window(State& s, const WindowConfig& cfg) {
   g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), key);
   g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), key);
   g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_key), &s);
+  g_signal_connect(w.window, "notify::scale-factor", G_CALLBACK(on_scale_changed), key);
+  g_signal_connect(w.overlay, "size-allocate", G_CALLBACK(on_view_allocated), key);
 
   gtk_widget_show_all(box);
   {
@@ -170,6 +201,7 @@ void create_window(State& s, const WindowConfig& cfg) {
     auto& v = s.webviews[cfg.label];
     v.label = v.window = cfg.label;
     v.view = WEBKIT_WEB_VIEW(view);
+    s.metrics[cfg.label].scale = gtk_widget_get_scale_factor(w.window);
   }
   s.windows[cfg.label] = w;
   std::string page = std::string(ORIGIN) + (cfg.page.empty() ? "/index.html" : cfg.page);
@@ -258,7 +290,10 @@ void GtkShell::exit(int code) {
   if (s_->loop) g_main_loop_quit(s_->loop);
 }
 
-bool GtkShell::has_window(const std::string& label) { return s_->windows.count(label) > 0; }
+bool GtkShell::has_window(const std::string& label) {
+  std::lock_guard<std::mutex> g(s_->registry_lock);
+  return s_->metrics.count(label) > 0;
+}
 
 void GtkShell::show_window(const std::string& label) { gtk_widget_show(gtk::window(*s_, label).window); }
 
@@ -286,15 +321,11 @@ void GtkShell::set_fullscreen(const std::string& label, bool fullscreen) {
   }
 }
 
-double GtkShell::scale_factor(const std::string& label) {
-  return gtk_widget_get_scale_factor(gtk::window(*s_, label).window);
-}
+double GtkShell::scale_factor(const std::string& label) { return gtk::metrics_of(*s_, label).scale; }
 
 Size GtkShell::physical_size(const std::string& label) {
-  auto& w = gtk::window(*s_, label);
-  int scale = gtk_widget_get_scale_factor(w.window);
-  return Size{static_cast<double>(gtk_widget_get_allocated_width(w.overlay) * scale),
-              static_cast<double>(gtk_widget_get_allocated_height(w.overlay) * scale)};
+  auto m = gtk::metrics_of(*s_, label);
+  return Size{static_cast<double>(m.width * m.scale), static_cast<double>(m.height * m.scale)};
 }
 
 void GtkShell::emit(const std::string& event, const Json& payload) {

@@ -65,6 +65,13 @@ struct Webview {
   WebKitSettings* settings = nullptr;           // child views: its user agent, kept for a renewal
 };
 
+// What a window's lookup and size reads answer, kept up to date on the main thread from the
+// window's scale changes and the allocations of its web view's overlay, and read on any thread.
+struct WindowMetrics {
+  int scale = 1;
+  int width = 0, height = 0;  // the main web view's overlay, logical pixels
+};
+
 struct State {
   std::thread::id main_id;
   Handlers handlers;
@@ -72,8 +79,10 @@ struct State {
   WebKitWebContext* context = nullptr;
   std::map<std::string, Window> windows;
   std::map<std::string, Webview> webviews;
-  // Held while the main thread adds or removes a web view, and by lookups from other threads.
+  // Held while the main thread adds or removes a web view or updates a window's metrics, and by
+  // lookups and size reads from other threads.
   std::mutex registry_lock;
+  std::map<std::string, WindowMetrics> metrics;  // by window label
   std::map<std::string, GtkWidget*> menu_items;
   std::unique_ptr<platform::SingleInstance> single_instance;
   std::unique_ptr<WindowStateStore> window_state;
