@@ -92,6 +92,12 @@ export function pixel(file, x, y) {
   return execFileSync('convert', [file, '-format', `%[pixel:p{${x},${y}}]`, 'info:']).toString().trim();
 }
 
+/** One pixel of a screenshot as [r, g, b] bytes. */
+export function screenPixel(file, px, py) {
+  const fx = ['r', 'g', 'b'].map((ch) => `%[fx:int(255*p{${px},${py}}.${ch}+0.5)]`).join(',');
+  return execFileSync('convert', [file, '-format', fx, 'info:']).toString().trim().split(',').map(Number);
+}
+
 /** How many colours a region of a screenshot holds: a blank window has one or two. */
 export function colours(file, { x = 0, y = 0, width = 1280, height = 800 } = {}) {
   return Number(execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '-format', '%k', 'info:']).toString().trim());
@@ -138,6 +144,38 @@ export function pageRectOnScreen(display, rect, inner) {
 
 export function xdotool(display, ...args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
+}
+
+/** Where the page's top left corner is on the screen (the window's menu bar lies above it). */
+export async function pageOrigin(x, app) {
+  const wid = visibleWindows(x.display)[0];
+  const info = execFileSync('xwininfo', ['-id', wid], { env: { ...process.env, DISPLAY: x.display } }).toString();
+  const [wx, wy, wh] = ['Absolute upper-left X', 'Absolute upper-left Y', 'Height'].map((k) =>
+    Number(info.match(new RegExp(`${k}:\\s+(-?\\d+)`))[1]),
+  );
+  const inner = await app.eval('window.innerHeight');
+  return { x: wx, y: wy + (wh - inner) };
+}
+
+/** Clicks the first element matching `selector` (and holding `text`, when given) with the mouse. */
+export async function click(x, app, selector, text) {
+  const find = `[...document.querySelectorAll(${JSON.stringify(selector)})]` +
+    (text ? `.find((e) => e.textContent.trim() === ${JSON.stringify(text)})` : '[0]');
+  // Wait until it stands still (drawers slide in) before pointing at it.
+  let last = null;
+  const r = await waitFor(
+    async () => {
+      const now = await app.eval(`(() => { const e = ${find}; if (!e) return null; const r = e.getBoundingClientRect();
+        return r.width > 0 && { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
+      const still = now && last && now.x === last.x && now.y === last.y;
+      last = now;
+      return still && now;
+    },
+    { what: `${selector} ${text ?? ''}`, step: 100 },
+  );
+  const o = await pageOrigin(x, app);
+  xdotool(x.display, 'mousemove', String(Math.round(o.x + r.x)), String(Math.round(o.y + r.y)), 'click', '1');
+  await sleep(150);
 }
 
 /**
