@@ -201,6 +201,8 @@ test('feedback written in the drawer reaches the mailbox with the user as Reply-
   await sleep(300);
   screenshot(x.display, 'drawers-e2e-link-prompt.png');
   xdotool(x.display, 'windowactivate', '--sync', prompt);
+  // Under load the panel takes the keyboard late: nothing is typed before it has it.
+  await waitFor(() => xdotool(x.display, 'getactivewindow').trim() === prompt, { what: 'the prompt active' });
   type('127.0.0.1/notes');
   xdotool(x.display, 'key', 'Return');
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the prompt closed' });
