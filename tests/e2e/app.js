@@ -104,16 +104,21 @@ export function colours(file, { x = 0, y = 0, width = 1280, height = 800 } = {})
 }
 
 export function visibleWindows(display, name = '^Dashboard$') {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', name], {
-      env: { ...process.env, DISPLAY: display },
-    })
-      .toString()
-      .trim()
-      .split('\n')
-      .filter(Boolean);
-  } catch {
-    return [];
+  // A window that goes away while xdotool walks the window tree ends the walk with an X error:
+  // that is no answer, so the search runs again. Finding nothing is an exit without one.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--name', name], {
+        env: { ...process.env, DISPLAY: display },
+        stdio: ['ignore', 'pipe', 'pipe'],
+      })
+        .toString()
+        .trim()
+        .split('\n')
+        .filter(Boolean);
+    } catch (e) {
+      if (!String(e.stderr).includes('X Error') || attempt === 5) return [];
+    }
   }
 }
 
@@ -148,13 +153,9 @@ export function xdotool(display, ...args) {
 
 /** Where the page's top left corner is on the screen (the window's menu bar lies above it). */
 export async function pageOrigin(x, app) {
-  const wid = visibleWindows(x.display)[0];
-  const info = execFileSync('xwininfo', ['-id', wid], { env: { ...process.env, DISPLAY: x.display } }).toString();
-  const [wx, wy, wh] = ['Absolute upper-left X', 'Absolute upper-left Y', 'Height'].map((k) =>
-    Number(info.match(new RegExp(`${k}:\\s+(-?\\d+)`))[1]),
-  );
+  const w = windowGeometry(x.display);
   const inner = await app.eval('window.innerHeight');
-  return { x: wx, y: wy + (wh - inner) };
+  return { x: w.x, y: w.y + w.height - inner };
 }
 
 /** Clicks the first element matching `selector` (and holding `text`, when given) with the mouse. */
