@@ -92,22 +92,33 @@ export function pixel(file, x, y) {
   return execFileSync('convert', [file, '-format', `%[pixel:p{${x},${y}}]`, 'info:']).toString().trim();
 }
 
+/** One pixel of a screenshot as [r, g, b] bytes. */
+export function screenPixel(file, px, py) {
+  const fx = ['r', 'g', 'b'].map((ch) => `%[fx:int(255*p{${px},${py}}.${ch}+0.5)]`).join(',');
+  return execFileSync('convert', [file, '-format', fx, 'info:']).toString().trim().split(',').map(Number);
+}
+
 /** How many colours a region of a screenshot holds: a blank window has one or two. */
 export function colours(file, { x = 0, y = 0, width = 1280, height = 800 } = {}) {
   return Number(execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '-format', '%k', 'info:']).toString().trim());
 }
 
 export function visibleWindows(display, name = '^Dashboard$') {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', name], {
-      env: { ...process.env, DISPLAY: display },
-    })
-      .toString()
-      .trim()
-      .split('\n')
-      .filter(Boolean);
-  } catch {
-    return [];
+  // A window that goes away while xdotool walks the window tree ends the walk with an X error:
+  // that is no answer, so the search runs again. Finding nothing is an exit without one.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--name', name], {
+        env: { ...process.env, DISPLAY: display },
+        stdio: ['ignore', 'pipe', 'pipe'],
+      })
+        .toString()
+        .trim()
+        .split('\n')
+        .filter(Boolean);
+    } catch (e) {
+      if (!String(e.stderr).includes('X Error') || attempt === 5) return [];
+    }
   }
 }
 
@@ -138,6 +149,34 @@ export function pageRectOnScreen(display, rect, inner) {
 
 export function xdotool(display, ...args) {
   return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
+}
+
+/** Where the page's top left corner is on the screen (the window's menu bar lies above it). */
+export async function pageOrigin(x, app) {
+  const w = windowGeometry(x.display);
+  const inner = await app.eval('window.innerHeight');
+  return { x: w.x, y: w.y + w.height - inner };
+}
+
+/** Clicks the first element matching `selector` (and holding `text`, when given) with the mouse. */
+export async function click(x, app, selector, text) {
+  const find = `[...document.querySelectorAll(${JSON.stringify(selector)})]` +
+    (text ? `.find((e) => e.textContent.trim() === ${JSON.stringify(text)})` : '[0]');
+  // Wait until it stands still (drawers slide in) before pointing at it.
+  let last = null;
+  const r = await waitFor(
+    async () => {
+      const now = await app.eval(`(() => { const e = ${find}; if (!e) return null; const r = e.getBoundingClientRect();
+        return r.width > 0 && { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
+      const still = now && last && now.x === last.x && now.y === last.y;
+      last = now;
+      return still && now;
+    },
+    { what: `${selector} ${text ?? ''}`, step: 100 },
+  );
+  const o = await pageOrigin(x, app);
+  xdotool(x.display, 'mousemove', String(Math.round(o.x + r.x)), String(Math.round(o.y + r.y)), 'click', '1');
+  await sleep(150);
 }
 
 /**

@@ -8,7 +8,10 @@ import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:net';
 import { rmSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { BUILD, chooseFile, launch, requestClose, screenshot, sleep, startDisplay, visibleWindows, waitFor, xdotool } from './app.js';
+import {
+  BUILD, chooseFile, click, launch, pageOrigin, requestClose, screenPixel, screenshot, sleep, startDisplay, visibleWindows,
+  waitFor, xdotool,
+} from './app.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
 
 const identifier = 'de.brenquista.velmorant.dashboard';
@@ -49,38 +52,6 @@ async function start(t, settings, home) {
     what: 'the frame',
   });
   return { x, app };
-}
-
-/** Where the page's top left corner is on the screen (the window's menu bar lies above it). */
-async function pageOrigin(x, app) {
-  const wid = visibleWindows(x.display)[0];
-  const info = execFileSync('xwininfo', ['-id', wid], { env: { ...process.env, DISPLAY: x.display } }).toString();
-  const [wx, wy, wh] = ['Absolute upper-left X', 'Absolute upper-left Y', 'Height'].map((k) =>
-    Number(info.match(new RegExp(`${k}:\\s+(-?\\d+)`))[1]),
-  );
-  const inner = await app.eval('window.innerHeight');
-  return { x: wx, y: wy + (wh - inner) };
-}
-
-/** Clicks the first element matching `selector` (and holding `text`, when given) with the mouse. */
-async function click(x, app, selector, text) {
-  const find = `[...document.querySelectorAll(${JSON.stringify(selector)})]` +
-    (text ? `.find((e) => e.textContent.trim() === ${JSON.stringify(text)})` : '[0]');
-  // Wait until it stands still (drawers slide in) before pointing at it.
-  let last = null;
-  const r = await waitFor(
-    async () => {
-      const now = await app.eval(`(() => { const e = ${find}; if (!e) return null; const r = e.getBoundingClientRect();
-        return r.width > 0 && { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
-      const still = now && last && now.x === last.x && now.y === last.y;
-      last = now;
-      return still && now;
-    },
-    { what: `${selector} ${text ?? ''}`, step: 100 },
-  );
-  const o = await pageOrigin(x, app);
-  xdotool(x.display, 'mousemove', String(Math.round(o.x + r.x)), String(Math.round(o.y + r.y)), 'click', '1');
-  await sleep(150);
 }
 
 const text = (app, selector) => app.eval(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
@@ -153,11 +124,6 @@ test('deleting a preset asks natively: Escape keeps it, Return removes it', asyn
 const paintedColour = (app, css) =>
   app.eval(`(() => { const c = document.createElement('canvas').getContext('2d'); c.fillStyle = ${css};
     c.fillRect(0, 0, 1, 1); return [...c.getImageData(0, 0, 1, 1).data.slice(0, 3)]; })()`);
-
-function screenPixel(file, px, py) {
-  const fx = ['r', 'g', 'b'].map((ch) => `%[fx:int(255*p{${px},${py}}.${ch}+0.5)]`).join(',');
-  return execFileSync('convert', [file, '-format', fx, 'info:']).toString().trim().split(',').map(Number);
-}
 
 async function assertPaintedLook(x, app, name) {
   assert.deepEqual(

@@ -11,22 +11,9 @@ import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { colours, launch, screenshot, startDisplay, visibleWindows, waitFor } from './app.js';
+import { authority } from './tls.js';
 
 const quiet = { stdio: 'ignore' };
-
-/** A root and a 127.0.0.1 certificate it signed, made with openssl in dir. */
-function authority(dir) {
-  const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
-  const f = (name) => join(dir, name);
-  execFileSync('openssl', ['req', '-x509', ...ec, '-keyout', f('ca.key'), '-out', f('ca.pem'), '-days', '2',
-    '-subj', '/CN=Velmorant E2E Root', '-addext', 'basicConstraints=critical,CA:TRUE',
-    '-addext', 'keyUsage=critical,keyCertSign,cRLSign'], quiet);
-  execFileSync('openssl', ['req', ...ec, '-keyout', f('server.key'), '-out', f('server.csr'), '-subj', '/CN=127.0.0.1'], quiet);
-  writeFileSync(f('server.ext'), 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n');
-  execFileSync('openssl', ['x509', '-req', '-in', f('server.csr'), '-CA', f('ca.pem'), '-CAkey', f('ca.key'),
-    '-CAcreateserial', '-out', f('server.pem'), '-days', '2', '-extfile', f('server.ext')], quiet);
-  return { ca: f('ca.pem'), cert: readFileSync(f('server.pem')), key: readFileSync(f('server.key')) };
-}
 
 /** A real Debian package of the next release. */
 function makeDeb(dir) {
