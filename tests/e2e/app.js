@@ -346,9 +346,19 @@ function controlServer() {
 
 /**
  * Starts the program. options: display, home (created when missing), settings (written to
- * settings.json over a seeded loopback wall; e2e.port is added), holdShow, binary, env.
+ * settings.json over a seeded loopback wall; e2e.port is added), holdShow, probeUrl (what
+ * probe_url asks for instead of the maker's release notes: by default a loopback port nothing
+ * answers on, so the built-in copy shows), binary, env.
  */
-export async function launch({ display, home, settings = {}, holdShow = false, binary, env = {} } = {}) {
+export async function launch({
+  display,
+  home,
+  settings = {},
+  holdShow = false,
+  probeUrl = 'http://127.0.0.1:9/history.html',
+  binary,
+  env = {},
+} = {}) {
   home ??= mkdtempSync(join(tmpdir(), 'velmorant-e2e-'));
   const ctl = controlServer();
   await new Promise((r) => ctl.server.listen(0, '127.0.0.1', r));
@@ -358,7 +368,7 @@ export async function launch({ display, home, settings = {}, holdShow = false, b
     dashboardSeeded: true,
     widgets: loopbackWall(`http://127.0.0.1:${port}`),
     ...settings,
-    e2e: { port, holdShow },
+    e2e: { port, holdShow, probeUrl },
   };
   writeFileSync(join(settingsDir(home), 'settings.json'), JSON.stringify(doc));
 

@@ -276,7 +276,7 @@ test('every drawer and dialog opened through the bars shows on the screen, dark 
     await photograph(app, '.backdrop iframe', shot('manual'));
     await escape(app);
 
-    // The release notes' page is outside the machine, so the built-in copy shows.
+    // The release notes' probe asks a loopback port that nothing answers on, so the built-in copy shows.
     await openFromMenu(app, 'news');
     await frameInTheme(app, 'vl-history-theme');
     assert.equal(await app.eval(`document.querySelector('.backdrop .offline').textContent`), 'No Internet connection.');
@@ -291,6 +291,6 @@ test('every drawer and dialog opened through the bars shows on the screen, dark 
     await photograph(app, drawer('Configuration'), shot('config'));
     await escape(app);
   }
-  // Each opening of the release notes probed their address; the guard refused the name.
-  assert.deepEqual([...new Set(app.takeOutside())], ['name brenquista.de']);
+  // Nothing reached for a host beyond the machine.
+  assert.deepEqual(app.takeOutside(), []);
 });
