@@ -291,6 +291,7 @@ TEST(FeedParser, LatinLabelsReadAsWindows1252) {
       {"utf-8", "iso-8859-1", "don\x92t \x93x\x94 \xE9\x80", quotes},
       {"ISO-8859-1", "utf-8", "don\x92t \x93x\x94 \xE9\x80", quotes},
       {"ISO-8859-1", "iso-8859-1", quotes, quotes},
+      {"ISO-8859-1", "utf-8", quotes, quotes},
       {"", "", "\x81\x8D", "\xC2\x81\xC2\x8D"},
       {"iso-8859-15", "", "\xA4", "\xE2\x82\xAC"},
   };

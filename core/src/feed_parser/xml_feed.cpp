@@ -256,12 +256,6 @@ std::string repair_utf8(std::string_view body) {
   return out;
 }
 
-bool has_high_bytes(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  return false;
-}
-
 // Reads the document, mending wrongly labelled encodings; a document that is not well-formed
 // is read once more after the markup repair. The HTTP charset, when given, counts before the
 // XML declaration.
@@ -273,8 +267,9 @@ ReadResult read_lenient(std::string_view body, const std::string& base_url, std:
   std::string decoded;  // the body turned into UTF-8 here
   const char* force = nullptr;
   if (text::is_valid_utf8(body)) {
-    // Text that is valid UTF-8 and not plain ASCII is UTF-8, whatever its label says.
-    if (!label.empty() && !utf8_label(label) && has_high_bytes(body)) force = "UTF-8";
+    // Text that is valid UTF-8 and not plain ASCII is UTF-8, whatever its label says (an HTTP
+    // charset of UTF-8 included: libxml2 would otherwise follow the XML declaration).
+    if (!label.empty() && !unicode::is_ascii(body)) force = "UTF-8";
   } else if (label.empty() || utf8_label(label)) {
     decoded = repair_utf8(body);
     force = "UTF-8";
