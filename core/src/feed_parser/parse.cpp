@@ -1,6 +1,7 @@
 #include "feed_parser/feed.h"
 #include "feed_parser/formats.h"
 #include "lib/error.h"
+#include "lib/text.h"
 #include "lib/unicode.h"
 
 namespace velmorant::feed_parser {
@@ -50,13 +51,13 @@ std::string escape_html(std::string_view text) {
 }  // namespace detail
 
 Feed parse(std::string_view body, const std::string& base_url, std::string_view charset) {
+  const std::string_view rest = text::strip_bom(body);
   size_t start = 0;
-  if (body.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
-  while (start < body.size() && (body[start] == ' ' || body[start] == '\t' || body[start] == '\r' || body[start] == '\n'))
+  while (start < rest.size() && (rest[start] == ' ' || rest[start] == '\t' || rest[start] == '\r' || rest[start] == '\n'))
     ++start;
   std::optional<Feed> feed;
-  if (start < body.size() && body[start] == '{')
-    feed = detail::parse_json(body.substr(start));
+  if (start < rest.size() && rest[start] == '{')
+    feed = detail::parse_json(rest.substr(start));
   else
     feed = detail::parse_xml(body, base_url, charset);
   if (!feed) throw Error("unable to parse feed: no RSS, Atom or JSON Feed document");

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "lib/error.h"
+#include "lib/text.h"
 #include "lib/unicode.h"
 
 namespace velmorant::url {
@@ -18,13 +19,6 @@ struct UrlHandle {
 std::string take(char* part) {
   std::string out = part ? part : "";
   curl_free(part);
-  return out;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 
@@ -74,7 +68,7 @@ std::string prepare(std::string_view text) {
   size_t colon = 0;
   while (colon < s.size() && scheme_char(s[colon])) ++colon;
   if (colon == 0 || s.compare(colon, 3, "://") != 0) return s;
-  std::string scheme = ascii_lower(std::string_view(s).substr(0, colon));
+  std::string scheme = text::ascii_lower(std::string_view(s).substr(0, colon));
   bool special = scheme == "http" || scheme == "https";
   size_t authority_end = s.find_first_of(special ? "/?#\\" : "/?#", colon + 3);
   if (authority_end == std::string::npos) return s;
@@ -98,13 +92,13 @@ std::string prepare(std::string_view text) {
 // The host in ASCII: IDNA 2008 with the UTS #46 mapping (non-transitional, then transitional, as
 // browsers and libcurl do), always from UTF-8.
 std::string ascii_host(const std::string& host) {
-  if (unicode::is_ascii(host)) return ascii_lower(host);
+  if (unicode::is_ascii(host)) return text::ascii_lower(host);
   char* ace = nullptr;
   const auto* in = reinterpret_cast<const uint8_t*>(host.c_str());
   int rc = idn2_lookup_u8(in, reinterpret_cast<uint8_t**>(&ace), IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
   if (rc != IDN2_OK) rc = idn2_lookup_u8(in, reinterpret_cast<uint8_t**>(&ace), IDN2_TRANSITIONAL);
   if (rc != IDN2_OK) throw Error(std::string("host name ") + idn2_strerror(rc));
-  std::string out = ascii_lower(ace);
+  std::string out = text::ascii_lower(ace);
   idn2_free(ace);
   return out;
 }
@@ -119,7 +113,7 @@ Url parse(std::string_view text) {
   if (rc != CURLUE_OK) throw Error(curl_url_strerror(rc));
   Url url;
   char* part = nullptr;
-  if (curl_url_get(h.get(), CURLUPART_SCHEME, &part, 0) == CURLUE_OK) url.scheme = ascii_lower(take(part));
+  if (curl_url_get(h.get(), CURLUPART_SCHEME, &part, 0) == CURLUE_OK) url.scheme = text::ascii_lower(take(part));
   part = nullptr;
   if (curl_url_get(h.get(), CURLUPART_HOST, &part, 0) == CURLUE_OK) {
     std::string host = ascii_host(take(part));

@@ -16,10 +16,7 @@ bool printable_ascii(std::string_view s) {
 // A host compared for the token header: trailing dots removed, ASCII letters lowered.
 std::string normal_host(std::string_view host) {
   while (!host.empty() && host.back() == '.') host.remove_suffix(1);
-  std::string out(host);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+  return text::ascii_lower(host);
 }
 
 std::optional<std::string> host_of(std::string_view address) {
