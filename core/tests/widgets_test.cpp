@@ -357,13 +357,15 @@ TEST_F(WidgetsTest, AnUnchangedApplyWaitsForTheApplyHeldAndRejectsForAPoisonedLo
   Json same = views({view("w1", "http://a.test/")});
   apply(same);
   auto& state = *program.app.widgets;
+  std::atomic<bool> held{false};
   std::atomic<bool> released{false};
   std::thread holder([&] {
     auto g = state.apply_lock.lock();
+    held = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     released = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!held) std::this_thread::yield();
   EXPECT_EQ(apply(same), Ops{});
   EXPECT_TRUE(released);  // answered only once the other apply let go
   holder.join();
