@@ -250,6 +250,8 @@ export function programEnv(home, display, extra = {}) {
     NO_AT_BRIDGE: '1',
     LD_PRELOAD: GUARD,
     VELMORANT_OUTSIDE_LOG: outsideLog(home),
+    // No deployment file unless a test gives one: the machine's own would name the maker's servers.
+    VELMORANT_DEPLOYMENT_CFG: join(home, 'no-deployment.cfg'),
     ...extra,
   };
 }
