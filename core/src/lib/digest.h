@@ -8,4 +8,7 @@ namespace velmorant::digest {
 
 std::string sha256_hex(std::string_view bytes);
 
+// Any bytes as lowercase hexadecimal, two digits per byte.
+std::string hex(std::string_view bytes);
+
 }  // namespace velmorant::digest

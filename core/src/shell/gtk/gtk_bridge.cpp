@@ -6,8 +6,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
-#include <cstdio>
-
+#include "lib/digest.h"
 #include "shell/gtk/gtk_state.h"
 
 namespace velmorant::shell::gtk {
@@ -114,20 +113,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 std::string new_bridge_key() {
   unsigned char bytes[32];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw Error("no random bytes for the bridge key");
-  std::string key;
-  char hex[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(hex, sizeof hex, "%02x", b);
-    key += hex;
-  }
-  return key;
+  return digest::hex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 void install_bridge(State& s, WebKitUserContentManager* manager) {
   // The key goes to the top frame of our own page only, where src/lib/shell takes it.
   std::string script = "Object.defineProperty(window, '__velmorantBridgeKey', {value: '" + s.bridge_key +
                        "', configurable: true});";
-  const char* own_pages[] = {"velmorant://localhost/*", nullptr};
+  const std::string own_page = std::string(ORIGIN) + "/*";
+  const char* own_pages[] = {own_page.c_str(), nullptr};
   WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
   webkit_user_content_manager_add_script(manager, us);

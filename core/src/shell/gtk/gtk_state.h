@@ -18,12 +18,13 @@
 namespace velmorant::shell::gtk {
 
 inline constexpr const char* SCHEME = "velmorant";
-inline constexpr const char* ORIGIN = "velmorant://localhost";
+inline constexpr std::string_view ORIGIN = "velmorant://localhost";
 
 // An address of the program's own page.
 inline bool is_own_page(const char* uri) {
-  constexpr std::string_view prefix = "velmorant://localhost/";
-  return uri && std::string_view(uri).substr(0, prefix.size()) == prefix;
+  if (!uri) return false;
+  std::string_view u(uri);
+  return u.size() > ORIGIN.size() && u.substr(0, ORIGIN.size()) == ORIGIN && u[ORIGIN.size()] == '/';
 }
 
 struct Window {
