@@ -33,7 +33,3 @@ export function feedbackPayload({ name, company, email, categoryLabel, html }) {
   };
 }
 
-/** The text a rejection shows: an error object's message, else the rejection as text. */
-export function rejectionText(e) {
-  return e instanceof Error ? e.message : String(e);
-}

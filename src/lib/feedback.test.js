@@ -1,5 +1,6 @@
 import { describe, it, expect } from 'vitest';
-import { validateFeedback, feedbackPayload, rejectionText } from './feedback.js';
+import { validateFeedback, feedbackPayload } from './feedback.js';
+import { failureText } from './failure.js';
 
 describe('feedback form rules', () => {
   it.each([
@@ -36,7 +37,7 @@ describe('feedback form rules', () => {
   });
 
   it('shows an error object by its message and anything else as text', () => {
-    expect(rejectionText(new Error('login denied'))).toBe('login denied');
-    expect(rejectionText('Invalid e-mail address: \'a..b@x.y\'')).toBe("Invalid e-mail address: 'a..b@x.y'");
+    expect(failureText(new Error('login denied'))).toBe('login denied');
+    expect(failureText('Invalid e-mail address: \'a..b@x.y\'')).toBe("Invalid e-mail address: 'a..b@x.y'");
   });
 });

@@ -1,6 +1,7 @@
 // The level meter's arithmetic, apart from any drawing: levels in dB, the PPM ballistics and
 // zones, the loudness bars, the statistics texts, the one-second "Current" loudness, the
 // goniometer's size and point positions, and the test generator's frames.
+import { failureText as failureTextOf } from '../failure.js';
 
 export const NBSP = '\u00a0';
 
@@ -133,8 +134,7 @@ export function generatorFrame(phase, random = Math.random) {
   return { l, r, corr, sl, sr, lufs };
 }
 
-/** The text of a failure: the rejection text, an error's message, or its text form, trimmed. */
+/** The text of a failure, trimmed; nothing reads as no text. */
 export function failureText(e) {
-  const text = typeof e === 'string' ? e : e instanceof Error ? e.message : String(e ?? '');
-  return text.trim();
+  return failureTextOf(e ?? '').trim();
 }

@@ -1,5 +1,5 @@
-// The text of a failure as a widget shows it: the core's rejection text as it comes, else the
-// error's message, else the value written as text.
+// The text of a failure as the interface shows it: the core's rejection text as it comes, else
+// the error's message, else the value written as text.
 export function failureText(error) {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
