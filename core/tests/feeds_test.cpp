@@ -24,7 +24,7 @@ using feed_parser::Feed;
 
 fs::path corpus_dir() {
   if (const char* env = std::getenv("VELMORANT_FEED_CORPUS")) return env;
-  return fs::path(__FILE__).parent_path() / "../../../shared/testdata/feeds/feedparser";
+  return fs::path(VELMORANT_TESTS_DIR) / "../../../shared/testdata/feeds/feedparser";
 }
 
 std::string read_file(const fs::path& p) {

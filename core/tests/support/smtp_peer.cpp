@@ -22,7 +22,7 @@ SmtpPeer::SmtpPeer(const TlsIdentity& identity, std::string user, std::string pa
   std::string tmpl = (fs::temp_directory_path() / "velmorant-smtp-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   dir_ = tmpl;
-  std::string script = (fs::path(__FILE__).parent_path() / "smtp_peer.py").string();
+  std::string script = (fs::path(VELMORANT_TESTS_DIR) / "support" / "smtp_peer.py").string();
   std::vector<std::string> argv = {"/usr/bin/python3", script,           "--cert",     identity.cert_file,
                                    "--key",            identity.key_file, "--user",     user,
                                    "--password",       password,          "--out",      dir_.string(),
