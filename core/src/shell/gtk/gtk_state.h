@@ -109,6 +109,7 @@ void install_child_placement(Window& w);                 // gtk_webviews.cpp
 void prepare_child(State& s, Webview& v);  // gtk_webviews.cpp: placement, redirect guard, process watch
 void forget_child(State& s, Webview& v);   // gtk_webviews.cpp: the handlers of prepare_child
 void install_navigation_guard(WebKitWebView* main_view);  // gtk_navigation_guard.cpp
+void install_frame_guard(WebKitUserContentManager*);      // gtk_frame_guard.cpp
 // gtk_ground.cpp: a widget's own background (a CSS colour), and a window's ground colour.
 void paint_background(GtkWidget* widget, const std::string& colour);
 void set_ground(GtkWidget* window, WebKitWebView* main_view, const std::string& colour);
