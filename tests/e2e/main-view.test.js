@@ -72,6 +72,8 @@ test('the main view serves the program’s own page alone', async (t) => {
       assert.equal(q.get('key'), 'unreadable', `${name}: the page's key is out of the frame's reach`);
       assert.deepEqual(JSON.parse(q.get('answers')), [REFUSAL, REFUSAL, REFUSAL, REFUSAL], name);
     }
+    // The page took its key out of reach as it started: no script of the page finds it again.
+    assert.equal(await app.eval(`Object.getOwnPropertyDescriptor(window, '__velmorantBridgeKey') ?? 'gone'`), 'gone');
     // The page itself, posting without its key, is refused too; with it, it is served.
     assert.equal(
       await app.eval(`window.webkit.messageHandlers.velmorant.postMessage({ cmd: 'app_version', args: {} })`),

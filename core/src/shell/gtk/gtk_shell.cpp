@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "shell/gtk/bridge_key.h"
 #include "shell/gtk/gtk_state.h"
 #include "shell/gtk/view_settings.h"
 

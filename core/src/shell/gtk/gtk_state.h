@@ -102,7 +102,6 @@ Webview& webview(State& s, const std::string& label);
 
 // Parts of the backend, each in its own file.
 void install_scheme(State& s);                           // gtk_scheme.cpp
-std::string new_bridge_key();                            // gtk_bridge.cpp
 void install_bridge(State& s, WebKitUserContentManager*);  // gtk_bridge.cpp: needs the key
 void install_script_dialogs(State& s, WebKitWebView* main_view);  // gtk_script_dialogs.cpp
 void install_child_placement(Window& w);                 // gtk_webviews.cpp
