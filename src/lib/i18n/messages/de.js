@@ -203,6 +203,7 @@ export const messagesDe = {
     overwrite: 'Mit aktueller Anordnung überschreiben',
     delete: 'Preset löschen',
     deleteConfirm: 'Dieses Preset wirklich löschen?',
+    duplicateName: 'Ein Preset mit dem Namen „{name}“ existiert bereits.',
   },
   widget: {
     retry: 'Erneut versuchen',

@@ -202,6 +202,7 @@ export const messagesEn = {
     overwrite: 'Overwrite with current layout',
     delete: 'Delete preset',
     deleteConfirm: 'Really delete this preset?',
+    duplicateName: 'A preset named “{name}” already exists.',
   },
   widget: {
     retry: 'Retry',

@@ -204,6 +204,7 @@ export const messagesEs = {
     overwrite: 'Sobrescribir con la disposición actual',
     delete: 'Eliminar el preajuste',
     deleteConfirm: '¿Seguro que quieres eliminar este preajuste?',
+    duplicateName: 'Ya existe un preajuste llamado “{name}”.',
   },
   widget: {
     retry: 'Reintentar',

@@ -204,6 +204,7 @@ export const messagesFr = {
     overwrite: 'Remplacer par la disposition actuelle',
     delete: 'Supprimer le préréglage',
     deleteConfirm: 'Vraiment supprimer ce préréglage ?',
+    duplicateName: 'Un préréglage nommé « {name} » existe déjà.',
   },
   widget: {
     retry: 'Réessayer',

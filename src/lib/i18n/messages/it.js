@@ -203,6 +203,7 @@ export const messagesIt = {
     overwrite: 'Sovrascrivi con la disposizione attuale',
     delete: 'Elimina la preimpostazione',
     deleteConfirm: 'Eliminare davvero questa preimpostazione?',
+    duplicateName: 'Esiste già una preimpostazione chiamata “{name}”.',
   },
   widget: {
     retry: 'Riprova',

@@ -202,6 +202,7 @@ export const messagesNl = {
     overwrite: 'Overschrijven met huidige indeling',
     delete: 'Preset verwijderen',
     deleteConfirm: 'Deze preset echt verwijderen?',
+    duplicateName: 'Er bestaat al een preset met de naam “{name}”.',
   },
   widget: {
     retry: 'Opnieuw proberen',

@@ -202,6 +202,7 @@ export const messagesPt = {
     overwrite: 'Substituir pela disposição atual',
     delete: 'Eliminar a predefinição',
     deleteConfirm: 'Eliminar mesmo esta predefinição?',
+    duplicateName: 'Já existe uma predefinição chamada “{name}”.',
   },
   widget: {
     retry: 'Tentar novamente',
