@@ -29,6 +29,7 @@ export const messagesDe = {
     upToDate: 'Sie sind auf dem neuesten Stand',
     downloadingToast: 'Update wird heruntergeladen …',
     downloadFailedToast: 'Download des Updates fehlgeschlagen - bitte später erneut versuchen.',
+    checkFailed: 'Suche nach Updates fehlgeschlagen - bitte später erneut versuchen.',
   },
   about: {
     title: 'Über',

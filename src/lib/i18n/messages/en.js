@@ -30,6 +30,7 @@ export const messagesEn = {
     upToDate: 'You are up to date',
     downloadingToast: 'Downloading update …',
     downloadFailedToast: 'Update download failed - please try again later.',
+    checkFailed: 'Update check failed - please try again later.',
   },
   about: {
     title: 'About',

@@ -30,6 +30,7 @@ export const messagesEs = {
     downloadingToast: 'Descargando la actualización …',
     downloadFailedToast:
       'No se pudo descargar la actualización - inténtalo de nuevo más tarde.',
+    checkFailed: 'No se pudo comprobar si hay actualizaciones - inténtalo de nuevo más tarde.',
   },
   about: {
     title: 'Acerca de',

@@ -30,6 +30,7 @@ export const messagesFr = {
     downloadingToast: 'Téléchargement de la mise à jour …',
     downloadFailedToast:
       'Échec du téléchargement de la mise à jour - veuillez réessayer plus tard.',
+    checkFailed: 'Échec de la recherche de mise à jour - veuillez réessayer plus tard.',
   },
   about: {
     title: 'À propos',

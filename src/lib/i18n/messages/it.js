@@ -30,6 +30,7 @@ export const messagesIt = {
     downloadingToast: 'Scaricamento dell’aggiornamento …',
     downloadFailedToast:
       'Scaricamento dell’aggiornamento non riuscito - riprova più tardi.',
+    checkFailed: 'Verifica degli aggiornamenti non riuscita - riprova più tardi.',
   },
   about: {
     title: 'Informazioni',

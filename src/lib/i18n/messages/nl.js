@@ -29,6 +29,7 @@ export const messagesNl = {
     upToDate: 'Je hebt de nieuwste versie',
     downloadingToast: 'Update wordt gedownload …',
     downloadFailedToast: 'Downloaden van de update mislukt - probeer het later opnieuw.',
+    checkFailed: 'Controleren op updates mislukt - probeer het later opnieuw.',
   },
   about: {
     title: 'Over',

@@ -29,6 +29,7 @@ export const messagesPt = {
     upToDate: 'Tem a versão mais recente',
     downloadingToast: 'A transferir a atualização …',
     downloadFailedToast: 'Falha ao transferir a atualização - tente novamente mais tarde.',
+    checkFailed: 'Falha ao procurar atualizações - tente novamente mais tarde.',
   },
   about: {
     title: 'Acerca de',

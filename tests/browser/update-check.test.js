@@ -1,0 +1,104 @@
+// The update button's manual check in chromium, answered by the real core: each check_update runs
+// velmorant-invoke against a loopback update server, one that refuses, or no deployment file at
+// all. A check that read no version says it failed; only one that read the running version says
+// the program is up to date.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { BUILD, programEnv, screenPixel } from '../e2e/app.js';
+import { authority } from '../e2e/tls.js';
+import { openApp } from './harness.js';
+
+const run = promisify(execFile);
+const failed = 'Update check failed - please try again later.';
+const upToDate = 'You are up to date';
+
+/** A loopback HTTPS update server: `answer` gives the status and body of each request. */
+async function updateServer(tls, answer) {
+  const server = createServer({ cert: tls.cert, key: tls.key }, (req, res) => {
+    const [status, body] = answer(req.url);
+    res.writeHead(status, { 'Content-Type': 'text/plain' }).end(body);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { base: `https://127.0.0.1:${server.address().port}`, close: () => server.close() };
+}
+
+/** A port on loopback that nothing listens on: connections to it are refused. */
+async function refusingPort() {
+  const server = createServer({});
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  await new Promise((r) => server.close(r));
+  return port;
+}
+
+/** check_update of the real core, with this deployment file (or none when `cfg` is null). */
+function coreCheck(cfg) {
+  const home = mkdtempSync(join(tmpdir(), 'velmorant-update-check-'));
+  const file = join(home, 'deployment.cfg');
+  if (cfg !== null) writeFileSync(file, cfg);
+  return async () => {
+    const { stdout } = await run(join(BUILD, 'velmorant-invoke'), ['check_update'], {
+      env: programEnv(home, '', { VELMORANT_DEPLOYMENT_CFG: file }),
+    });
+    return JSON.parse(stdout);
+  };
+}
+
+const deployment = (base, tls) =>
+  `UPDATE_VERSION_URL=${base}/updates/dashboard/version.txt\n` +
+  `UPDATE_INSTALLER_URL=${base}/updates/dashboard/Setup.deb\nTLS_CA_FILE=${tls.ca}\n`;
+
+test('a manual check that read no version says it failed; one that read the running version says up to date', async (t) => {
+  const tls = authority(mkdtempSync(join(tmpdir(), 'velmorant-update-tls-')));
+  const server = await updateServer(tls, (url) =>
+    url === '/updates/dashboard/version.txt' ? [200, '35.1030\n'] : [503, 'down for maintenance'],
+  );
+  t.after(() => server.close());
+  const broken = await updateServer(tls, () => [503, 'down for maintenance']);
+  t.after(() => broken.close());
+  const refused = `https://127.0.0.1:${await refusingPort()}`;
+
+  const cases = [
+    ['refused', 'the update server refuses the connection', deployment(refused, tls), 'error', failed],
+    ['unavailable', 'the update server answers 503', deployment(broken.base, tls), 'error', failed],
+    ['none', 'no deployment file', null, 'error', failed],
+    ['current', 'the version file names the running version', deployment(server.base, tls), 'success', upToDate],
+  ];
+  for (const [name, what, cfg, kind, text] of cases) {
+    await t.test(what, async () => {
+      const check = coreCheck(cfg);
+      const app = await openApp({ commands: { check_update: () => check() }, wait: '.bottombar .update.check' });
+      const { page } = app;
+      try {
+        // The start-up check has shown nothing; the manual one shows its one toast.
+        assert.equal(await page.locator('.toast').count(), 0);
+        await page.click('.bottombar .update.check');
+        await page.waitForSelector(`.toast.${kind}`);
+        const toasts = () =>
+          page.$$eval('.toast', (all) =>
+            all.map((e) => [['error', 'success', 'info'].find((k) => e.classList.contains(k)), e.textContent.trim()]),
+          );
+        assert.deepEqual(await toasts(), [[kind, text]]);
+        const replies = app.callsOf('check_update').map((c) => c.reply.ok.latest);
+        assert.deepEqual(replies, name === 'current' ? ['35.1030', '35.1030'] : ['', '']);
+        // The button offers the check again.
+        assert.equal(await page.locator('.bottombar .update.check').textContent(), 'Check for Update');
+        // Photographed once the toast has flown in: its mark red for a failure, green else.
+        await page.waitForFunction(() => document.getAnimations().length === 0);
+        const shot = await app.screenshot(`update-check-${name}`);
+        const mark = await page.locator('.toast .mark').boundingBox();
+        const [r, g] = screenPixel(shot, Math.round(mark.x + mark.width / 2), Math.round(mark.y + mark.height / 2));
+        assert.ok(kind === 'error' ? r > g + 100 : g > r + 60, `mark colour ${r},${g}`);
+        assert.deepEqual(app.errors, []);
+      } finally {
+        await app.close();
+      }
+    });
+  }
+});
