@@ -5,6 +5,8 @@ export const messagesDe = {
     save: 'Speichern',
     cancel: 'Abbrechen',
     copyright: 'Copyright ©',
+    settingsNotSaved:
+      'Einstellungen können nicht gespeichert werden, bis settings.json repariert oder entfernt ist: Die Datei konnte nicht gelesen werden.',
   },
   splash: {
     tagline: 'Die Live-Wand für Ihr Studio',

@@ -6,6 +6,8 @@ export const messagesEn = {
     save: 'Save',
     cancel: 'Cancel',
     copyright: 'Copyright ©',
+    settingsNotSaved:
+      'Settings cannot be saved until settings.json is repaired or removed: the file could not be read.',
   },
   splash: {
     tagline: 'The live wall for your studio',

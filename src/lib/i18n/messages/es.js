@@ -5,6 +5,8 @@ export const messagesEs = {
     save: 'Guardar',
     cancel: 'Cancelar',
     copyright: 'Derechos de autor ©',
+    settingsNotSaved:
+      'Los ajustes no se pueden guardar hasta que settings.json se repare o se elimine: no se pudo leer el archivo.',
   },
   splash: {
     tagline: 'El muro en directo de tu estudio',

@@ -5,6 +5,8 @@ export const messagesFr = {
     save: 'Enregistrer',
     cancel: 'Annuler',
     copyright: 'Copyright ©',
+    settingsNotSaved:
+      'Les réglages ne peuvent pas être enregistrés tant que settings.json n’est pas réparé ou supprimé : le fichier n’a pas pu être lu.',
   },
   splash: {
     tagline: 'Le mur en direct de votre studio',

@@ -5,6 +5,8 @@ export const messagesIt = {
     save: 'Salva',
     cancel: 'Annulla',
     copyright: 'Copyright ©',
+    settingsNotSaved:
+      'Le impostazioni non possono essere salvate finché settings.json non viene riparato o rimosso: impossibile leggere il file.',
   },
   splash: {
     tagline: 'La parete in diretta del tuo studio',

@@ -5,6 +5,8 @@ export const messagesNl = {
     save: 'Opslaan',
     cancel: 'Annuleren',
     copyright: 'Copyright ©',
+    settingsNotSaved:
+      'Instellingen kunnen niet worden opgeslagen totdat settings.json is hersteld of verwijderd: het bestand kon niet worden gelezen.',
   },
   splash: {
     tagline: 'De livewand van je studio',

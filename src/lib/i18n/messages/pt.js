@@ -5,6 +5,8 @@ export const messagesPt = {
     save: 'Guardar',
     cancel: 'Cancelar',
     copyright: 'Direitos de autor ©',
+    settingsNotSaved:
+      'As definições não podem ser guardadas até que o settings.json seja reparado ou removido: não foi possível ler o ficheiro.',
   },
   splash: {
     tagline: 'A parede em direto do seu estúdio',
