@@ -4,17 +4,15 @@
 // file stays as it was. An empty file holds nothing to keep: the program starts and saves.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
-import { BUILD, programEnv, screenPixel, settingsDir } from '../e2e/app.js';
+import { settingsDir } from '../e2e/app.js';
+import { runCore } from './core.js';
 import { openApp } from './harness.js';
+import { shownToasts, toastMark } from './ui.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
 import { messagesEn } from '../../src/lib/i18n/messages/en.js';
-
-const run = promisify(execFile);
 
 /** A private HOME whose settings.json holds `bytes`, and the core's two settings commands on it. */
 function settingsHome(bytes) {
@@ -22,25 +20,14 @@ function settingsHome(bytes) {
   const file = join(settingsDir(home), 'settings.json');
   mkdirSync(settingsDir(home), { recursive: true });
   writeFileSync(file, bytes);
-  const core = async (cmd, args) => {
-    try {
-      const { stdout } = await run(join(BUILD, 'velmorant-invoke'), [cmd, JSON.stringify(args)], {
-        env: programEnv(home, ''),
-      });
-      return JSON.parse(stdout);
-    } catch (e) {
-      if (e.code !== 1) throw e;
-      throw e.stderr.trim();
-    }
-  };
   return {
     file,
-    commands: { load_settings: () => core('load_settings', {}), save_settings: (args) => core('save_settings', args) },
+    commands: {
+      load_settings: () => runCore(home, 'load_settings'),
+      save_settings: (args) => runCore(home, 'save_settings', args),
+    },
   };
 }
-
-const toasts = (page) =>
-  page.$$eval('.toast', (all) => all.map((e) => [['error', 'success', 'info'].find((k) => e.classList.contains(k)), e.textContent.trim()]));
 
 const deep = Buffer.from(`{"a": ${'['.repeat(300)}${']'.repeat(300)}}`);
 
@@ -61,7 +48,7 @@ test('a settings file the core cannot read is kept, and the user is told once th
         // The start (the demo wall is seeded, as on any first start) met the refusals behind the
         // splash; the frame tells of them once it shows.
         await page.waitForSelector('.toast.error');
-        assert.deepEqual(await toasts(page), [['error', text]]);
+        assert.deepEqual(await shownToasts(page), [['error', text]]);
         assert.ok(refused().length >= 1);
         assert.match(refused()[0].reply.err, /^settings\.json could not be read \(.+\) — not overwriting it\./);
         // Two more changes, each saved and refused: the second save leaves only once the first
@@ -72,13 +59,10 @@ test('a settings file the core cannot read is kept, and the user is told once th
           await app.waitForCalls(() => app.callsOf('save_settings').length >= before + n, 5000);
         }
         await app.waitForCalls(() => refused().length === app.callsOf('save_settings').length, 5000);
-        assert.deepEqual(await toasts(page), [['error', text]]);
+        assert.deepEqual(await shownToasts(page), [['error', text]]);
         assert.deepEqual(readFileSync(home.file), bytes, 'the file is kept as it was');
 
-        await page.waitForFunction(() => document.getAnimations().length === 0);
-        const shot = await app.screenshot(`settings-file-${name}`);
-        const mark = await page.locator('.toast .mark').boundingBox();
-        const [r, g] = screenPixel(shot, Math.round(mark.x + mark.width / 2), Math.round(mark.y + mark.height / 2));
+        const [r, g] = await toastMark(app, `settings-file-${name}`);
         assert.ok(r > g + 100, `mark colour ${r},${g}`);
         assert.deepEqual(app.errors, []);
       } finally {
@@ -97,7 +81,7 @@ test('a settings file the core cannot read is kept, and the user is told once th
       }, 10000);
       assert.deepEqual(app.callsOf('save_settings').map((c) => c.reply), app.callsOf('save_settings').map(() => ({ ok: null })));
       assert.equal(JSON.parse(readFileSync(home.file, 'utf8')).dashboardSeeded, true);
-      assert.deepEqual(await toasts(app.page), []);
+      assert.deepEqual(await shownToasts(app.page), []);
     } finally {
       await app.close();
     }

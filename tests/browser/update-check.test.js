@@ -4,17 +4,14 @@
 // the program is up to date.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
-import { BUILD, programEnv, screenPixel } from '../e2e/app.js';
 import { authority } from '../e2e/tls.js';
+import { runCore } from './core.js';
 import { openApp } from './harness.js';
-
-const run = promisify(execFile);
+import { shownToasts, toastMark } from './ui.js';
 const failed = 'Update check failed - please try again later.';
 const upToDate = 'You are up to date';
 
@@ -42,12 +39,7 @@ function coreCheck(cfg) {
   const home = mkdtempSync(join(tmpdir(), 'velmorant-update-check-'));
   const file = join(home, 'deployment.cfg');
   if (cfg !== null) writeFileSync(file, cfg);
-  return async () => {
-    const { stdout } = await run(join(BUILD, 'velmorant-invoke'), ['check_update'], {
-      env: programEnv(home, '', { VELMORANT_DEPLOYMENT_CFG: file }),
-    });
-    return JSON.parse(stdout);
-  };
+  return () => runCore(home, 'check_update', {}, { VELMORANT_DEPLOYMENT_CFG: file });
 }
 
 const deployment = (base, tls) =>
@@ -80,20 +72,13 @@ test('a manual check that read no version says it failed; one that read the runn
         assert.equal(await page.locator('.toast').count(), 0);
         await page.click('.bottombar .update.check');
         await page.waitForSelector(`.toast.${kind}`);
-        const toasts = () =>
-          page.$$eval('.toast', (all) =>
-            all.map((e) => [['error', 'success', 'info'].find((k) => e.classList.contains(k)), e.textContent.trim()]),
-          );
-        assert.deepEqual(await toasts(), [[kind, text]]);
+        assert.deepEqual(await shownToasts(page), [[kind, text]]);
         const replies = app.callsOf('check_update').map((c) => c.reply.ok.latest);
         assert.deepEqual(replies, name === 'current' ? ['35.1030', '35.1030'] : ['', '']);
         // The button offers the check again.
         assert.equal(await page.locator('.bottombar .update.check').textContent(), 'Check for Update');
         // Photographed once the toast has flown in: its mark red for a failure, green else.
-        await page.waitForFunction(() => document.getAnimations().length === 0);
-        const shot = await app.screenshot(`update-check-${name}`);
-        const mark = await page.locator('.toast .mark').boundingBox();
-        const [r, g] = screenPixel(shot, Math.round(mark.x + mark.width / 2), Math.round(mark.y + mark.height / 2));
+        const [r, g] = await toastMark(app, `update-check-${name}`);
         assert.ok(kind === 'error' ? r > g + 100 : g > r + 60, `mark colour ${r},${g}`);
         assert.deepEqual(app.errors, []);
       } finally {
