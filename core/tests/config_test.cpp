@@ -84,7 +84,8 @@ TEST_F(ProgramTest, ByteOrderMarkIsReadAndNotWrittenBack) {
 
 TEST_F(ProgramTest, BrokenOrUnreadableFileIsNeverOverwritten) {
   fs::path file = home.settings_dir() / "settings.json";
-  for (const std::string broken : {std::string("{"), std::string("{\"a\": \"\xff\"}")}) {
+  for (const std::string broken : {std::string("{"), std::string("{\"a\": \"\xff\"}"), std::string("{\"a\": 1}\0", 9),
+                                   std::string("{\"a\": 1}\0{\"b\": 2}", 17)}) {
     put(file, broken);
     EXPECT_EQ(ok("load_settings"), Json::object());
     std::string text = err("save_settings", Json{{"settings", {{"theme", "x"}}}});
@@ -92,6 +93,14 @@ TEST_F(ProgramTest, BrokenOrUnreadableFileIsNeverOverwritten) {
     EXPECT_NE(text.find(") — not overwriting it. Fix or move the file; nothing has been changed."), std::string::npos);
     EXPECT_EQ(slurp(file), broken);
   }
+}
+
+TEST_F(ProgramTest, EmptyFileHoldsNothingToKeepAndReadsAsNoFile) {
+  fs::path file = home.settings_dir() / "settings.json";
+  put(file, "");
+  EXPECT_EQ(ok("load_settings"), Json::object());
+  ok("save_settings", Json{{"settings", {{"theme", "soller"}}}});
+  EXPECT_EQ(slurp(file), "{\n  \"theme\": \"soller\"\n}");
 }
 
 TEST_F(ProgramTest, SavedFilesArePrivate) {

@@ -55,6 +55,11 @@ TEST(JsonParse, RefusesNestingBeyondTheLimitBeforeBuildingTheValue) {
       {"[\"" + std::string(1000, '[') + "\"]", true},        // brackets in a string do not count
       {"[\"\\\"" + std::string(1000, '{') + "\"]", true},    // nor after an escaped quote
       {"[" + deep_array(255) + "," + deep_array(255) + "]", true},
+      // The parser would stop at a NUL byte and take what stands before it.
+      {std::string("{\"a\": 1}\0", 9), false},
+      {std::string("{\"a\": 1}\0{\"b\": 2}", 17), false},
+      {std::string("[\"a\0b\"]", 7), false},
+      {"[\"a\\u0000b\"]", true},
   };
   for (const auto& c : cases) {
     std::string what;

@@ -154,7 +154,7 @@ test('bottom bar: presets through the menu, the save-as dialog and the confirmat
     assert.equal(await error(), '');
     await page.fill('#preset-name', 'noon');
     await page.keyboard.press('Enter');
-    assert.equal(await error(), 'Ein Preset mit dem Namen "noon" existiert bereits.');
+    assert.equal(await error(), 'A preset named “noon” already exists.');
     await page.screenshot({ path: 'test-results/bars-save-as.png' });
     await page.keyboard.press('Escape');
     await page.waitForSelector('.save-as:not([open])', { state: 'attached' });

@@ -1,5 +1,6 @@
 // How a user reaches the wall's operations in the browser tests: through the top bar's menu, the
-// configuration drawer and the bottom bar's preset menu.
+// configuration drawer and the bottom bar's preset menu; and what the toasts show.
+import { screenPixel } from '../e2e/app.js';
 
 /** Opens the configuration drawer from the main menu, on the tab it last showed. */
 export async function openConfig(page) {
@@ -63,4 +64,18 @@ export async function savePresetAs(page, name) {
 export async function presetMenuEntry(page, name) {
   await openPresetMenu(page);
   await page.locator('.preset-menu').getByRole('menuitem', { name, exact: true }).click();
+}
+
+/** The toasts on screen, each as [kind, text]. */
+export const shownToasts = (page) =>
+  page.$$eval('.toast', (all) =>
+    all.map((e) => [['error', 'success', 'info'].find((k) => e.classList.contains(k)), e.textContent.trim()]),
+  );
+
+/** The colour [r, g, b] of the first toast's mark on a screenshot taken once the toast stands. */
+export async function toastMark(app, shotName) {
+  await app.page.waitForFunction(() => document.getAnimations().length === 0);
+  const shot = await app.screenshot(shotName);
+  const mark = await app.page.locator('.toast .mark').boundingBox();
+  return screenPixel(shot, Math.round(mark.x + mark.width / 2), Math.round(mark.y + mark.height / 2));
 }

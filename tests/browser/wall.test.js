@@ -232,7 +232,7 @@ test('presets: create, empty screen, apply, startup preset and delete', async ()
     await savePresetAs(app.page, 'morning SHOW');
     assert.equal(
       await app.page.textContent('.save-as .error'),
-      'Ein Preset mit dem Namen "morning SHOW" existiert bereits.',
+      'A preset named “morning SHOW” already exists.',
     );
     await app.page.keyboard.press('Escape');
     const presets = await savedAfter(app, 'dashboardPresets');

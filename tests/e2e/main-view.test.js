@@ -1,6 +1,7 @@
 // The real program: its main view serves the program's own page alone. Frames of other pages
-// inside it, sandboxed or not, reach no command, the page cannot be navigated away, and it comes
-// back by itself when its web process ends.
+// inside it, sandboxed or not, reach no command, our pages run only in the frames our page makes
+// for them, the page cannot be navigated away, and it comes back by itself when its web process
+// ends.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { colours, launch, startDisplay, screenshot, sleep, visibleWindows, waitFor, webProcesses } from './app.js';
@@ -30,8 +31,16 @@ const framePage = (req, res, url) =>
     </script>`,
   );
 
+// A foreign page (as the release notes' frame shows one) that frames our pages, or sends itself
+// to one of them.
+const framingPage = (req, res, url) =>
+  url.searchParams.get('mode') === 'self'
+    ? html(res, `<script>location.href = 'velmorant://localhost/index.html';</script>`)
+    : html(res, ['index.html', 'history.html', 'no-such-page'].map((p) => `<iframe src="velmorant://localhost/${p}"></iframe>`).join(''));
+
 test('the main view serves the program’s own page alone', async (t) => {
   const server = await pageServer(['127.0.0.1'], {
+    '/framing': framingPage,
     '/frame': framePage,
     '/away': (req, res) => html(res, '<p>away</p>'),
     '/report': (req, res) => res.end('ok'),
@@ -63,6 +72,8 @@ test('the main view serves the program’s own page alone', async (t) => {
       assert.equal(q.get('key'), 'unreadable', `${name}: the page's key is out of the frame's reach`);
       assert.deepEqual(JSON.parse(q.get('answers')), [REFUSAL, REFUSAL, REFUSAL, REFUSAL], name);
     }
+    // The page took its key out of reach as it started: no script of the page finds it again.
+    assert.equal(await app.eval(`Object.getOwnPropertyDescriptor(window, '__velmorantBridgeKey') ?? 'gone'`), 'gone');
     // The page itself, posting without its key, is refused too; with it, it is served.
     assert.equal(
       await app.eval(`window.webkit.messageHandlers.velmorant.postMessage({ cmd: 'app_version', args: {} })`),
@@ -71,6 +82,54 @@ test('the main view serves the program’s own page alone', async (t) => {
     assert.equal(await app.invoke('app_version'), '35.1030');
     await sleep(500);
     assert.equal(app.settings().planted, undefined, 'no command ran');
+  });
+
+  await t.test('our pages run only in the frames our page makes for them', async () => {
+    // As the release notes' frame is made; and beside it our own frames of the built-in notes.
+    await app.eval(`(() => {
+      for (const [id, src, sandbox] of [
+        ['nested', '${base}/framing?mode=nested', 'allow-scripts allow-same-origin'],
+        ['self', '${base}/framing?mode=self', 'allow-scripts allow-same-origin'],
+        ['ours', '/history.html', null],
+      ]) {
+        const frame = document.createElement('iframe');
+        frame.id = id;
+        if (sandbox) frame.sandbox = sandbox;
+        frame.src = src;
+        document.body.append(frame);
+      }
+      return true;
+    })()`);
+    // The foreign page cannot look into frames of our origin; the page itself can, once they
+    // hold our pages (before, they hold the foreign page's blank documents). A page stopped as
+    // its root element is made stays loading; one that runs completes.
+    const seen = await waitFor(
+      () =>
+        app.eval(`(() => {
+          const nested = document.getElementById('nested').contentWindow.frames;
+          const windows = [nested[0], nested[1], nested[2], document.getElementById('self').contentWindow];
+          try {
+            const docs = windows.map((w) => w.document);
+            const settled = (d) => d.location.protocol === 'velmorant:' && (d.readyState === 'complete' || d.documentElement);
+            return docs.every(settled) && docs.map((d) => [d.location.pathname, d.documentElement.outerHTML.replace(/^<html[^>]*>/, '')]);
+          } catch {
+            return null;
+          }
+        })()`),
+      { timeout: 20000, what: 'our pages inside the foreign frames' },
+    );
+    assert.deepEqual(
+      seen,
+      ['/index.html', '/history.html', '/no-such-page', '/index.html'].map((path) => [path, '</html>']),
+      'nothing of our pages runs or shows there',
+    );
+    const ours = await waitFor(
+      () => app.eval(`document.getElementById('ours').contentDocument?.querySelector('h1')?.textContent ?? null`),
+      { what: 'our own frame of the built-in notes' },
+    );
+    assert.equal(ours, 'Velmorant Dashboard — Release notes');
+    assert.equal(await app.invoke('app_version'), '35.1030');
+    await app.eval(`['nested', 'self', 'ours'].forEach((id) => document.getElementById(id).remove()), true`);
   });
 
   await t.test('the page cannot be navigated away', async () => {

@@ -77,6 +77,9 @@ SortedJson load_json_checked(const std::string& path) {
   if (!read_file(path, data, err)) {
     if (err == ENOENT) return SortedJson::object();
     reason = text::os_error(err);
+  } else if (data.empty()) {
+    // An empty file holds nothing to keep: it reads as no file.
+    return SortedJson::object();
   } else if (!text::is_valid_utf8(data)) {
     reason = "stream did not contain valid UTF-8";
   }

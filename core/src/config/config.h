@@ -19,8 +19,8 @@ std::string config_dir();
 std::string settings_path();
 std::string dashboard_cfg_path();
 
-// The parsed value, sorted by key; a missing file is an empty object; any other failure throws
-// Error(reason).
+// The parsed value, sorted by key; a missing or empty (0-byte) file is an empty object; any other
+// failure throws Error(reason).
 SortedJson load_json_checked(const std::string& path);
 // settings.json, or an empty object on any error.
 Json load();

@@ -32,10 +32,17 @@ size_t nesting_depth(std::string_view text, size_t limit) {
 
 namespace {
 
-void check_depth(std::string_view text) {
+void check_text(std::string_view text) {
   if (nesting_depth(text) > MAX_DEPTH) {
     throw Json::parse_error::create(
         101, 0, "syntax error while parsing value - nested deeper than " + std::to_string(MAX_DEPTH) + " levels",
+        static_cast<const Json*>(nullptr));
+  }
+  // The parser takes a NUL byte for the end of the text and drops whatever follows it. JSON text
+  // holds none (a string writes it as \u0000).
+  if (size_t at = text.find('\0'); at != std::string_view::npos) {
+    throw Json::parse_error::create(
+        101, at + 1, "syntax error while parsing value - NUL byte at byte " + std::to_string(at + 1),
         static_cast<const Json*>(nullptr));
   }
 }
@@ -43,12 +50,12 @@ void check_depth(std::string_view text) {
 }  // namespace
 
 Json parse(std::string_view text) {
-  check_depth(text);
+  check_text(text);
   return Json::parse(text.begin(), text.end());
 }
 
 SortedJson parse_sorted(std::string_view text) {
-  check_depth(text);
+  check_text(text);
   return SortedJson::parse(text.begin(), text.end());
 }
 

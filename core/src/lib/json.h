@@ -20,8 +20,8 @@ namespace json {
 
 inline constexpr size_t MAX_DEPTH = 256;
 
-// Throws Json::parse_error for malformed text, and for text nested deeper than MAX_DEPTH levels
-// of arrays and objects ("nested deeper than 256 levels").
+// Throws Json::parse_error for malformed text, for text nested deeper than MAX_DEPTH levels of
+// arrays and objects ("nested deeper than 256 levels"), and for text holding a NUL byte.
 Json parse(std::string_view text);
 SortedJson parse_sorted(std::string_view text);
 

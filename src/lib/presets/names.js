@@ -1,5 +1,7 @@
 // Preset names and the texts with which a preset operation refuses. The bottom bar shows these
-// texts as they are.
+// texts as they are; the one it meets, a name taken already, is in the interface language.
+import { uiText } from '../i18n/uiText.js';
+
 const namePattern = /^[A-Za-z0-9 \t\n\r\f\v._-]+$/;
 
 export function isValidPresetName(text) {
@@ -13,5 +15,5 @@ export const nameError =
 export const notFoundError = 'Preset nicht gefunden.';
 
 export function duplicateNameError(name) {
-  return 'Ein Preset mit dem Namen "' + name + '" existiert bereits.';
+  return uiText('preset.duplicateName', { name });
 }

@@ -11,6 +11,7 @@ vi.mock('../shell/core.js', () => ({
 const settings = await import('../settings/index.js');
 const model = await import('../widgetModel/index.js');
 const presets = await import('./index.js');
+const { setLocale } = await import('../i18n/locale.js');
 const { presetStore } = presets;
 const { widgetStore } = model;
 
@@ -79,9 +80,27 @@ describe('names', () => {
     });
     expect(presets.createPreset('morning')).toEqual({
       ok: false,
-      error: 'Ein Preset mit dem Namen "morning" existiert bereits.',
+      error: 'A preset named “morning” already exists.',
     });
     expect(presetStore.presets).toHaveLength(1);
+  });
+
+  it.each([
+    ['de', 'Ein Preset mit dem Namen „MORNING“ existiert bereits.'],
+    ['es', 'Ya existe un preajuste llamado “MORNING”.'],
+    ['fr', 'Un préréglage nommé « MORNING » existe déjà.'],
+    ['it', 'Esiste già una preimpostazione chiamata “MORNING”.'],
+    ['nl', 'Er bestaat al een preset met de naam “MORNING”.'],
+    ['pt', 'Já existe uma predefinição chamada “MORNING”.'],
+  ])('refuses a name taken already in the interface language (%s)', (id, text) => {
+    presets.createPreset('Morning');
+    setLocale(id);
+    try {
+      expect(presets.createPreset(' MORNING ')).toEqual({ ok: false, error: text });
+    } finally {
+      setLocale('en');
+    }
+    expect(presetStore.presets.map((p) => p.name)).toEqual(['Morning']);
   });
 });
 

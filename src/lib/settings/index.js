@@ -5,6 +5,7 @@ export {
   getSettings,
   patchSettings,
   settingsSaved,
+  setUnreadableFileNotice,
   registerFlushWriter,
   flushAllWriters,
 } from './store.js';

@@ -6,6 +6,12 @@ let settingsSnapshot = {};
 let saveChain = Promise.resolve();
 const flushWriters = new Set();
 
+// How the core refuses a save while settings.json cannot be read: it keeps the file, and refuses
+// every save the same way until the file is repaired or removed.
+const unreadableFileRefusal = 'settings.json could not be read (';
+let onUnreadableFile = () => {};
+let unreadableFileTold = false;
+
 /** Replaces the in-memory document (a shallow copy of it). */
 export function setSettingsSnapshot(doc) {
   settingsSnapshot = { ...(doc && typeof doc === 'object' ? doc : {}) };
@@ -17,16 +23,34 @@ export function getSettings() {
 }
 
 /**
+ * Sets who is told when saves are refused because settings.json cannot be read: once, at the
+ * first refusal, and again only after a save has gone through in between.
+ */
+export function setUnreadableFileNotice(notice) {
+  onUnreadableFile = notice;
+}
+
+function saveFailed(error) {
+  if (unreadableFileTold || !String(error).startsWith(unreadableFileRefusal)) return;
+  unreadableFileTold = true;
+  try {
+    onUnreadableFile();
+  } catch (e) {
+    console.warn('settings: the notice of an unreadable settings file failed', e);
+  }
+}
+
+/**
  * Applies the patch to the document at once and queues one save_settings with exactly these
- * keys behind every earlier save. A failed save is dropped; the chain goes on.
+ * keys behind every earlier save. A failed save is dropped (a refusal to overwrite an unreadable
+ * file is told once); the chain goes on.
  */
 export function patchSettings(patch) {
   const copy = { ...patch };
   Object.assign(settingsSnapshot, copy);
-  saveChain = saveChain.then(() => saveSettings(copy)).then(
-    () => {},
-    () => {},
-  );
+  saveChain = saveChain.then(() => saveSettings(copy)).then(() => {
+    unreadableFileTold = false;
+  }, saveFailed);
 }
 
 /** Resolves once every save queued so far has finished, whether it succeeded or not. */

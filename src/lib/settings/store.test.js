@@ -49,6 +49,64 @@ describe('save chain', () => {
     expect(store.getSettings().widgets).toEqual({ count: 0, items: [] });
   });
 
+  it('tells of an unreadable settings file once, and again only after a save went through', async () => {
+    const told = [];
+    store.setUnreadableFileNotice(() => told.push(calls.length));
+    const refusal =
+      'settings.json could not be read (stream did not contain valid UTF-8) — not overwriting it. Fix or move the file; nothing has been changed.';
+    const answer = async (outcome) => {
+      await tick();
+      const call = calls.at(-1);
+      if (outcome === 'ok') call.resolve(null);
+      else call.reject(outcome);
+      await tick();
+    };
+    try {
+      for (const outcome of [
+        refusal,
+        refusal,
+        'create /home/u/Library: Permission denied',
+        refusal,
+        'ok',
+        'create /home/u/Library: Permission denied',
+        refusal,
+        refusal,
+        'ok',
+      ]) {
+        store.patchSettings({ theme: 'soller' });
+        await answer(outcome);
+      }
+      // Told at the first refusal and at the first after the save that went through; other
+      // failures tell nothing, and the chain went on through all of them.
+      expect(told).toEqual([1, 7]);
+      expect(calls).toHaveLength(9);
+      await expect(store.settingsSaved()).resolves.toBeUndefined();
+    } finally {
+      store.setUnreadableFileNotice(() => {});
+    }
+  });
+
+  it('goes on saving when the notice itself fails', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    store.setUnreadableFileNotice(() => {
+      throw new Error('no toaster');
+    });
+    try {
+      store.patchSettings({ theme: 'a' });
+      store.patchSettings({ theme: 'b' });
+      await tick();
+      calls[0].reject('settings.json could not be read (x) — not overwriting it.');
+      await tick();
+      expect(calls.map((c) => c.args.settings)).toEqual([{ theme: 'a' }, { theme: 'b' }]);
+      calls[1].resolve(null);
+      await store.settingsSaved();
+      expect(warn).toHaveBeenCalledOnce();
+    } finally {
+      store.setUnreadableFileNotice(() => {});
+      warn.mockRestore();
+    }
+  });
+
   it('sends a copy of the patch, so later changes to the caller object do not leak in', async () => {
     const patch = { theme: 'a' };
     store.patchSettings(patch);

@@ -9,6 +9,7 @@ export { updateState };
 
 export const downloadingToastMs = 8000;
 export const downloadFailedToastMs = 6000;
+export const checkFailedToastMs = 6000;
 /** The start-up waits no longer than the core's own time-out for the version file. */
 export const startupCheckLimitMs = 5000;
 
@@ -33,6 +34,9 @@ export async function checkForUpdate(manual = false) {
   updateState.state = reply?.available === true ? 'available' : 'current';
   if (!manual) return;
   if (updateState.state === 'available') await installUpdate();
+  // No version was read (server unreachable, no deployment file, an empty file): nothing is
+  // known to be current.
+  else if (!updateState.latest) toast(uiText('update.checkFailed'), 'error', checkFailedToastMs);
   else toast(uiText('update.upToDate'), 'success');
 }
 

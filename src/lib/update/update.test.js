@@ -12,10 +12,12 @@ vi.mock('../shell/core.js', () => ({
 
 const { updateState, checkForUpdate, installUpdate, startupUpdateCheck } = await import('./index.js');
 const { toasts } = await import('../toast.svelte.js');
+const { setLocale } = await import('../i18n/locale.js');
 
 const newer = { available: true, current: '35.1030', latest: '35.10.31', url: 'https://u.test/Setup.deb', sha256: 'AB12' };
 const same = { available: false, current: '35.1030', latest: '35.1030', url: 'https://u.test/Setup.deb', sha256: '' };
 const unreachable = { available: false, current: '35.1030', latest: '', url: 'https://u.test/Default.deb', sha256: '' };
+const unkeyed = { available: false, current: '35.1030', latest: '35.103', url: 'https://u.test/Setup.deb', sha256: '' };
 
 const shown = () => toasts.map((t) => [t.kind, t.msg]);
 const cmds = () => sent.map((c) => c.cmd);
@@ -39,7 +41,8 @@ describe('checkForUpdate', () => {
     ['automatic, same version', false, same, 'current', [], []],
     ['automatic, server unreachable', false, unreachable, 'current', [], []],
     ['manual, same version', true, same, 'current', [['success', 'You are up to date']], []],
-    ['manual, server unreachable', true, unreachable, 'current', [['success', 'You are up to date']], []],
+    ['manual, server unreachable', true, unreachable, 'current', [['error', 'Update check failed - please try again later.']], []],
+    ['manual, a first line without a version', true, unkeyed, 'current', [['success', 'You are up to date']], []],
   ])('%s', async (_, manual, reply, state, toastsShown, warnings) => {
     answers.check_update = async () => reply;
     await checkForUpdate(manual);
@@ -88,6 +91,24 @@ describe('checkForUpdate', () => {
     await checkForUpdate(true);
     expect(cmds()).toEqual(['check_update', 'run_update']);
     expect(updateState.state).toBe('downloading');
+  });
+
+  it('a manual check that read no version says so in the interface language for 6 s', async () => {
+    answers.check_update = async () => unreachable;
+    setLocale('de');
+    try {
+      await checkForUpdate(true);
+    } finally {
+      setLocale('en');
+    }
+    expect([updateState.state, shown()]).toEqual([
+      'current',
+      [['error', 'Suche nach Updates fehlgeschlagen - bitte später erneut versuchen.']],
+    ]);
+    await vi.advanceTimersByTimeAsync(5999);
+    expect(toasts).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(toasts).toHaveLength(0);
   });
 
   it('the start-up check is the automatic one', async () => {

@@ -3,10 +3,7 @@
 // WebKit delivers the messages of every frame of the view and does not say which frame sent one,
 // so the program's own page, in the top frame only, is handed a key made anew at each start, and
 // a message without that key is refused. Child views have no such handler.
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
-#include "lib/digest.h"
+#include "shell/gtk/bridge_key.h"
 #include "shell/gtk/gtk_state.h"
 
 namespace velmorant::shell::gtk {
@@ -42,15 +39,8 @@ void deliver(State* s, PendingReply* p, Json body) {
       new Job(p, std::move(body)), nullptr);
 }
 
-// Compared in a time that does not tell how much of the key was right.
-bool same_key(const std::string& given, const std::string& key) {
-  return given.size() == key.size() && CRYPTO_memcmp(given.data(), key.data(), key.size()) == 0;
-}
-
 bool from_our_page(State& s, const Json& message) {
-  if (!is_own_page(webkit_web_view_get_uri(webview(s, "main").view))) return false;
-  auto key = message.find("key");
-  return key != message.end() && key->is_string() && same_key(key->get_ref<const std::string&>(), s.bridge_key);
+  return is_own_page(webkit_web_view_get_uri(webview(s, "main").view)) && carries_key(message, s.bridge_key);
 }
 
 // The window-shell commands the page may use; every other one is refused.
@@ -82,7 +72,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     answer(pending, Json{{"err", "malformed command message" + unreadable}});
     return TRUE;
   }
-  if (!message.is_object() || !from_our_page(s, message)) {
+  if (!from_our_page(s, message)) {
     answer(pending, Json{{"err", "commands are only served to the dashboard's own page"}});
     return TRUE;
   }
@@ -109,12 +99,6 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 }
 
 }  // namespace
-
-std::string new_bridge_key() {
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw Error("no random bytes for the bridge key");
-  return digest::hex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
-}
 
 void install_bridge(State& s, WebKitUserContentManager* manager) {
   // The key goes to the top frame of our own page only, where src/lib/shell takes it.

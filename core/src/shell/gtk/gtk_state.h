@@ -102,13 +102,13 @@ Webview& webview(State& s, const std::string& label);
 
 // Parts of the backend, each in its own file.
 void install_scheme(State& s);                           // gtk_scheme.cpp
-std::string new_bridge_key();                            // gtk_bridge.cpp
 void install_bridge(State& s, WebKitUserContentManager*);  // gtk_bridge.cpp: needs the key
 void install_script_dialogs(State& s, WebKitWebView* main_view);  // gtk_script_dialogs.cpp
 void install_child_placement(Window& w);                 // gtk_webviews.cpp
 void prepare_child(State& s, Webview& v);  // gtk_webviews.cpp: placement, redirect guard, process watch
 void forget_child(State& s, Webview& v);   // gtk_webviews.cpp: the handlers of prepare_child
 void install_navigation_guard(WebKitWebView* main_view);  // gtk_navigation_guard.cpp
+void install_frame_guard(WebKitUserContentManager*);      // gtk_frame_guard.cpp
 // gtk_ground.cpp: a widget's own background (a CSS colour), and a window's ground colour.
 void paint_background(GtkWidget* widget, const std::string& colour);
 void set_ground(GtkWidget* window, WebKitWebView* main_view, const std::string& colour);

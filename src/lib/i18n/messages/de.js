@@ -5,6 +5,8 @@ export const messagesDe = {
     save: 'Speichern',
     cancel: 'Abbrechen',
     copyright: 'Copyright ©',
+    settingsNotSaved:
+      'Einstellungen können nicht gespeichert werden, bis settings.json repariert oder entfernt ist: Die Datei konnte nicht gelesen werden.',
   },
   splash: {
     tagline: 'Die Live-Wand für Ihr Studio',
@@ -29,6 +31,7 @@ export const messagesDe = {
     upToDate: 'Sie sind auf dem neuesten Stand',
     downloadingToast: 'Update wird heruntergeladen …',
     downloadFailedToast: 'Download des Updates fehlgeschlagen - bitte später erneut versuchen.',
+    checkFailed: 'Suche nach Updates fehlgeschlagen - bitte später erneut versuchen.',
   },
   about: {
     title: 'Über',
@@ -203,6 +206,7 @@ export const messagesDe = {
     overwrite: 'Mit aktueller Anordnung überschreiben',
     delete: 'Preset löschen',
     deleteConfirm: 'Dieses Preset wirklich löschen?',
+    duplicateName: 'Ein Preset mit dem Namen „{name}“ existiert bereits.',
   },
   widget: {
     retry: 'Erneut versuchen',

@@ -6,6 +6,8 @@ export const messagesEn = {
     save: 'Save',
     cancel: 'Cancel',
     copyright: 'Copyright ©',
+    settingsNotSaved:
+      'Settings cannot be saved until settings.json is repaired or removed: the file could not be read.',
   },
   splash: {
     tagline: 'The live wall for your studio',
@@ -30,6 +32,7 @@ export const messagesEn = {
     upToDate: 'You are up to date',
     downloadingToast: 'Downloading update …',
     downloadFailedToast: 'Update download failed - please try again later.',
+    checkFailed: 'Update check failed - please try again later.',
   },
   about: {
     title: 'About',
@@ -202,6 +205,7 @@ export const messagesEn = {
     overwrite: 'Overwrite with current layout',
     delete: 'Delete preset',
     deleteConfirm: 'Really delete this preset?',
+    duplicateName: 'A preset named “{name}” already exists.',
   },
   widget: {
     retry: 'Retry',

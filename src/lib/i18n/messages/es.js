@@ -5,6 +5,8 @@ export const messagesEs = {
     save: 'Guardar',
     cancel: 'Cancelar',
     copyright: 'Derechos de autor ©',
+    settingsNotSaved:
+      'Los ajustes no se pueden guardar hasta que settings.json se repare o se elimine: no se pudo leer el archivo.',
   },
   splash: {
     tagline: 'El muro en directo de tu estudio',
@@ -30,6 +32,7 @@ export const messagesEs = {
     downloadingToast: 'Descargando la actualización …',
     downloadFailedToast:
       'No se pudo descargar la actualización - inténtalo de nuevo más tarde.',
+    checkFailed: 'No se pudo comprobar si hay actualizaciones - inténtalo de nuevo más tarde.',
   },
   about: {
     title: 'Acerca de',
@@ -204,6 +207,7 @@ export const messagesEs = {
     overwrite: 'Sobrescribir con la disposición actual',
     delete: 'Eliminar el preajuste',
     deleteConfirm: '¿Seguro que quieres eliminar este preajuste?',
+    duplicateName: 'Ya existe un preajuste llamado “{name}”.',
   },
   widget: {
     retry: 'Reintentar',

@@ -5,6 +5,8 @@ export const messagesFr = {
     save: 'Enregistrer',
     cancel: 'Annuler',
     copyright: 'Copyright ©',
+    settingsNotSaved:
+      'Les réglages ne peuvent pas être enregistrés tant que settings.json n’est pas réparé ou supprimé : le fichier n’a pas pu être lu.',
   },
   splash: {
     tagline: 'Le mur en direct de votre studio',
@@ -30,6 +32,7 @@ export const messagesFr = {
     downloadingToast: 'Téléchargement de la mise à jour …',
     downloadFailedToast:
       'Échec du téléchargement de la mise à jour - veuillez réessayer plus tard.',
+    checkFailed: 'Échec de la recherche de mise à jour - veuillez réessayer plus tard.',
   },
   about: {
     title: 'À propos',
@@ -204,6 +207,7 @@ export const messagesFr = {
     overwrite: 'Remplacer par la disposition actuelle',
     delete: 'Supprimer le préréglage',
     deleteConfirm: 'Vraiment supprimer ce préréglage ?',
+    duplicateName: 'Un préréglage nommé « {name} » existe déjà.',
   },
   widget: {
     retry: 'Réessayer',

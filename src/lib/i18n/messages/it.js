@@ -5,6 +5,8 @@ export const messagesIt = {
     save: 'Salva',
     cancel: 'Annulla',
     copyright: 'Copyright ©',
+    settingsNotSaved:
+      'Le impostazioni non possono essere salvate finché settings.json non viene riparato o rimosso: impossibile leggere il file.',
   },
   splash: {
     tagline: 'La parete in diretta del tuo studio',
@@ -30,6 +32,7 @@ export const messagesIt = {
     downloadingToast: 'Scaricamento dell’aggiornamento …',
     downloadFailedToast:
       'Scaricamento dell’aggiornamento non riuscito - riprova più tardi.',
+    checkFailed: 'Verifica degli aggiornamenti non riuscita - riprova più tardi.',
   },
   about: {
     title: 'Informazioni',
@@ -203,6 +206,7 @@ export const messagesIt = {
     overwrite: 'Sovrascrivi con la disposizione attuale',
     delete: 'Elimina la preimpostazione',
     deleteConfirm: 'Eliminare davvero questa preimpostazione?',
+    duplicateName: 'Esiste già una preimpostazione chiamata “{name}”.',
   },
   widget: {
     retry: 'Riprova',

@@ -5,6 +5,8 @@ export const messagesNl = {
     save: 'Opslaan',
     cancel: 'Annuleren',
     copyright: 'Copyright ©',
+    settingsNotSaved:
+      'Instellingen kunnen niet worden opgeslagen totdat settings.json is hersteld of verwijderd: het bestand kon niet worden gelezen.',
   },
   splash: {
     tagline: 'De livewand van je studio',
@@ -29,6 +31,7 @@ export const messagesNl = {
     upToDate: 'Je hebt de nieuwste versie',
     downloadingToast: 'Update wordt gedownload …',
     downloadFailedToast: 'Downloaden van de update mislukt - probeer het later opnieuw.',
+    checkFailed: 'Controleren op updates mislukt - probeer het later opnieuw.',
   },
   about: {
     title: 'Over',
@@ -202,6 +205,7 @@ export const messagesNl = {
     overwrite: 'Overschrijven met huidige indeling',
     delete: 'Preset verwijderen',
     deleteConfirm: 'Deze preset echt verwijderen?',
+    duplicateName: 'Er bestaat al een preset met de naam “{name}”.',
   },
   widget: {
     retry: 'Opnieuw proberen',

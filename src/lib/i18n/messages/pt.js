@@ -5,6 +5,8 @@ export const messagesPt = {
     save: 'Guardar',
     cancel: 'Cancelar',
     copyright: 'Direitos de autor ©',
+    settingsNotSaved:
+      'As definições não podem ser guardadas até que o settings.json seja reparado ou removido: não foi possível ler o ficheiro.',
   },
   splash: {
     tagline: 'A parede em direto do seu estúdio',
@@ -29,6 +31,7 @@ export const messagesPt = {
     upToDate: 'Tem a versão mais recente',
     downloadingToast: 'A transferir a atualização …',
     downloadFailedToast: 'Falha ao transferir a atualização - tente novamente mais tarde.',
+    checkFailed: 'Falha ao procurar atualizações - tente novamente mais tarde.',
   },
   about: {
     title: 'Acerca de',
@@ -202,6 +205,7 @@ export const messagesPt = {
     overwrite: 'Substituir pela disposição atual',
     delete: 'Eliminar a predefinição',
     deleteConfirm: 'Eliminar mesmo esta predefinição?',
+    duplicateName: 'Já existe uma predefinição chamada “{name}”.',
   },
   widget: {
     retry: 'Tentar novamente',

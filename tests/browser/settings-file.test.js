@@ -1,0 +1,89 @@
+// A settings file the core cannot read, in chromium: load_settings and save_settings are answered
+// by the real core (velmorant-invoke in a private HOME holding that settings.json). The core keeps
+// the file and refuses every save; the user is told so once, in the interface language, and the
+// file stays as it was. An empty file holds nothing to keep: the program starts and saves.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { settingsDir } from '../e2e/app.js';
+import { runCore } from './core.js';
+import { openApp } from './harness.js';
+import { shownToasts, toastMark } from './ui.js';
+import { messagesDe } from '../../src/lib/i18n/messages/de.js';
+import { messagesEn } from '../../src/lib/i18n/messages/en.js';
+
+/** A private HOME whose settings.json holds `bytes`, and the core's two settings commands on it. */
+function settingsHome(bytes) {
+  const home = mkdtempSync(join(tmpdir(), 'velmorant-settings-file-'));
+  const file = join(settingsDir(home), 'settings.json');
+  mkdirSync(settingsDir(home), { recursive: true });
+  writeFileSync(file, bytes);
+  return {
+    file,
+    commands: {
+      load_settings: () => runCore(home, 'load_settings'),
+      save_settings: (args) => runCore(home, 'save_settings', args),
+    },
+  };
+}
+
+const deep = Buffer.from(`{"a": ${'['.repeat(300)}${']'.repeat(300)}}`);
+
+test('a settings file the core cannot read is kept, and the user is told once that nothing is saved', async (t) => {
+  const cases = [
+    ['bad-utf8', 'bytes that are not UTF-8', Buffer.from('{"theme": "soller\xff"}', 'latin1'), 'en'],
+    ['nul', 'a NUL byte after the document', Buffer.from('{"theme": "soller"}\0{"mode": "light"}'), 'de'],
+    ['deep', 'nesting too deep', deep, 'en'],
+  ];
+  for (const [name, what, bytes, locale] of cases) {
+    await t.test(what, async () => {
+      const home = settingsHome(bytes);
+      const app = await openApp({ commands: home.commands, storage: { 'kvr.locale': locale }, wait: '.bottombar' });
+      const { page } = app;
+      const refused = () => app.callsOf('save_settings').filter((c) => c.reply && 'err' in c.reply);
+      const text = (locale === 'de' ? messagesDe : messagesEn).common.settingsNotSaved;
+      try {
+        // The start (the demo wall is seeded, as on any first start) met the refusals behind the
+        // splash; the frame tells of them once it shows.
+        await page.waitForSelector('.toast.error');
+        assert.deepEqual(await shownToasts(page), [['error', text]]);
+        assert.ok(refused().length >= 1);
+        assert.match(refused()[0].reply.err, /^settings\.json could not be read \(.+\) — not overwriting it\./);
+        // Two more changes, each saved and refused: the second save leaves only once the first
+        // refusal has been taken, and nothing more is said.
+        const before = app.callsOf('save_settings').length;
+        for (const n of [1, 2]) {
+          await page.click('#zr-topbar [aria-label="' + (locale === 'de' ? messagesDe : messagesEn).topbar.toggleMode + '"]');
+          await app.waitForCalls(() => app.callsOf('save_settings').length >= before + n, 5000);
+        }
+        await app.waitForCalls(() => refused().length === app.callsOf('save_settings').length, 5000);
+        assert.deepEqual(await shownToasts(page), [['error', text]]);
+        assert.deepEqual(readFileSync(home.file), bytes, 'the file is kept as it was');
+
+        const [r, g] = await toastMark(app, `settings-file-${name}`);
+        assert.ok(r > g + 100, `mark colour ${r},${g}`);
+        assert.deepEqual(app.errors, []);
+      } finally {
+        await app.close();
+      }
+    });
+  }
+
+  await t.test('an empty file reads as none: the start saves, and nothing is said', async () => {
+    const home = settingsHome(Buffer.alloc(0));
+    const app = await openApp({ commands: home.commands, wait: '.bottombar' });
+    try {
+      await app.waitForCalls(() => {
+        const saves = app.callsOf('save_settings');
+        return saves.length > 0 && saves.every((c) => c.reply);
+      }, 10000);
+      assert.deepEqual(app.callsOf('save_settings').map((c) => c.reply), app.callsOf('save_settings').map(() => ({ ok: null })));
+      assert.equal(JSON.parse(readFileSync(home.file, 'utf8')).dashboardSeeded, true);
+      assert.deepEqual(await shownToasts(app.page), []);
+    } finally {
+      await app.close();
+    }
+  });
+});
