@@ -149,7 +149,13 @@ TEST_F(FilesTest, FileGrowingDuringReadsNeverComesBackLargerThanTheLimit) {
     try {
       EXPECT_LE(files::file_read(file.string()).bytes, 8 * MiB);
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), file.string() + " is 8 MB — too large to show in a panel");
+      // The size is read while the file grows: 8 MB or more.
+      const std::string text = e.what(), head = file.string() + " is ", tail = " MB — too large to show in a panel";
+      bool framed = text.size() > head.size() + tail.size() && text.rfind(head, 0) == 0 &&
+                    text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+      std::string mb = framed ? text.substr(head.size(), text.size() - head.size() - tail.size()) : "";
+      bool whole = framed && mb.find_first_not_of("0123456789") == std::string::npos;
+      EXPECT_TRUE(whole && std::stoul(mb) >= 8) << text;
       ++refused;
     }
   }
