@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "lib/log.h"
 #include "lib/text.h"
 
 namespace velmorant::atomic_file {
@@ -115,11 +116,14 @@ void replace(const std::string& target_path, std::string_view bytes, Mode mode) 
     ::unlink(tmp.c_str());
     throw Failure(Step::Target, "rename to", target.string(), text::os_error(err));
   }
+  // The target is replaced now, whatever the folder's sync says: a failure there only means the
+  // rename may not yet be on the disk. Some file systems cannot sync a folder at all (EINVAL).
   int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int err = dir < 0 ? errno : (::fsync(dir) == 0 ? 0 : errno);
   if (dir >= 0) ::close(dir);
-  // Some file systems cannot sync a folder; the rename is all they offer.
-  if (err && err != EINVAL) throw Failure(Step::Target, "sync", parent.string(), text::os_error(err));
+  if (err && err != EINVAL)
+    log::warn(TARGET, "replaced " + target.string() + ", but sync " + parent.string() + ": " + text::os_error(err) +
+                          " — the change may not survive a power cut");
 }
 
 void write(const std::string& target_path, std::string_view bytes) {
