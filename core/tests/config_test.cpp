@@ -14,6 +14,7 @@
 #include "lib/error.h"
 #include "support/local_files.h"
 #include "support/program_fixture.h"
+#include "support/safe_writer.h"
 
 namespace velmorant {
 namespace {
@@ -224,6 +225,8 @@ TEST_F(ProgramTest, StaleTemporaryLinkIsNotFollowed) {
   fs::path victim = home.path() / "victim";
   put(victim, "keep");
   fs::create_symlink(victim, dir / ("settings.json." + std::to_string(getpid()) + ".tmp"));
+  // And the very name the save creates first.
+  fs::create_symlink(victim, test::next_temporary(dir / "settings.json"));
   ok("save_settings", Json{{"settings", {{"a", 1}}}});
   EXPECT_EQ(slurp(victim), "keep");
   EXPECT_EQ(Json::parse(slurp(dir / "settings.json")), (Json{{"a", 1}}));

@@ -9,6 +9,7 @@
 #include "notes/notes.h"
 #include "support/local_files.h"
 #include "support/program_fixture.h"
+#include "support/safe_writer.h"
 
 namespace velmorant {
 namespace {
@@ -145,13 +146,17 @@ TEST_F(NotesTest, FailedSaveLeavesNoTemporaryFile) {
   EXPECT_EQ(listing(dir), "taken.html");
 }
 
-// The temporary file is a fresh one: a link planted under the old fixed name is not followed.
+// The temporary file is a fresh one: a link planted under the old fixed name, or under the very
+// name the save creates first, is not followed.
 TEST_F(NotesTest, PlantedTemporaryLinkIsNotFollowed) {
   put(dir / "victim.txt", "keep");
   fs::create_symlink(dir / "victim.txt", dir / "n.html.tmp");
+  fs::path next = test::next_temporary(dir / "n.html");
+  fs::create_symlink(dir / "victim.txt", next);
   write(at("n.html"), "<p>new</p>");
   EXPECT_EQ(slurp(dir / "victim.txt"), "keep");
   EXPECT_EQ(slurp(dir / "n.html"), "<p>new</p>");
+  EXPECT_TRUE(fs::is_symlink(next)) << "what was planted stays as it is";
 }
 
 // A notes file that is a link stays a link: the save reaches its target.
