@@ -65,7 +65,10 @@ pid_t writer_of(std::string_view name, std::string_view stem) {
   return pid;
 }
 
-bool runs(pid_t pid) { return pid == ::getpid() ? false : (::kill(pid, 0) == 0 || errno == EPERM); }
+bool runs(pid_t pid, Sweep when) {
+  if (pid == ::getpid()) return when == Sweep::WhileRunning;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 }  // namespace
 
@@ -137,7 +140,7 @@ void write(const std::string& target_path, std::string_view bytes) {
   replace(target_path, bytes, Mode::Private);
 }
 
-size_t remove_stale(const std::string& target_path) {
+size_t remove_stale(const std::string& target_path, Sweep when) {
   fs::path target(target_path);
   std::string stem = temporary_stem(target);
   fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -146,7 +149,7 @@ size_t remove_stale(const std::string& target_path) {
   size_t removed = 0;
   while (dirent* entry = ::readdir(dir)) {
     pid_t pid = writer_of(entry->d_name, stem);
-    if (pid <= 0 || runs(pid)) continue;
+    if (pid <= 0 || runs(pid, when)) continue;
     if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
   }
   ::closedir(dir);

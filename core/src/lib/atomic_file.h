@@ -2,8 +2,8 @@
 // "<name>.<pid>.<n>.tmp" (n counts this process's writes), created exclusively and never through a
 // symbolic link, written whole, synced, renamed onto the target, and the folder synced after the
 // rename. A failed write removes its own temporary; temporaries of writers that are gone are
-// removed at start. Readers and a power cut see the old file or the new one, never a mix of two
-// writers or an empty stump.
+// removed by remove_stale. Readers and a power cut see the old file or the new one, never a mix
+// of two writers or an empty stump.
 #pragma once
 
 #include <string>
@@ -53,8 +53,12 @@ void replace(const std::string& target, std::string_view bytes, Mode mode);
 // or the Failure of the replacement.
 void write(const std::string& target, std::string_view bytes);
 
-// Removes the target's temporaries whose writing process no longer runs, and this process's own
-// from an earlier process of the same number. Returns how many it removed.
-size_t remove_stale(const std::string& target);
+// When temporaries are swept: at start, when this process's number on one can only be an
+// earlier process's; or while running, when it may be a write of this process in progress.
+enum class Sweep { AtStart, WhileRunning };
+
+// Removes the target's temporaries whose writing process no longer runs (at start also this
+// process's own, from an earlier process of the same number). Returns how many it removed.
+size_t remove_stale(const std::string& target, Sweep when = Sweep::AtStart);
 
 }  // namespace velmorant::atomic_file
