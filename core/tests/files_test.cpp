@@ -288,6 +288,47 @@ TEST_F(FilesTest, WatchLifecycle) {
   EXPECT_EQ(thread_count(), base);
 }
 
+// Sync and deploy tools replace whole folders: the watch follows the path, not the folder that
+// stood there, and says so when the folder goes and when it is back.
+TEST_F(FilesTest, WatchFollowsItsFolderWhenItIsReplaced) {
+  struct Case {
+    const char* what;
+    const char* replace;  // run in dir; leaves box/f.txt reading "new"
+    const char* old;      // the folder that stood at box before, if it still exists
+  } cases[] = {
+      {"deleted and made again", "rm -rf box && mkdir box && echo new > box/f.txt", nullptr},
+      {"made again a while later", "rm -rf box && sleep 0.6 && mkdir box && echo new > box/f.txt", nullptr},
+      {"moved away, another moved in", "mkdir next && echo new > next/f.txt && mv box old && mv next box", "old"},
+      {"moved away, made again later", "mv box old && sleep 0.6 && mkdir box && echo new > box/f.txt", "old"},
+  };
+  size_t base = thread_count();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "old");
+    put(dir / "box/f.txt", "start\n");
+    watch("w1", at("box/f.txt"));
+    settle(400ms);
+    notices.clear();
+    sh(c.replace);
+    settle();
+    EXPECT_GE(count("w1"), 1u);
+    EXPECT_EQ(read(at("box/f.txt"))["text"], "new\n");
+    if (c.old) {  // the folder that went away is no longer watched
+      notices.clear();
+      sh(std::string("echo gone >> ") + c.old + "/f.txt");
+      settle(500ms);
+      EXPECT_TRUE(notices.empty());
+    }
+    notices.clear();
+    sh("echo later >> box/f.txt");
+    settle();
+    EXPECT_GE(count("w1"), 1u) << "the new folder is watched";
+    EXPECT_EQ(thread_count(), base + 1);
+  }
+  ok("file_unwatch", Json{{"id", "w1"}});
+  EXPECT_EQ(thread_count(), base);
+}
+
 TEST_F(FilesTest, WatchFailuresKeepTheEarlierWatch) {
   put(dir / "f.txt", "x");
   watch("w1", at("f.txt"));
