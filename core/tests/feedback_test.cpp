@@ -271,6 +271,27 @@ TEST_F(FeedbackMail, RelayRefusalsCarryTheClientsReason) {
   EXPECT_TRUE(peer.mails().empty());
 }
 
+// The relay's own words stay in the failure, whichever step it refused.
+TEST_F(FeedbackMail, RelayRefusalsKeepTheRelaysReply) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> deployment;
+    std::string subject;
+    std::string reply;
+  } cases[] = {
+      {"the recipient", {{"FEEDBACK_MAILBOX", "feedback@refused.example"}}, "Hi", "550 5.1.1 No such mailbox here"},
+      {"the message at DATA", {}, test::SmtpPeer::REFUSED_SUBJECT, "554 5.7.1 Message refused as spam"},
+      {"the login", {{"SMTP_PASSWORD", "wrong-password"}}, "Hi", "535 5.7.8 Authentication credentials invalid"},
+  };
+  for (const auto& c : cases) {
+    configure(c.deployment);
+    std::string text = failure(payload("Ann", "", c.subject, "x"));
+    EXPECT_EQ(text.rfind("mail relay 127.0.0.1:" + std::to_string(peer.port()) + ": ", 0), 0u) << c.what << ": " << text;
+    EXPECT_NE(text.find("(the relay said: " + c.reply + ")"), std::string::npos) << c.what << ": " << text;
+  }
+  EXPECT_TRUE(peer.mails().empty());
+}
+
 TEST_F(FeedbackMail, AMalformedPayloadIsRefusedBeforeAnythingIsSent) {
   const std::string prefix = "invalid args `payload` for command `send_feedback`: ";
   Json no_subject = payload("Ann", "", "Hi", "x");

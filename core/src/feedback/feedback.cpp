@@ -11,6 +11,7 @@
 #include "feedback/mail_format.h"
 #include "lib/error.h"
 #include "lib/text.h"
+#include "lib/unicode.h"
 
 namespace velmorant::feedback {
 namespace {
@@ -63,6 +64,30 @@ struct Source {
     s->pos = static_cast<size_t>(offset);
     return CURL_SEEKFUNC_OK;
   }
+};
+
+// The relay's last refusal (a reply of 400 or more), kept from what it said during the transfer:
+// the mail client's own error text names the step and the code but not the relay's reason.
+class Refusal {
+ public:
+  static int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* arg) {
+    if (type == CURLINFO_HEADER_IN) static_cast<Refusal*>(arg)->line(std::string_view(data, size));
+    return 0;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  // A reply is one or more lines "NNN-..." ending with "NNN ...".
+  void line(std::string_view raw) {
+    std::string_view l = text::trim(raw);
+    if (l.size() < 3 || l[0] < '0' || l[0] > '9') return;
+    if (!reply_.empty()) reply_ += " ";
+    reply_ += unicode::lossy(l);
+    if (l.size() > 3 && l[3] == '-') return;
+    if (l[0] >= '4') text_ = reply_;
+    reply_.clear();
+  }
+  std::string reply_, text_;
 };
 
 void check(CURLcode rc) {
@@ -191,10 +216,15 @@ void send_feedback_blocking(const FeedbackPayload& payload, const deployment::Se
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  Refusal refusal;
+  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, Refusal::on_debug);
+  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &refusal);
+  curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // only to the callback above, which reads replies alone
 
   CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK) {
     std::string reason = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    if (!refusal.text().empty()) reason += " (the relay said: " + refusal.text() + ")";
     throw Error("mail relay " + host + ":" + std::to_string(port) + ": " + reason);
   }
 }
