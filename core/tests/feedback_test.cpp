@@ -292,6 +292,35 @@ TEST_F(FeedbackMail, RelayRefusalsKeepTheRelaysReply) {
   EXPECT_TRUE(peer.mails().empty());
 }
 
+// A mail larger than relays accept is refused before it is built or the relay is reached (here
+// nobody listens at the relay's port): its size as sent counts, so a picture's Base64 inside the
+// HTML or letters beyond ASCII weigh what they weigh once encoded.
+TEST_F(FeedbackMail, AMailLargerThanRelaysAcceptIsRefusedBeforeItIsBuilt) {
+  configure({{"SMTP_RELAY_PORT", std::to_string(test::free_port())}});
+  std::string e_acute = "\u00e9";
+  std::string accents;
+  for (int i = 0; i < 3'000'000; ++i) accents += e_acute;  // 6 MB, 18 MB and more as quoted-printable
+  struct Case {
+    const char* what;
+    std::string html;
+    std::string error;  // the start of the rejection
+  } cases[] = {
+      {"a 26 MB picture", "<img src=\"data:image/png;base64," + std::string(26'000'000, 'A') + "\">",
+       "the feedback mail would be 28 MB as sent, more than the 25 MB that mail relays accept: send fewer or smaller pictures"},
+      {"letters beyond ASCII", accents + accents, "the feedback mail would be 38 MB as sent, more than the 25 MB"},
+      {"a 20 MB picture goes to the relay", "<img src=\"data:image/png;base64," + std::string(20'000'000, 'A') + "\">",
+       "mail relay 127.0.0.1:"},
+  };
+  for (const auto& c : cases) {
+    std::string text = failure(payload("Ann", "", "Hi", c.html));
+    EXPECT_EQ(text.rfind(c.error, 0), 0u) << c.what << ": " << text.substr(0, 300);
+  }
+  EXPECT_EQ(feedback::base64_size(0), 0u);
+  EXPECT_EQ(feedback::base64_size(57), 78u);   // one full line of 76 and its CRLF
+  EXPECT_EQ(feedback::base64_size(58), 84u);
+  EXPECT_EQ(feedback::quoted_printable_size("a=\n\xc3\xa9"), 1u + 3 + 2 + 6);
+}
+
 TEST_F(FeedbackMail, AMalformedPayloadIsRefusedBeforeAnythingIsSent) {
   const std::string prefix = "invalid args `payload` for command `send_feedback`: ";
   Json no_subject = payload("Ann", "", "Hi", "x");

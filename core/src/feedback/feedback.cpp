@@ -109,6 +109,15 @@ void add_part(curl_mime* mime, Source& source, const std::string& type, const ch
   }
 }
 
+constexpr uint64_t PART_OVERHEAD = 1024;  // a part's boundary and headers, generously
+
+// The size of the whole mail as sent, headers and part headers counted generously.
+uint64_t mail_size(const FeedbackPayload& payload, std::string_view settings_json) {
+  uint64_t size = 4 * PART_OVERHEAD + quoted_printable_size(payload.html_body) + base64_size(settings_json.size());
+  for (const auto& a : payload.attachments) size += PART_OVERHEAD + base64_size(a.data.size());
+  return size;
+}
+
 std::string required(const std::string& value, const char* key) {
   if (value.empty()) throw Error(std::string(key) + " is not set in the deployment settings (" + deployment::path() + ")");
   return value;
@@ -157,6 +166,9 @@ void send_feedback_blocking(const FeedbackPayload& payload, const deployment::Se
   std::string url = relay_url(host, port);
 
   std::string settings_json = settings_copy(config::load());
+  if (uint64_t size = mail_size(payload, settings_json); size > MAX_MAIL_BYTES)
+    throw Error("the feedback mail would be " + std::to_string((size + 999'999) / 1'000'000) + " MB as sent, more than the " +
+                std::to_string(MAX_MAIL_BYTES / 1'000'000) + " MB that mail relays accept: send fewer or smaller pictures");
 
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
