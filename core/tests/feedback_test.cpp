@@ -8,6 +8,7 @@
 #include "feedback/mail_format.h"
 #include "lib/log.h"
 #include "support/deployment_file.h"
+#include "support/invoke.h"
 #include "support/program_fixture.h"
 #include "support/smtp_peer.h"
 #include "support/test_ca.h"
@@ -343,6 +344,27 @@ TEST_F(FeedbackMail, AMalformedPayloadIsRefusedBeforeAnythingIsSent) {
   };
   for (const auto& c : cases) EXPECT_EQ(err("send_feedback", {{"payload", c.payload}}), prefix + c.reason) << c.payload.dump();
   EXPECT_EQ(err("send_feedback"), "invalid args `payload` for command `send_feedback`: command send_feedback missing required key payload");
+
+  // A key given twice, read as command arguments are: in the page's message and in
+  // velmorant-invoke alike.
+  struct Twice {
+    std::string args;
+    std::string reason;
+  } twice[] = {
+      {R"({"payload": {"displayName": "A", "displayName": "B", "fromEmail": "", "subject": "Hi", "htmlBody": "x", "attachments": []}})",
+       "duplicate field `displayName`"},
+      {R"({"payload": {"displayName": "A", "fromEmail": "", "subject": "Hi", "htmlBody": "x", "htmlBody": "y", "attachments": []}})",
+       "duplicate field `htmlBody`"},
+      {R"({"payload": {"displayName": "A", "fromEmail": "", "subject": "Hi", "htmlBody": "x",
+                       "attachments": [{"name": "a", "mime": "text/plain", "name": "b", "data": [1]}]}})",
+       "duplicate field `name`"},
+  };
+  for (const auto& t : twice) {
+    EXPECT_EQ(err("send_feedback", json::parse_keeping_duplicates(t.args)), prefix + t.reason);
+    test::Outcome run = test::invoke(home.path(), "send_feedback", t.args);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.err, prefix + t.reason + "\n");
+  }
   EXPECT_TRUE(peer.mails().empty());
 }
 
