@@ -145,7 +145,7 @@ TEST_F(FilesTest, FileGrowingDuringReadsNeverComesBackLargerThanTheLimit) {
     done = true;
   });
   size_t refused = 0;
-  while (!done) {
+  auto read_once = [&] {
     try {
       EXPECT_LE(files::file_read(file.string()).bytes, 8 * MiB);
     } catch (const Error& e) {
@@ -158,8 +158,11 @@ TEST_F(FilesTest, FileGrowingDuringReadsNeverComesBackLargerThanTheLimit) {
       EXPECT_TRUE(whole && std::stoul(mb) >= 8) << text;
       ++refused;
     }
-  }
+  };
+  while (!done) read_once();
   writer.join();
+  // On a busy machine the writer may be done before the reads began: the file is over the limit.
+  read_once();
   EXPECT_GT(refused, 0u);
 }
 
