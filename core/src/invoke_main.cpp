@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   velmorant::Json args = velmorant::Json::object();
   if (argc == 3) {
     try {
-      args = velmorant::json::parse(argv[2]);
+      args = velmorant::json::parse_keeping_duplicates(argv[2]);
     } catch (const std::exception& e) {
       std::cerr << "velmorant-invoke: arguments are not JSON: " << e.what() << "\n";
       return 2;

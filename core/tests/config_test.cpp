@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <csignal>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +17,7 @@
 #include "lib/error.h"
 #include "support/local_files.h"
 #include "support/program_fixture.h"
+#include "support/safe_writer.h"
 
 namespace velmorant {
 namespace {
@@ -233,9 +237,76 @@ TEST_F(ProgramTest, StaleTemporaryLinkIsNotFollowed) {
   fs::path victim = home.path() / "victim";
   put(victim, "keep");
   fs::create_symlink(victim, dir / ("settings.json." + std::to_string(getpid()) + ".tmp"));
+  // And the very name the save creates first.
+  fs::create_symlink(victim, test::next_temporary(dir / "settings.json"));
   ok("save_settings", Json{{"settings", {{"a", 1}}}});
   EXPECT_EQ(slurp(victim), "keep");
   EXPECT_EQ(Json::parse(slurp(dir / "settings.json")), (Json{{"a", 1}}));
+}
+
+// settings.json and dashboard.cfg are read only as regular files of a bounded size: a pipe in
+// their place is not waited on (the commands run on the main thread), a device is not read, and
+// a file over the limit is refused before it is read whole.
+TEST(SettingsFile, OnlyARegularFileOfBoundedSizeIsRead) {
+  test::TempHome home;
+  fs::path dir = home.settings_dir();
+  fs::create_directories(dir);
+  const std::string cfg = "html_reload_minutes=30\n";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& at, const std::string& content)> plant;
+    std::string reason;
+  } cases[] = {
+      {"a pipe", [](const fs::path& at, const std::string&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a link to a device", [](const fs::path& at, const std::string&) { fs::create_symlink("/dev/null", at); },
+       "not a regular file"},
+      {"a folder", [](const fs::path& at, const std::string&) { fs::create_directories(at); }, "not a regular file"},
+      {"one byte over the limit",
+       [](const fs::path& at, const std::string& content) {
+         put(at, content + std::string(config::SETTINGS_LIMIT + 1 - content.size(), ' '));
+       },
+       "larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    fs::path settings = dir / "settings.json", dashboard = dir / "dashboard.cfg";
+    c.plant(settings, "{}");
+    c.plant(dashboard, cfg);
+    auto reading = std::async(std::launch::async, [&] {
+      std::string reason;
+      try {
+        config::load_json_checked(settings.string());
+      } catch (const Error& e) {
+        reason = e.what();
+      }
+      return std::make_pair(reason, config::load_html_reload_minutes());
+    });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << c.what << ": the read waits";
+      do {  // a writer that comes and goes ends each wait
+        for (const auto& at : {settings, dashboard}) {
+          int fd = ::open(at.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) ::close(fd);
+        }
+      } while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
+    }
+    auto [reason, minutes] = reading.get();
+    EXPECT_EQ(reason, c.reason) << c.what;
+    EXPECT_EQ(minutes, config::DEFAULT_RELOAD_MINUTES) << c.what;
+    fs::remove_all(settings);
+    fs::remove_all(dashboard);
+  }
+  // The largest file allowed is read.
+  put(dir / "settings.json", "{}" + std::string(config::SETTINGS_LIMIT - 2, ' '));
+  EXPECT_EQ(config::load_json_checked((dir / "settings.json").string()), SortedJson::object());
+}
+
+TEST_F(ProgramTest, NoSettingsAreSavedThatCouldNotBeReadAgain) {
+  fs::path file = home.settings_dir() / "settings.json";
+  put(file, R"({"theme": "illetes"})");
+  EXPECT_EQ(err("save_settings", Json{{"settings", {{"notes", std::string(config::SETTINGS_LIMIT, 'x')}}}}),
+            "settings larger than 64 MiB — not saved; nothing has been changed.");
+  EXPECT_TRUE(slurp(file) == R"({"theme": "illetes"})");
 }
 
 TEST(ConfigDir, UnsetHomeFallsBackToTheUserDatabase) {

@@ -8,6 +8,7 @@
 #include "feedback/mail_format.h"
 #include "lib/log.h"
 #include "support/deployment_file.h"
+#include "support/invoke.h"
 #include "support/program_fixture.h"
 #include "support/smtp_peer.h"
 #include "support/test_ca.h"
@@ -271,6 +272,56 @@ TEST_F(FeedbackMail, RelayRefusalsCarryTheClientsReason) {
   EXPECT_TRUE(peer.mails().empty());
 }
 
+// The relay's own words stay in the failure, whichever step it refused.
+TEST_F(FeedbackMail, RelayRefusalsKeepTheRelaysReply) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> deployment;
+    std::string subject;
+    std::string reply;
+  } cases[] = {
+      {"the recipient", {{"FEEDBACK_MAILBOX", "feedback@refused.example"}}, "Hi", "550 5.1.1 No such mailbox here"},
+      {"the message at DATA", {}, test::SmtpPeer::REFUSED_SUBJECT, "554 5.7.1 Message refused as spam"},
+      {"the login", {{"SMTP_PASSWORD", "wrong-password"}}, "Hi", "535 5.7.8 Authentication credentials invalid"},
+  };
+  for (const auto& c : cases) {
+    configure(c.deployment);
+    std::string text = failure(payload("Ann", "", c.subject, "x"));
+    EXPECT_EQ(text.rfind("mail relay 127.0.0.1:" + std::to_string(peer.port()) + ": ", 0), 0u) << c.what << ": " << text;
+    EXPECT_NE(text.find("(the relay said: " + c.reply + ")"), std::string::npos) << c.what << ": " << text;
+  }
+  EXPECT_TRUE(peer.mails().empty());
+}
+
+// A mail larger than relays accept is refused before it is built or the relay is reached (here
+// nobody listens at the relay's port): its size as sent counts, so a picture's Base64 inside the
+// HTML or letters beyond ASCII weigh what they weigh once encoded.
+TEST_F(FeedbackMail, AMailLargerThanRelaysAcceptIsRefusedBeforeItIsBuilt) {
+  configure({{"SMTP_RELAY_PORT", std::to_string(test::free_port())}});
+  std::string e_acute = "\u00e9";
+  std::string accents;
+  for (int i = 0; i < 3'000'000; ++i) accents += e_acute;  // 6 MB, 18 MB and more as quoted-printable
+  struct Case {
+    const char* what;
+    std::string html;
+    std::string error;  // the start of the rejection
+  } cases[] = {
+      {"a 26 MB picture", "<img src=\"data:image/png;base64," + std::string(26'000'000, 'A') + "\">",
+       "the feedback mail would be 28 MB as sent, more than the 25 MB that mail relays accept: send fewer or smaller pictures"},
+      {"letters beyond ASCII", accents + accents, "the feedback mail would be 38 MB as sent, more than the 25 MB"},
+      {"a 20 MB picture goes to the relay", "<img src=\"data:image/png;base64," + std::string(20'000'000, 'A') + "\">",
+       "mail relay 127.0.0.1:"},
+  };
+  for (const auto& c : cases) {
+    std::string text = failure(payload("Ann", "", "Hi", c.html));
+    EXPECT_EQ(text.rfind(c.error, 0), 0u) << c.what << ": " << text.substr(0, 300);
+  }
+  EXPECT_EQ(feedback::base64_size(0), 0u);
+  EXPECT_EQ(feedback::base64_size(57), 78u);   // one full line of 76 and its CRLF
+  EXPECT_EQ(feedback::base64_size(58), 84u);
+  EXPECT_EQ(feedback::quoted_printable_size("a=\n\xc3\xa9"), 1u + 3 + 2 + 6);
+}
+
 TEST_F(FeedbackMail, AMalformedPayloadIsRefusedBeforeAnythingIsSent) {
   const std::string prefix = "invalid args `payload` for command `send_feedback`: ";
   Json no_subject = payload("Ann", "", "Hi", "x");
@@ -293,6 +344,27 @@ TEST_F(FeedbackMail, AMalformedPayloadIsRefusedBeforeAnythingIsSent) {
   };
   for (const auto& c : cases) EXPECT_EQ(err("send_feedback", {{"payload", c.payload}}), prefix + c.reason) << c.payload.dump();
   EXPECT_EQ(err("send_feedback"), "invalid args `payload` for command `send_feedback`: command send_feedback missing required key payload");
+
+  // A key given twice, read as command arguments are: in the page's message and in
+  // velmorant-invoke alike.
+  struct Twice {
+    std::string args;
+    std::string reason;
+  } twice[] = {
+      {R"({"payload": {"displayName": "A", "displayName": "B", "fromEmail": "", "subject": "Hi", "htmlBody": "x", "attachments": []}})",
+       "duplicate field `displayName`"},
+      {R"({"payload": {"displayName": "A", "fromEmail": "", "subject": "Hi", "htmlBody": "x", "htmlBody": "y", "attachments": []}})",
+       "duplicate field `htmlBody`"},
+      {R"({"payload": {"displayName": "A", "fromEmail": "", "subject": "Hi", "htmlBody": "x",
+                       "attachments": [{"name": "a", "mime": "text/plain", "name": "b", "data": [1]}]}})",
+       "duplicate field `name`"},
+  };
+  for (const auto& t : twice) {
+    EXPECT_EQ(err("send_feedback", json::parse_keeping_duplicates(t.args)), prefix + t.reason);
+    test::Outcome run = test::invoke(home.path(), "send_feedback", t.args);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.err, prefix + t.reason + "\n");
+  }
   EXPECT_TRUE(peer.mails().empty());
 }
 

@@ -145,15 +145,24 @@ TEST_F(FilesTest, FileGrowingDuringReadsNeverComesBackLargerThanTheLimit) {
     done = true;
   });
   size_t refused = 0;
-  while (!done) {
+  auto read_once = [&] {
     try {
       EXPECT_LE(files::file_read(file.string()).bytes, 8 * MiB);
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), file.string() + " is 8 MB — too large to show in a panel");
+      // The size is read while the file grows: 8 MB or more.
+      const std::string text = e.what(), head = file.string() + " is ", tail = " MB — too large to show in a panel";
+      bool framed = text.size() > head.size() + tail.size() && text.rfind(head, 0) == 0 &&
+                    text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+      std::string mb = framed ? text.substr(head.size(), text.size() - head.size() - tail.size()) : "";
+      bool whole = framed && mb.find_first_not_of("0123456789") == std::string::npos;
+      EXPECT_TRUE(whole && std::stoul(mb) >= 8) << text;
       ++refused;
     }
-  }
+  };
+  while (!done) read_once();
   writer.join();
+  // On a busy machine the writer may be done before the reads began: the file is over the limit.
+  read_once();
   EXPECT_GT(refused, 0u);
 }
 
@@ -279,6 +288,47 @@ TEST_F(FilesTest, WatchLifecycle) {
   watch("w3", at("a/f.txt"));
   EXPECT_EQ(thread_count(), base + 2);
   program.app.file_watches->stop_all();
+  EXPECT_EQ(thread_count(), base);
+}
+
+// Sync and deploy tools replace whole folders: the watch follows the path, not the folder that
+// stood there, and says so when the folder goes and when it is back.
+TEST_F(FilesTest, WatchFollowsItsFolderWhenItIsReplaced) {
+  struct Case {
+    const char* what;
+    const char* replace;  // run in dir; leaves box/f.txt reading "new"
+    const char* old;      // the folder that stood at box before, if it still exists
+  } cases[] = {
+      {"deleted and made again", "rm -rf box && mkdir box && echo new > box/f.txt", nullptr},
+      {"made again a while later", "rm -rf box && sleep 0.6 && mkdir box && echo new > box/f.txt", nullptr},
+      {"moved away, another moved in", "mkdir next && echo new > next/f.txt && mv box old && mv next box", "old"},
+      {"moved away, made again later", "mv box old && sleep 0.6 && mkdir box && echo new > box/f.txt", "old"},
+  };
+  size_t base = thread_count();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "old");
+    put(dir / "box/f.txt", "start\n");
+    watch("w1", at("box/f.txt"));
+    settle(400ms);
+    notices.clear();
+    sh(c.replace);
+    settle();
+    EXPECT_GE(count("w1"), 1u);
+    EXPECT_EQ(read(at("box/f.txt"))["text"], "new\n");
+    if (c.old) {  // the folder that went away is no longer watched
+      notices.clear();
+      sh(std::string("echo gone >> ") + c.old + "/f.txt");
+      settle(500ms);
+      EXPECT_TRUE(notices.empty());
+    }
+    notices.clear();
+    sh("echo later >> box/f.txt");
+    settle();
+    EXPECT_GE(count("w1"), 1u) << "the new folder is watched";
+    EXPECT_EQ(thread_count(), base + 1);
+  }
+  ok("file_unwatch", Json{{"id", "w1"}});
   EXPECT_EQ(thread_count(), base);
 }
 

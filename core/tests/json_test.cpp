@@ -1,7 +1,6 @@
 // Nesting limits of every JSON text the core reads: settings.json at start, command arguments,
 // and peers' answers (an XML feed too); nothing deeper than the limit is built, dumped or written.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include "config/config.h"
 #include "support/http_server.h"
+#include "support/invoke.h"
 #include "support/local_files.h"
 #include "support/program_fixture.h"
 
@@ -73,20 +73,20 @@ TEST(JsonParse, RefusesNestingBeyondTheLimitBeforeBuildingTheValue) {
   }
 }
 
-// velmorant-invoke in a private HOME: exit code, standard output, standard error.
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-Outcome invoke(const fs::path& home, const std::string& command, const std::string& args) {
-  const char* build = std::getenv("VELMORANT_BUILD");
-  std::string exe = (fs::path(build ? build : "build") / "velmorant-invoke").string();
-  fs::path out = home / "out", err = home / "err", arg = home / "args";
-  put(arg, args);
-  std::string cmd = "HOME='" + home.string() + "' '" + exe + "' " + command + " \"$(cat '" + arg.string() +
-                    "')\" >'" + out.string() + "' 2>'" + err.string() + "'";
-  int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(out), slurp(err)};
+using test::invoke;
+using test::Outcome;
+
+// Command arguments keep a key given twice, so that records can refuse it; other texts let the
+// later value win.
+TEST(JsonParse, CommandArgumentsKeepADuplicatedKey) {
+  const std::string text = R"({"a": 1, "b": {"x": [1, {"y": 2, "y": 3}], "x": "again"}, "a": 4})";
+  Json kept = json::parse_keeping_duplicates(text);
+  EXPECT_EQ(kept.dump(), R"({"a":1,"b":{"x":[1,{"y":2,"y":3}],"x":"again"},"a":4})");
+  EXPECT_EQ(kept["a"], 1);
+  EXPECT_EQ(json::parse(text).dump(), R"({"a":4,"b":{"x":"again"}})");
+  EXPECT_EQ(json::parse_keeping_duplicates("[1, 2.5, true, null, \"s\", {}]"), json::parse("[1, 2.5, true, null, \"s\", {}]"));
+  for (const std::string bad : {std::string("{\"a\": }"), std::string("[1] x"), deep_array(257)})
+    EXPECT_THROW(json::parse_keeping_duplicates(bad), Json::parse_error) << bad.substr(0, 20);
 }
 
 TEST(DeepSettings, AFileNestedTooDeepIsUnreadableAndNeverOverwritten) {

@@ -30,10 +30,13 @@ class MachineRoot : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(root, ec);
   }
-  void write(const std::string& path, const std::string& content) {
+  // A file every user may read, as the system's are, unless `mode` says otherwise.
+  void write(const std::string& path, const std::string& content, fs::perms mode = fs::perms(0644)) {
     fs::path p = root / path;
     fs::create_directories(p.parent_path());
+    fs::remove(p);
     std::ofstream(p, std::ios::binary) << content;
+    fs::permissions(p, mode);
   }
   // An interface of /sys/class/net; with_device gives it the link that hardware interfaces have.
   void interface(const std::string& name, const std::string& address, bool with_device) {
@@ -66,6 +69,44 @@ TEST_F(MachineRoot, WithoutAReadableSerialNumberTheMachineIdStandsIn) {
     write("sys/class/dmi/id/product_serial", "VMW-56 4d 1a 2b\n");
     fs::permissions(root / "sys/class/dmi/id/product_serial", fs::perms::none);
     EXPECT_EQ(machine_info::SerialCell(root).get(), "ZARI68164c5c51427f6bb94b86d0");
+  }
+}
+
+// Every user of a machine sees one identity: the serial number as the kernel gives it (readable
+// by root only) is not used, by root either, and no placeholder is taken for a serial number.
+TEST_F(MachineRoot, SerialNumberOnlyFromWhatEveryUserReadsAndNeverAPlaceholder) {
+  whole_machine();
+  const std::string from_machine_id = "Intel(R) Xeon(R) CPU E5-2690 v4 @ 2.60GHz|4f1c9a7e2b3d4e5f8a9b0c1d2e3f4a5b|52:54:00:AB:CD:01";
+  const std::string without_serial = "Intel(R) Xeon(R) CPU E5-2690 v4 @ 2.60GHz||52:54:00:AB:CD:01";
+  struct Case {
+    const char* what;
+    std::string serial;
+    fs::perms serial_mode;
+    std::string machine_id;
+    fs::perms machine_id_mode;
+    std::string raw;
+  } cases[] = {
+      {"serial readable by root only", "VMW-56 4d 1a 2b\n", fs::perms(0400), "4f1c9a7e2b3d4e5f8a9b0c1d2e3f4a5b\n",
+       fs::perms(0444), from_machine_id},
+      {"serial readable by its group only", "VMW-56 4d 1a 2b\n", fs::perms(0440), "4f1c9a7e2b3d4e5f8a9b0c1d2e3f4a5b\n",
+       fs::perms(0444), from_machine_id},
+      {"To Be Filled By O.E.M.", "To Be Filled By O.E.M.\n", fs::perms(0444), "4f1c9a7e2b3d4e5f8a9b0c1d2e3f4a5b\n",
+       fs::perms(0444), from_machine_id},
+      {"Default string", "Default string\n", fs::perms(0444), "4f1c9a7e2b3d4e5f8a9b0c1d2e3f4a5b\n", fs::perms(0444),
+       from_machine_id},
+      {"System Serial Number", "System Serial Number\n", fs::perms(0444), "4f1c9a7e2b3d4e5f8a9b0c1d2e3f4a5b\n",
+       fs::perms(0444), from_machine_id},
+      {"zeros", "0000000000\n", fs::perms(0444), "4f1c9a7e2b3d4e5f8a9b0c1d2e3f4a5b\n", fs::perms(0444), from_machine_id},
+      {"a machine id not yet made", "\n", fs::perms(0444), "uninitialized\n", fs::perms(0444), without_serial},
+      {"a machine id readable by root only", "\n", fs::perms(0444), "4f1c9a7e2b3d4e5f8a9b0c1d2e3f4a5b\n",
+       fs::perms(0400), without_serial},
+      {"a real serial readable by all", "PF2ABCDE\n", fs::perms(0444), "4f1c9a7e2b3d4e5f8a9b0c1d2e3f4a5b\n",
+       fs::perms(0444), "Intel(R) Xeon(R) CPU E5-2690 v4 @ 2.60GHz|PF2ABCDE|52:54:00:AB:CD:01"},
+  };
+  for (const auto& c : cases) {
+    write("sys/class/dmi/id/product_serial", c.serial, c.serial_mode);
+    write("etc/machine-id", c.machine_id, c.machine_id_mode);
+    EXPECT_EQ(machine_info::raw_identity(root), c.raw) << c.what;
   }
 }
 
@@ -108,7 +149,8 @@ TEST_F(MachineRoot, ComputedOnceDespiteChangedFilesAndConcurrentFirstCalls) {
   // The processor file is a pipe: whoever computes the identity waits in it until the test
   // writes, so the eight first calls overlap; a second computation would wait for ever.
   fs::remove(root / "proc/cpuinfo");
-  ASSERT_EQ(::mkfifo((root / "proc/cpuinfo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((root / "proc/cpuinfo").c_str(), 0644), 0);
+  fs::permissions(root / "proc/cpuinfo", fs::perms(0644));
   machine_info::SerialCell cell(root);
   std::vector<std::future<std::string>> calls;
   for (int i = 0; i < 8; ++i) calls.push_back(std::async(std::launch::async, [&cell] { return cell.get(); }));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include "notes/notes.h"
 #include "support/local_files.h"
 #include "support/program_fixture.h"
+#include "support/safe_writer.h"
 
 namespace velmorant {
 namespace {
@@ -145,13 +147,53 @@ TEST_F(NotesTest, FailedSaveLeavesNoTemporaryFile) {
   EXPECT_EQ(listing(dir), "taken.html");
 }
 
-// The temporary file is a fresh one: a link planted under the old fixed name is not followed.
+// The temporary file is a fresh one: a link planted under the old fixed name, or under the very
+// name the save creates first, is not followed.
 TEST_F(NotesTest, PlantedTemporaryLinkIsNotFollowed) {
   put(dir / "victim.txt", "keep");
   fs::create_symlink(dir / "victim.txt", dir / "n.html.tmp");
+  fs::path next = test::next_temporary(dir / "n.html");
+  fs::create_symlink(dir / "victim.txt", next);
   write(at("n.html"), "<p>new</p>");
   EXPECT_EQ(slurp(dir / "victim.txt"), "keep");
   EXPECT_EQ(slurp(dir / "n.html"), "<p>new</p>");
+  EXPECT_TRUE(fs::is_symlink(next)) << "what was planted stays as it is";
+}
+
+// A save cut short by a kill leaves its temporary; the next read of the file removes those of
+// writers that are gone, and nothing else.
+TEST_F(NotesTest, ReadingRemovesTheTemporariesOfSavesThatWereCutShort) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  auto tmp = [](const std::string& name, pid_t pid, const std::string& n) {
+    return name + "." + std::to_string(pid) + "." + n + ".tmp";
+  };
+  put(dir / "n.html", "<p>kept</p>");
+  std::vector<std::string> kept = {
+      tmp("n.html", 1, "0"),           // a writer that still runs
+      tmp("n.html", getpid(), "900"),  // this process's own: perhaps a save in progress
+      tmp("other.html", gone, "0"),    // another file's
+      "n.html." + std::to_string(gone) + ".x.tmp",  // not the writer's naming
+  };
+  for (const auto& name : kept) put(dir / name, "kept");
+  put(dir / tmp("n.html", gone, "0"), "<p>half");
+  put(dir / tmp("n.html", gone, "17"), "<p>half");
+  fs::create_directories(dir / "real");
+  put(dir / "real" / tmp("target.html", gone, "3"), "<p>half");
+  fs::create_symlink("real/target.html", dir / "link.html");
+
+  EXPECT_EQ(read(at("n.html")), Json("<p>kept</p>"));
+  EXPECT_EQ(read(at("link.html")), Json(""));  // the link's target does not exist yet
+  std::vector<std::string> sorted = kept;
+  sorted.push_back("link.html");
+  sorted.push_back("n.html");
+  sorted.push_back("real");
+  std::sort(sorted.begin(), sorted.end());
+  std::string expected;
+  for (const auto& n : sorted) expected += (expected.empty() ? "" : " ") + n;
+  EXPECT_EQ(listing(dir), expected);
+  EXPECT_EQ(listing(dir / "real"), "");
 }
 
 // A notes file that is a link stays a link: the save reaches its target.

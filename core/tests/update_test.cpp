@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "lib/digest.h"
+#include "lib/log.h"
 #include "support/deployment_file.h"
 #include "support/http_server.h"
 #include "support/opener.h"
@@ -180,7 +181,15 @@ TEST_F(UpdateTest, CheckReadsTheVersionFileIntoTheWholeStatus) {
       {"redirect to http", "{https}/to-http/version.txt", HttpResponse::text("35.10.31\n"), status(false, "", installer, "")},
       {"redirect within https", "{https}/to-https/version.txt", HttpResponse::text("35.10.31\n"),
        status(true, "35.10.31", installer, "")},
+      {"installer at a plain http address", "{https}" + std::string(VERSION_PATH),
+       HttpResponse::text("35.10.31\n{http}/pool/a.deb\n{sha}\n"), status(false, "35.10.31", "{http}/pool/a.deb", "{sha}")},
+      {"installer at another scheme", "{https}" + std::string(VERSION_PATH),
+       HttpResponse::text("35.10.31\nftp://127.0.0.1/a.deb\n{sha}\n"), status(false, "35.10.31", "ftp://127.0.0.1/a.deb", "{sha}")},
   };
+  std::vector<std::string> warnings;
+  log::set_sink([&](log::Level level, const std::string& target, const std::string& message) {
+    if (level == log::Level::Warn && target == update::TARGET) warnings.push_back(message);
+  });
   for (auto& c : cases) {
     configure(expand(c.version_url));
     c.response.body = expand(c.response.body);
@@ -191,6 +200,11 @@ TEST_F(UpdateTest, CheckReadsTheVersionFileIntoTheWholeStatus) {
     // The members in their order: compare the texts.
     EXPECT_EQ(ok("check_update").dump(), expected.dump()) << c.what;
   }
+  log::set_sink({});
+  // Why an update stays unoffered is logged.
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "update 35.10.31 not offered: its installer address is not https:// (" + expand("{http}/pool/a.deb") + ")",
+                          "update 35.10.31 not offered: its installer address is not https:// (ftp://127.0.0.1/a.deb)"}));
   EXPECT_EQ(plain.request_count(), 0u) << "plain http must never be reached";
 }
 
@@ -220,6 +234,13 @@ TEST_F(UpdateTest, RunUpdateTakesOnlyTheOfferedInstallerAndHandsItToTheOpener) {
       {"trailing slash", "35.10.31\n{https}/pool/\n{sha}\n", "", "-", "saved Velmorant_Dashboard_Update.deb", 1},
       {"dot-dot name", "35.10.31\n{https}/pool/..\n{sha}\n", "", "-", "saved Velmorant_Dashboard_Update.deb", 1},
       {"escaped blank kept", "35.10.31\n{https}/pool/Setup%20v2.deb\n{sha}\n", "", "-", "saved Setup%20v2.deb", 1},
+      {"a name that is no package", "35.10.31\n{https}/pool/evil.desktop\n{sha}\n", "", "-",
+       "saved Velmorant_Dashboard_Update.deb", 1},
+      {"a name ending in .deb only as a query", "35.10.31\n{https}/pool/evil.sh?x=.deb\n{sha}\n", "", "-",
+       "saved Velmorant_Dashboard_Update.deb", 1},
+      {"nothing before .deb", "35.10.31\n{https}/pool/.deb\n{sha}\n", "", "-", "saved Velmorant_Dashboard_Update.deb", 1},
+      {"offered upper-case digest given in lower case", "35.10.31\n{https}/pool/a.deb\n{SHA}\n", "", "{sha}",
+       "saved a.deb", 1},
       {"capital scheme", "35.10.31\n{https}/a.deb\n{sha}\n", "HTTPS://127.0.0.1/a.deb", "{sha}",
        "update URL must be https://", 0},
       {"ftp", "35.10.31\n{https}/a.deb\n{sha}\n", "ftp://127.0.0.1/a.deb", "{sha}", "update URL must be https://", 0},

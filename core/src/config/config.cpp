@@ -1,20 +1,20 @@
 #include "config/config.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "lib/atomic_file.h"
 #include "lib/error.h"
 #include "lib/log.h"
 #include "lib/text.h"
+#include "platform/read_limited.h"
 
 namespace velmorant::config {
 namespace fs = std::filesystem;
@@ -39,26 +39,20 @@ std::string home_dir() {
   return "/tmp";
 }
 
-bool read_file(const std::string& path, std::string& out, int& err) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) { err = errno; return false; }
-  struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { ::close(fd); err = EISDIR; return false; }
-  out.clear();
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+// The whole file when it is a regular file of at most `limit` bytes, read without blocking (a
+// pipe or a device in its place is refused, never waited on). Nothing for a missing file; the
+// reason for any other failure.
+std::optional<std::string> read_file(const std::string& path, uint64_t limit, std::string& reason) {
+  auto r = platform::read_limited(path, limit);
+  using Status = platform::LimitedRead::Status;
+  switch (r.status) {
+    case Status::Read: return std::move(r.bytes);
+    case Status::Missing: reason.clear(); break;
+    case Status::Failed: reason = r.reason; break;
+    case Status::NotFile: reason = "not a regular file"; break;
+    case Status::TooLarge: reason = "larger than " + std::to_string(limit / (1024 * 1024)) + " MiB"; break;
   }
-  ::close(fd);
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -71,18 +65,13 @@ std::string settings_path() { return (fs::path(config_dir()) / "settings.json").
 std::string dashboard_cfg_path() { return (fs::path(config_dir()) / "dashboard.cfg").string(); }
 
 SortedJson load_json_checked(const std::string& path) {
-  std::string data;
-  int err = 0;
   std::string reason;
-  if (!read_file(path, data, err)) {
-    if (err == ENOENT) return SortedJson::object();
-    reason = text::os_error(err);
-  } else if (data.empty()) {
-    // An empty file holds nothing to keep: it reads as no file.
-    return SortedJson::object();
-  } else if (!text::is_valid_utf8(data)) {
-    reason = "stream did not contain valid UTF-8";
-  }
+  auto read = read_file(path, SETTINGS_LIMIT, reason);
+  if (!read && reason.empty()) return SortedJson::object();
+  std::string data = read ? std::move(*read) : std::string();
+  // An empty file holds nothing to keep: it reads as no file.
+  if (read && data.empty()) return SortedJson::object();
+  if (read && !text::is_valid_utf8(data)) reason = "stream did not contain valid UTF-8";
   if (!reason.empty()) {
     log::warn(TARGET, "read " + path + ": " + reason + " — refusing to overwrite it");
     throw Error(reason);
@@ -106,7 +95,12 @@ Json load() {
 }
 
 void save_json(const std::string& path, const SortedJson& value) {
-  atomic_file::write(path, value.dump(2, ' ', false, SortedJson::error_handler_t::replace));
+  std::string text = value.dump(2, ' ', false, SortedJson::error_handler_t::replace);
+  // Nothing is written that could not be read back.
+  if (text.size() > SETTINGS_LIMIT)
+    throw Error("settings larger than " + std::to_string(SETTINGS_LIMIT / (1024 * 1024)) +
+                " MiB — not saved; nothing has been changed.");
+  atomic_file::write(path, text);
   log::info(TARGET, "saved " + path);
 }
 
@@ -174,10 +168,8 @@ uint32_t load_html_reload_minutes() {
     } catch (const Error&) {
     }
   }
-  std::string content;
-  int err = 0;
-  if (!read_file(path, content, err)) content.clear();
-  return parse_reload_minutes(content);
+  std::string reason;
+  return parse_reload_minutes(read_file(path, DASHBOARD_CFG_LIMIT, reason).value_or(""));
 }
 
 }  // namespace velmorant::config

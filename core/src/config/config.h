@@ -15,16 +15,23 @@ inline constexpr uint32_t MAX_RELOAD_MINUTES = 10080;
 
 extern const char* const DEFAULT_DASHBOARD_CFG;  // 331 bytes
 
+// The most of each file that is read (and, for settings.json, written); both are read only as
+// regular files, without waiting on what stands in their place.
+inline constexpr uint64_t SETTINGS_LIMIT = 64 * 1024 * 1024;
+inline constexpr uint64_t DASHBOARD_CFG_LIMIT = 1024 * 1024;
+
 std::string config_dir();
 std::string settings_path();
 std::string dashboard_cfg_path();
 
 // The parsed value, sorted by key; a missing or empty (0-byte) file is an empty object; any other
-// failure throws Error(reason).
+// failure (a pipe, a device or a folder in its place, more than SETTINGS_LIMIT bytes, not UTF-8,
+// not JSON) throws Error(reason).
 SortedJson load_json_checked(const std::string& path);
 // settings.json, or an empty object on any error.
 Json load();
-// Atomic write (lib/atomic_file): temporary file beside the target, data sync, rename. Throws Error.
+// Atomic write (lib/atomic_file): temporary file beside the target, data sync, rename. Throws Error,
+// also for a document longer than SETTINGS_LIMIT.
 void save_json(const std::string& path, const SortedJson& value);
 // Removes the settings.json.<pid>.tmp files left by saves of processes that are gone (start-up).
 void remove_stale_temporaries();

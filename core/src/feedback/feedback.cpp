@@ -11,6 +11,7 @@
 #include "feedback/mail_format.h"
 #include "lib/error.h"
 #include "lib/text.h"
+#include "lib/unicode.h"
 
 namespace velmorant::feedback {
 namespace {
@@ -65,6 +66,30 @@ struct Source {
   }
 };
 
+// The relay's last refusal (a reply of 400 or more), kept from what it said during the transfer:
+// the mail client's own error text names the step and the code but not the relay's reason.
+class Refusal {
+ public:
+  static int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* arg) {
+    if (type == CURLINFO_HEADER_IN) static_cast<Refusal*>(arg)->line(std::string_view(data, size));
+    return 0;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  // A reply is one or more lines "NNN-..." ending with "NNN ...".
+  void line(std::string_view raw) {
+    std::string_view l = text::trim(raw);
+    if (l.size() < 3 || l[0] < '0' || l[0] > '9') return;
+    if (!reply_.empty()) reply_ += " ";
+    reply_ += unicode::lossy(l);
+    if (l.size() > 3 && l[3] == '-') return;
+    if (l[0] >= '4') text_ = reply_;
+    reply_.clear();
+  }
+  std::string reply_, text_;
+};
+
 void check(CURLcode rc) {
   if (rc != CURLE_OK) throw Error(std::string("could not build the feedback mail: ") + curl_easy_strerror(rc));
 }
@@ -82,6 +107,15 @@ void add_part(curl_mime* mime, Source& source, const std::string& type, const ch
     headers.add("Content-Disposition: " + *disposition);
     check(curl_mime_headers(part, headers.release(), 1));  // the part owns the list now
   }
+}
+
+constexpr uint64_t PART_OVERHEAD = 1024;  // a part's boundary and headers, generously
+
+// The size of the whole mail as sent, headers and part headers counted generously.
+uint64_t mail_size(const FeedbackPayload& payload, std::string_view settings_json) {
+  uint64_t size = 4 * PART_OVERHEAD + quoted_printable_size(payload.html_body) + base64_size(settings_json.size());
+  for (const auto& a : payload.attachments) size += PART_OVERHEAD + base64_size(a.data.size());
+  return size;
 }
 
 std::string required(const std::string& value, const char* key) {
@@ -132,6 +166,9 @@ void send_feedback_blocking(const FeedbackPayload& payload, const deployment::Se
   std::string url = relay_url(host, port);
 
   std::string settings_json = settings_copy(config::load());
+  if (uint64_t size = mail_size(payload, settings_json); size > MAX_MAIL_BYTES)
+    throw Error("the feedback mail would be " + std::to_string((size + 999'999) / 1'000'000) + " MB as sent, more than the " +
+                std::to_string(MAX_MAIL_BYTES / 1'000'000) + " MB that mail relays accept: send fewer or smaller pictures");
 
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -191,10 +228,15 @@ void send_feedback_blocking(const FeedbackPayload& payload, const deployment::Se
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  Refusal refusal;
+  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, Refusal::on_debug);
+  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &refusal);
+  curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // only to the callback above, which reads replies alone
 
   CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK) {
     std::string reason = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    if (!refusal.text().empty()) reason += " (the relay said: " + refusal.text() + ")";
     throw Error("mail relay " + host + ":" + std::to_string(port) + ": " + reason);
   }
 }

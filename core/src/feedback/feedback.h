@@ -4,6 +4,8 @@
 // given, stands only in Reply-To.
 #pragma once
 
+#include <cstdint>
+
 #include "deployment/deployment.h"
 #include "feedback/payload.h"
 
@@ -11,8 +13,11 @@ namespace velmorant::feedback {
 
 inline constexpr const char* PRODUCT_NAME = "Velmorant Dashboard";
 inline constexpr unsigned DEFAULT_PORT = 465;
+// The largest mail sent, as sent (encoded): what mail relays commonly accept.
+inline constexpr uint64_t MAX_MAIL_BYTES = 25'000'000;
 
-// Resolves once the relay has accepted the mail; throws Error with the reason otherwise.
+// Resolves once the relay has accepted the mail; throws Error with the reason otherwise. A mail
+// larger than MAX_MAIL_BYTES as sent is refused before it is built.
 void send_feedback_blocking(const FeedbackPayload& payload, const deployment::Settings& settings);
 
 }  // namespace velmorant::feedback

@@ -243,4 +243,15 @@ std::string settings_copy(Json settings) {
   }
 }
 
+uint64_t quoted_printable_size(std::string_view content) {
+  uint64_t n = 0;
+  for (unsigned char c : content) n += c == '\n' ? 2 : (c >= 32 && c < 127 && c != '=') ? 1 : 3;
+  return n + n / 75 * 3;
+}
+
+uint64_t base64_size(uint64_t bytes) {
+  uint64_t encoded = (bytes + 2) / 3 * 4;
+  return encoded + (encoded + 75) / 76 * 2;
+}
+
 }  // namespace velmorant::feedback

@@ -3,6 +3,7 @@
 // file names (RFC 2231), content types, the Date and Message-ID headers, and the settings copy.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -43,6 +44,12 @@ bool is_mime_type(std::string_view text);
 std::string date_header(std::time_t when);
 // "<32 random hexadecimal digits@domain>".
 std::string message_id(std::string_view domain);
+
+// How many bytes content takes in a mail: as quoted-printable (at most: every byte but printable
+// ASCII written as three, a line feed as CRLF, a soft line break every 75), and as Base64 on
+// lines of 76.
+uint64_t quoted_printable_size(std::string_view content);
+uint64_t base64_size(uint64_t bytes);
 
 // The settings document as pretty JSON (two spaces), every member named xToken, at any depth,
 // emptied; "{}" when it cannot be written.

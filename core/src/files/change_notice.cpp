@@ -10,8 +10,9 @@ ChangeNotice::ChangeNotice(shell::Shell& shell, std::string id, std::string name
     : shell_(shell), id_(std::move(id)), name_(std::move(name)), last_emit_(Clock::now() - WINDOW) {}
 
 std::optional<ChangeNotice::Clock::time_point> ChangeNotice::operator()(const std::vector<platform::DirEvent>& batch) {
+  // The folder itself going or coming back changes every file in it.
   bool changed = std::any_of(batch.begin(), batch.end(), [&](const platform::DirEvent& e) {
-    return e.name == name_ && e.kind != platform::ChangeKind::Other;
+    return (e.name == name_ || e.name.empty()) && e.kind != platform::ChangeKind::Other;
   });
   std::lock_guard<std::mutex> guard(lock_);
   auto now = Clock::now();

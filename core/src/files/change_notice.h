@@ -1,5 +1,6 @@
 // What one watch tells the page: file://changed with the widget id whenever the watched name is
-// created, modified or removed in its folder, at most once per 300 ms. A change inside that
+// created, modified or removed in its folder, or the folder itself goes or comes back, at most
+// once per 300 ms. A change inside that
 // window is not lost: it earns one notice when the window ends, so the last notice always comes
 // after the last change.
 #pragma once

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "lib/log.h"
 #include "lib/text.h"
 
 namespace velmorant::atomic_file {
@@ -64,7 +65,10 @@ pid_t writer_of(std::string_view name, std::string_view stem) {
   return pid;
 }
 
-bool runs(pid_t pid) { return pid == ::getpid() ? false : (::kill(pid, 0) == 0 || errno == EPERM); }
+bool runs(pid_t pid, Sweep when) {
+  if (pid == ::getpid()) return when == Sweep::WhileRunning;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 }  // namespace
 
@@ -115,11 +119,14 @@ void replace(const std::string& target_path, std::string_view bytes, Mode mode) 
     ::unlink(tmp.c_str());
     throw Failure(Step::Target, "rename to", target.string(), text::os_error(err));
   }
+  // The target is replaced now, whatever the folder's sync says: a failure there only means the
+  // rename may not yet be on the disk. Some file systems cannot sync a folder at all (EINVAL).
   int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int err = dir < 0 ? errno : (::fsync(dir) == 0 ? 0 : errno);
   if (dir >= 0) ::close(dir);
-  // Some file systems cannot sync a folder; the rename is all they offer.
-  if (err && err != EINVAL) throw Failure(Step::Target, "sync", parent.string(), text::os_error(err));
+  if (err && err != EINVAL)
+    log::warn(TARGET, "replaced " + target.string() + ", but sync " + parent.string() + ": " + text::os_error(err) +
+                          " — the change may not survive a power cut");
 }
 
 void write(const std::string& target_path, std::string_view bytes) {
@@ -133,7 +140,7 @@ void write(const std::string& target_path, std::string_view bytes) {
   replace(target_path, bytes, Mode::Private);
 }
 
-size_t remove_stale(const std::string& target_path) {
+size_t remove_stale(const std::string& target_path, Sweep when) {
   fs::path target(target_path);
   std::string stem = temporary_stem(target);
   fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -142,7 +149,7 @@ size_t remove_stale(const std::string& target_path) {
   size_t removed = 0;
   while (dirent* entry = ::readdir(dir)) {
     pid_t pid = writer_of(entry->d_name, stem);
-    if (pid <= 0 || runs(pid)) continue;
+    if (pid <= 0 || runs(pid, when)) continue;
     if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
   }
   ::closedir(dir);

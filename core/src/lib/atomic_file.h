@@ -2,8 +2,8 @@
 // "<name>.<pid>.<n>.tmp" (n counts this process's writes), created exclusively and never through a
 // symbolic link, written whole, synced, renamed onto the target, and the folder synced after the
 // rename. A failed write removes its own temporary; temporaries of writers that are gone are
-// removed at start. Readers and a power cut see the old file or the new one, never a mix of two
-// writers or an empty stump.
+// removed by remove_stale. Readers and a power cut see the old file or the new one, never a mix
+// of two writers or an empty stump.
 #pragma once
 
 #include <string>
@@ -13,14 +13,15 @@
 
 namespace velmorant::atomic_file {
 
+inline constexpr const char* TARGET = "velmorant_dashboard_lib::atomic_file";
+
 // The permission bits a new file gets: private (0600), or those of the target it replaces (0666
 // less the umask when there is none yet).
 enum class Mode { Private, LikeTarget };
 
 // Which part of a replacement failed: the temporary (created, written, synced) or putting it in
-// place of the target (the rename and the folder's sync). The text names the step and its path:
-// "create <temporary>: ...", "write <temporary>: ...", "sync <temporary>: ...",
-// "rename to <target>: ...", "sync <folder>: ...".
+// place of the target (the rename). The text names the step and its path: "create <temporary>:
+// ...", "write <temporary>: ...", "sync <temporary>: ...", "rename to <target>: ...".
 enum class Step { Temporary, Target };
 
 class Failure : public Error {
@@ -28,7 +29,7 @@ class Failure : public Error {
   Failure(Step step, const std::string& verb, std::string path, std::string reason)
       : Error(verb + " " + path + ": " + reason), step_(step), path_(std::move(path)), reason_(std::move(reason)) {}
   Step step() const { return step_; }
-  // The temporary for Step::Temporary, the target or its folder for Step::Target.
+  // The temporary for Step::Temporary, the target for Step::Target.
   const std::string& path() const { return path_; }
   const std::string& reason() const { return reason_; }
 
@@ -42,8 +43,9 @@ class Failure : public Error {
 void create_private_folders(const std::string& folder);
 
 // Replaces the target with the bytes; its folder must exist. The target itself is taken as it
-// is: a symbolic link there is replaced, not followed. On failure the temporary is gone and
-// Failure is thrown; the target is then unchanged, unless only the folder's sync failed.
+// is: a symbolic link there is replaced, not followed. On failure the temporary is gone, the
+// target is unchanged and Failure is thrown. Once the rename is done the target is replaced: a
+// folder that cannot be synced after it is only logged (a warning), not a failure.
 void replace(const std::string& target, std::string_view bytes, Mode mode);
 
 // A private file: creates its folder (private, 0700) and missing ancestors, then replaces the
@@ -51,8 +53,12 @@ void replace(const std::string& target, std::string_view bytes, Mode mode);
 // or the Failure of the replacement.
 void write(const std::string& target, std::string_view bytes);
 
-// Removes the target's temporaries whose writing process no longer runs, and this process's own
-// from an earlier process of the same number. Returns how many it removed.
-size_t remove_stale(const std::string& target);
+// When temporaries are swept: at start, when this process's number on one can only be an
+// earlier process's; or while running, when it may be a write of this process in progress.
+enum class Sweep { AtStart, WhileRunning };
+
+// Removes the target's temporaries whose writing process no longer runs (at start also this
+// process's own, from an earlier process of the same number). Returns how many it removed.
+size_t remove_stale(const std::string& target, Sweep when = Sweep::AtStart);
 
 }  // namespace velmorant::atomic_file

@@ -1,6 +1,7 @@
 #include "lib/json.h"
 
 #include <string>
+#include <vector>
 
 namespace velmorant::json {
 
@@ -47,7 +48,76 @@ void check_text(std::string_view text) {
   }
 }
 
+// Builds the value from the parser's events as the library's own builder does, except that a
+// key is always added as a member of its own.
+class KeepingBuilder {
+ public:
+  explicit KeepingBuilder(Json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(Json::number_integer_t v) { return put(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return put(v); }
+  bool string(Json::string_t& v) { return put(std::move(v)); }
+  bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(Json::string_t& k) {
+    // ordered_map is a vector of members: appended there, a key met before is kept as well.
+    auto& members = static_cast<Json::object_t::Container&>(open_.back()->get_ref<Json::object_t&>());
+    members.emplace_back(std::move(k), nullptr);
+    member_ = &members.back().second;
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& e) {
+    throw e;
+  }
+
+ private:
+  Json* place(Json v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(std::move(v));
+      return &container.back();
+    }
+    *member_ = std::move(v);
+    return member_;
+  }
+  bool put(Json v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(Json v) {
+    open_.push_back(place(std::move(v)));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Json*> open_;  // the arrays and objects being filled, innermost last
+  Json* member_ = nullptr;   // the member whose value comes next
+};
+
 }  // namespace
+
+Json parse_keeping_duplicates(std::string_view text) {
+  check_text(text);
+  Json root;
+  KeepingBuilder builder(root);
+  Json::sax_parse(text.begin(), text.end(), &builder);
+  return root;
+}
 
 Json parse(std::string_view text) {
   check_text(text);

@@ -23,6 +23,10 @@ inline constexpr size_t MAX_DEPTH = 256;
 // Throws Json::parse_error for malformed text, for text nested deeper than MAX_DEPTH levels of
 // arrays and objects ("nested deeper than 256 levels"), and for text holding a NUL byte.
 Json parse(std::string_view text);
+// The same, but a key met twice in one object stays twice, in its place, instead of the later
+// value replacing the earlier: command arguments are read so, for their records to refuse a
+// duplicated field. find() and [] see the first of such members.
+Json parse_keeping_duplicates(std::string_view text);
 SortedJson parse_sorted(std::string_view text);
 
 // The deepest nesting of arrays and objects in the text, counted without parsing it; strings are

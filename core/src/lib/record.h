@@ -1,8 +1,10 @@
 // Reading one record of a command's arguments: a JSON object with camelCase keys (unknown keys
-// ignored) or an array of its values in table order. A missing required field or a value of the
-// wrong type throws the invalid-arguments Error of the argument the record came in.
+// ignored) or an array of its values in table order. A missing required field, a field given
+// twice (json::parse_keeping_duplicates keeps both) or a value of the wrong type throws the
+// invalid-arguments Error of the argument the record came in.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,11 @@ class Record {
     if (!v && f.required) fail(value_.is_object() ? std::string("missing field `") + f.name + "`"
                                                   : "invalid length " + std::to_string(value_.size()) +
                                                         ", expected more fields");
+    if (v && value_.is_object()) {
+      const auto& members = value_.get_ref<const Json::object_t&>();
+      if (std::count_if(members.begin(), members.end(), [&](const auto& m) { return m.first == f.name; }) > 1)
+        fail(std::string("duplicate field `") + f.name + "`");
+    }
     return v;
   }
 

@@ -27,6 +27,9 @@ fs::path under(const fs::path& root, std::string_view path) {
 SerialCell HARDWARE_SERIAL;
 
 std::string collect_raw(const fs::path& root, std::string_view path) {
+  // What only some users may read would give each user another identity.
+  struct stat st{};
+  if (::stat(under(root, path).c_str(), &st) != 0 || !(st.st_mode & S_IROTH)) return {};
   std::ifstream in(under(root, path), std::ios::binary);
   if (!in) return {};
   std::string data;
@@ -51,9 +54,25 @@ std::string processor(const fs::path& root) {
   return {};
 }
 
+bool is_placeholder(std::string_view serial) {
+  // What firmware and first boots write where there is no serial number.
+  static const char* const PLACEHOLDERS[] = {
+      "", "to be filled by o.e.m.", "to be filled by oem", "default string", "system serial number",
+      "chassis serial number", "not specified", "not applicable", "not available", "none", "n/a",
+      "unknown", "invalid", "oem", "o.e.m.", "0123456789", "123456789", "1234567890", "uninitialized"};
+  std::string lowered = text::ascii_lower(serial);
+  for (const char* p : PLACEHOLDERS)
+    if (lowered == p) return true;
+  // 00000000, FFFFFFFF, xxxxxxxx and the like.
+  return lowered.find_first_not_of(lowered.front()) == std::string::npos;
+}
+
 std::string serial_number(const fs::path& root) {
-  std::string serial = collect_raw(root, "/sys/class/dmi/id/product_serial");
-  return serial.empty() ? collect_raw(root, "/etc/machine-id") : serial;
+  for (const char* source : {"/sys/class/dmi/id/product_serial", "/etc/machine-id"}) {
+    std::string serial = collect_raw(root, source);
+    if (!is_placeholder(serial)) return serial;
+  }
+  return {};
 }
 
 std::string network_address(const fs::path& root) {

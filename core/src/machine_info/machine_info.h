@@ -11,18 +11,24 @@
 namespace velmorant::machine_info {
 
 // The file at `path` under `root`, decoded as UTF-8 (invalid sequences become U+FFFD) and
-// trimmed; the empty text when it cannot be read.
+// trimmed; the empty text when it cannot be read, or when not every user may read it (so that
+// every user of the machine sees one identity).
 std::string collect_raw(const std::filesystem::path& root, std::string_view path);
 
 // The first "model name" of /proc/cpuinfo.
 std::string processor(const std::filesystem::path& root);
-// /sys/class/dmi/id/product_serial when readable and not empty, else /etc/machine-id.
+// /sys/class/dmi/id/product_serial when readable and no placeholder, else /etc/machine-id on the
+// same terms, else empty.
 std::string serial_number(const std::filesystem::path& root);
 // The address of the lowest-named interface of /sys/class/net that has a device (no loopback,
 // bridge, veth, ifb or tun), upper-cased.
 std::string network_address(const std::filesystem::path& root);
 
 // "processor|serial|address"; a part that fails is empty.
+// True for an empty serial number and for the texts that stand where a machine has none ("To Be
+// Filled By O.E.M.", "Default string", "0000000000", the machine id "uninitialized", ...).
+bool is_placeholder(std::string_view serial);
+
 std::string raw_identity(const std::filesystem::path& root);
 // "ZARI" and the first 24 digits of the lowercase hexadecimal SHA-256 of the raw text.
 std::string identity(std::string_view raw);

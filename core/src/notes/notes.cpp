@@ -60,6 +60,12 @@ std::string validated_path(std::string_view input) {
 
 std::string notes_read(const std::string& input) {
   std::string p = validated_path(input);
+  // A save cut short by the end of its process leaves its temporary beside the file: the widget's
+  // first read after it removes those.
+  try {
+    atomic_file::remove_stale(save_target(p), atomic_file::Sweep::WhileRunning);
+  } catch (const Error&) {
+  }
   auto r = platform::read_limited(p, MAX_BYTES);
   using Status = platform::LimitedRead::Status;
   switch (r.status) {

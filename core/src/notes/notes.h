@@ -20,7 +20,8 @@ std::string validated_path(std::string_view text);
 using text::strip_bom;
 
 // The file's text (invalid UTF-8 replaced, a leading byte-order mark removed); an empty text when
-// the path does not exist. Throws Error.
+// the path does not exist. Temporaries that saves of processes now gone left beside the file are
+// removed first. Throws Error.
 std::string notes_read(const std::string& path);
 // Replaces the file whole with the text; when the path is a symbolic link, its target is saved.
 // The folder must exist. Throws Error and then leaves the file as it was.

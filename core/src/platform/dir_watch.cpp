@@ -14,7 +14,12 @@
 namespace velmorant::platform {
 namespace {
 
-constexpr uint32_t MASK = IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM;
+constexpr uint32_t MASK =
+    IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
+// The watch of the folder itself has ended: the folder was deleted, moved away or unmounted.
+constexpr uint32_t ENDED = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+// How often a folder that went away is looked for again.
+constexpr auto RETRY = std::chrono::milliseconds(250);
 
 ChangeKind kind_of(uint32_t mask) {
   if (mask & (IN_CREATE | IN_MOVED_TO)) return ChangeKind::Created;
@@ -23,20 +28,40 @@ ChangeKind kind_of(uint32_t mask) {
   return ChangeKind::Other;
 }
 
-std::vector<DirEvent> parse(const char* buf, size_t len) {
+}  // namespace
+
+// The events of the current watch; the end of the watch becomes a removal of the folder itself.
+std::vector<DirEvent> DirWatcher::parse(const char* buf, size_t len) {
   std::vector<DirEvent> batch;
   for (size_t at = 0; at + sizeof(inotify_event) <= len;) {
     const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-    DirEvent event;
-    event.kind = kind_of(e->mask);
-    if (e->len > 0) event.name.assign(e->name, ::strnlen(e->name, e->len));
-    batch.push_back(std::move(event));
     at += sizeof(inotify_event) + e->len;
+    if (e->wd != watch_ && e->wd != -1) continue;  // what the ended watch still had queued
+    DirEvent event;
+    if (e->wd == watch_ && (e->mask & ENDED)) {
+      // A folder moved away would still be watched where it went: that watch is dropped too.
+      if (e->mask & IN_MOVE_SELF) ::inotify_rm_watch(inotify_, watch_);
+      watch_ = -1;
+      retry_at_ = Clock::now();
+      event.kind = ChangeKind::Removed;
+    } else {
+      event.kind = kind_of(e->mask);
+      if (e->len > 0) event.name.assign(e->name, ::strnlen(e->name, e->len));
+    }
+    batch.push_back(std::move(event));
   }
   return batch;
 }
 
-}  // namespace
+bool DirWatcher::watch_again() {
+  int wd = ::inotify_add_watch(inotify_, folder_.c_str(), MASK | IN_ONLYDIR);
+  if (wd < 0) {
+    retry_at_ = Clock::now() + RETRY;
+    return false;
+  }
+  watch_ = wd;
+  return true;
+}
 
 DirWatcher::DirWatcher(Callback callback) : callback_(std::move(callback)) {
   inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -62,7 +87,8 @@ DirWatcher::~DirWatcher() {
 
 void DirWatcher::watch(const std::string& folder) {
   if (thread_.joinable()) throw Error("already watching");
-  if (::inotify_add_watch(inotify_, folder.c_str(), MASK | IN_ONLYDIR) < 0) throw Error(text::os_error(errno));
+  folder_ = folder;
+  if (!watch_again()) throw Error(text::os_error(errno));
   thread_ = std::thread([this] { run(); });
 }
 
@@ -78,9 +104,13 @@ void DirWatcher::run() {
     }
   };
   for (;;) {
+    // Without a watch the folder is looked for again, and its return reported as its creation.
+    if (watch_ < 0 && Clock::now() >= retry_at_ && watch_again()) deliver({DirEvent{ChangeKind::Created, ""}});
+    std::optional<Clock::time_point> next = wake;
+    if (watch_ < 0 && (!next || retry_at_ < *next)) next = retry_at_;
     int timeout = -1;
-    if (wake) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - Clock::now()).count();
+    if (next) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
       timeout = left < 0 ? 0 : static_cast<int>(left);
     }
     pollfd fds[2] = {{stop_, POLLIN, 0}, {inotify_, POLLIN, 0}};

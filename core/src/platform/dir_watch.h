@@ -1,6 +1,8 @@
 // Watching one folder (not its subfolders) for files that appear, change or go, on inotify. Each
 // watcher has a thread of its own that waits in poll() on the inotify descriptor and on an
-// eventfd that stops it.
+// eventfd that stops it. A folder that is deleted or moved away (as sync and deploy tools replace
+// folders) ends its inotify watch: the watcher reports that, looks for a folder at the same path
+// every 250 ms, and watches it once it is there.
 #pragma once
 
 #include <chrono>
@@ -13,10 +15,10 @@
 namespace velmorant::platform {
 
 enum class ChangeKind {
-  Created,   // IN_CREATE, IN_MOVED_TO
+  Created,   // IN_CREATE, IN_MOVED_TO; the folder itself watched again after it went away
   Modified,  // IN_MODIFY, IN_CLOSE_WRITE
-  Removed,   // IN_DELETE, IN_MOVED_FROM
-  Other,     // events of the folder itself, a lost-events notice
+  Removed,   // IN_DELETE, IN_MOVED_FROM; the folder itself deleted, moved away or unmounted
+  Other,     // a lost-events notice
 };
 
 struct DirEvent {
@@ -44,10 +46,17 @@ class DirWatcher {
 
  private:
   void run();
+  // The batch read from inotify, as events of the current watch.
+  std::vector<DirEvent> parse(const char* buf, size_t len);
+  // Adds the watch of the folder; on failure (errno set) schedules the next try.
+  bool watch_again();
 
   Callback callback_;
   int inotify_ = -1;
   int stop_ = -1;
+  std::string folder_;
+  int watch_ = -1;                // the folder's watch; -1 while the folder is gone
+  Clock::time_point retry_at_{};  // when to look for the folder again
   std::thread thread_;
 };
 

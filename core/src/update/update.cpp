@@ -21,14 +21,7 @@ namespace {
 
 constexpr auto OPENER_WAIT = std::chrono::seconds(5);
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool equal_ignoring_case(std::string_view a, std::string_view b) { return text::ascii_lower(a) == text::ascii_lower(b); }
 
 // A new folder only this user can enter, in the temporary folder; removed again unless kept.
 class PrivateFolder {
@@ -95,7 +88,7 @@ void UpdateOffer::set(const UpdateStatus& status) {
 
 bool UpdateOffer::matches(const std::string& url, std::string_view sha256) const {
   std::lock_guard<std::mutex> g(lock_);
-  return offered_ && offered_->first == url && offered_->second == text::trim(sha256);
+  return offered_ && offered_->first == url && equal_ignoring_case(offered_->second, text::trim(sha256));
 }
 
 std::vector<std::string> version_lines(std::string_view body, size_t count) {
@@ -124,6 +117,11 @@ UpdateStatus check_update_blocking(const deployment::Settings& settings, UpdateO
   }
   auto latest = version_key(s.latest), current = version_key(s.current);
   s.available = latest && current && *current < *latest;
+  // run_update takes https only: an installer at any other address is never offered.
+  if (s.available && !text::starts_with(s.url, "https://")) {
+    log::warn(TARGET, "update " + s.latest + " not offered: its installer address is not https:// (" + s.url + ")");
+    s.available = false;
+  }
   offer.set(s);
   return s;
 }
@@ -131,7 +129,8 @@ UpdateStatus check_update_blocking(const deployment::Settings& settings, UpdateO
 std::string installer_name(const std::string& url) {
   size_t slash = url.rfind('/');
   std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('?') != std::string::npos) return FALLBACK_NAME;
+  // The opener picks its program by the name: only a package name is kept.
+  if (name.size() <= 4 || !name.ends_with(".deb") || name.find('?') != std::string::npos) return FALLBACK_NAME;
   return name;
 }
 

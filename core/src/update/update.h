@@ -31,7 +31,8 @@ struct UpdateStatus {
 class UpdateOffer {
  public:
   void set(const UpdateStatus& status);
-  // True when url is the offered one byte for byte and the trimmed sha256 the offered digest.
+  // True when url is the offered one byte for byte and the trimmed sha256 the offered digest, in
+  // either letter case.
   bool matches(const std::string& url, std::string_view sha256) const;
 
  private:
@@ -43,8 +44,9 @@ class UpdateOffer {
 // line after a final LF.
 std::vector<std::string> version_lines(std::string_view body, size_t count = 3);
 
-// Reads UPDATE_VERSION_URL (https only) and answers with what it says; never fails. The reply
-// is recorded in the offer.
+// Reads UPDATE_VERSION_URL (https only) and answers with what it says; never fails. A newer
+// release whose installer is not at an https address is answered as no update (and logged). The
+// reply is recorded in the offer.
 UpdateStatus check_update_blocking(const deployment::Settings& settings, UpdateOffer& offer);
 
 // Downloads the offered installer, checks its SHA-256, saves it in a new private folder of the
@@ -53,7 +55,8 @@ UpdateStatus check_update_blocking(const deployment::Settings& settings, UpdateO
 void run_update_blocking(const std::string& url, const std::string& sha256, const deployment::Settings& settings,
                          const UpdateOffer& offer, shell::Shell& shell);
 
-// The file name an installer address is saved under.
+// The file name an installer address is saved under: the address's last part when it names a
+// Debian package (".deb"), else FALLBACK_NAME.
 std::string installer_name(const std::string& url);
 
 // Whether the address can be fetched (http or https, the text limits).

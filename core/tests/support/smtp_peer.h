@@ -15,6 +15,9 @@ namespace velmorant::test {
 
 class SmtpPeer {
  public:
+  // A mail with this subject is refused at DATA with 554.
+  static constexpr const char* REFUSED_SUBJECT = "Refuse at DATA";
+
   // Recipients at refuse_domain are refused with 550.
   SmtpPeer(const TlsIdentity& identity, std::string user, std::string password, std::string refuse_domain = "");
   ~SmtpPeer();

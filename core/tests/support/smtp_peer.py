@@ -25,6 +25,7 @@ ap.add_argument('--password', required=True)
 ap.add_argument('--out', required=True)
 ap.add_argument('--refuse', default='', help='recipients at this domain are refused')
 args = ap.parse_args()
+REFUSED_SUBJECT = 'Refuse at DATA'  # smtp_peer.h
 # Loopback tests log in over implicit TLS, which aiosmtpd does not count as TLS: no warnings.
 warnings.filterwarnings('ignore')
 logging.getLogger('mail.log').setLevel(logging.ERROR)
@@ -79,6 +80,9 @@ class Handler:
         return '250 OK'
 
     async def handle_DATA(self, server, session, envelope):
+        raw = envelope.original_content or envelope.content
+        if email.message_from_bytes(raw, policy=policy.default)['Subject'] == REFUSED_SUBJECT:
+            return '554 5.7.1 Message refused as spam'
         self.count += 1
         base = os.path.join(args.out, '%03d' % self.count)
         with open(base + '.eml', 'wb') as f:

@@ -62,7 +62,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   std::string unreadable;
   try {
     std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(value, 0), &g_free);
-    message = json::parse(text ? text.get() : "null");
+    message = json::parse_keeping_duplicates(text ? text.get() : "null");
   } catch (const std::exception& e) {
     unreadable = std::string(": ") + e.what();
   }
