@@ -168,7 +168,8 @@ TEST(MeterProcessor, EdgeCases) {
   }
 }
 
-// EBU Tech 3341, cases 1 to 5: 1 kHz stereo at the given dBFS for the given seconds.
+// EBU Tech 3341, cases 1 to 5, and a case for the relative gate: 1 kHz stereo at the given dBFS
+// for the given seconds.
 TEST(MeterProcessor, EbuTech3341) {
   struct Case {
     const char* name;
@@ -181,6 +182,8 @@ TEST(MeterProcessor, EbuTech3341) {
       {"3", {{-36, 10}, {-23, 60}, {-36, 10}}, -23, std::nullopt},
       {"4", {{-72, 10}, {-36, 10}, {-23, 60}, {-36, 10}, {-72, 10}}, -23, std::nullopt},
       {"5", {{-26, 20}, {-20, 20.1}, {-26, 20}}, -23, std::nullopt},
+      // The quieter half lies 11.5 LU down: inside a gate 10 LU below the mean, outside one 8 below.
+      {"between the gates", {{-20, 20}, {-31.5, 20}}, -22.66, std::nullopt},
   };
   for (const auto& c : cases) {
     MeterProcessor p(48000);
