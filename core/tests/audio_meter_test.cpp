@@ -168,6 +168,27 @@ TEST(MeterProcessor, EdgeCases) {
   }
 }
 
+// Rates whose shelf lies at or above the Nyquist frequency are refused; a power that is not a
+// finite number (what the run-away filters give) counts no block.
+TEST(MeterProcessor, RatesItServesAndPowersItCannotBin) {
+  for (auto [rate, served] : {std::pair{0u, false}, {100u, false}, {3363u, false}, {3364u, true}, {8000u, true}, {48000u, true}})
+    EXPECT_EQ(MeterProcessor::serves(rate), served) << rate;
+  EXPECT_EQ(MeterProcessor::refusal(100), "Unsupported sample rate 100 Hz: the loudness filters need at least 3364 Hz");
+
+  for (float bad : {NAN, INFINITY}) {
+    MeterProcessor p(48000);
+    Sine s{48000, 997};
+    feed_tone(p, s, -20, 3);
+    auto blocks = p.gated_blocks();
+    auto before = p.compute_integrated();
+    ASSERT_TRUE(before);
+    p.push_sample(bad, bad);
+    feed_tone(p, s, -20, 1);
+    EXPECT_EQ(p.gated_blocks(), blocks) << bad;
+    EXPECT_EQ(p.compute_integrated(), before) << bad;
+  }
+}
+
 // EBU Tech 3341, cases 1 to 5, and a case for the relative gate: 1 kHz stereo at the given dBFS
 // for the given seconds.
 TEST(MeterProcessor, EbuTech3341) {
@@ -417,6 +438,21 @@ ToolResult run_meter(const std::string& file, const std::filesystem::path& dir) 
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
 }
 
+// A WAV file of 32-bit float samples, interleaved, written as they are (not a number included).
+void write_float_wav(const std::string& path, uint32_t rate, const std::vector<float>& samples, uint16_t channels = 1) {
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  uint32_t bytes = static_cast<uint32_t>(samples.size() * 4);
+  out << "RIFF";
+  u32(36 + bytes);
+  out << "WAVEfmt ";
+  u32(16), u16(3), u16(channels), u32(rate), u32(rate * 4 * channels), u16(4 * channels), u16(32);
+  out << "data";
+  u32(bytes);
+  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
 TEST(VelmorantMeter, SoundFiles) {
   test::TempHome home;
   auto dir = home.path();
@@ -452,12 +488,44 @@ TEST(VelmorantMeter, SoundFiles) {
     else EXPECT_TRUE(out["integrated"].is_null()) << c.name;
   }
   std::ofstream(dir / "notes.wav") << "not a sound file";
-  for (auto bad : {(dir / "notes.wav").string(), (dir / "missing.wav").string()}) {
+  write_float_wav((dir / "slow.wav").string(), 100, std::vector<float>(400, 0.5f));
+  for (auto bad : {(dir / "notes.wav").string(), (dir / "missing.wav").string(), (dir / "slow.wav").string()}) {
     auto r = run_meter(bad, dir);
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+  EXPECT_EQ(run_meter((dir / "slow.wav").string(), dir).err,
+            (dir / "slow.wav").string() + ": Unsupported sample rate 100 Hz: the loudness filters need at least 3364 Hz\n");
+}
+
+// A 5-s stereo tone at half scale with one sample that is not a finite number reads as the
+// clean tone with a silent sample: the same figures.
+TEST(VelmorantMeter, NonFiniteSamplesReadAsSilence) {
+  test::TempHome home;
+  auto dir = home.path();
+  auto tone = [](std::optional<float> odd) {
+    std::vector<float> v;
+    Sine s{48000, 1000};
+    for (int i = 0; i < 5 * 48000; ++i) {
+      auto p = s.next(0.5);
+      v.push_back(p.l), v.push_back(p.r);
+    }
+    v[2 * 48000] = odd.value_or(0.0f);
+    return v;
+  };
+  write_float_wav((dir / "clean.wav").string(), 48000, tone(std::nullopt), 2);
+  auto clean = run_meter((dir / "clean.wav").string(), dir);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  for (auto [name, odd] : {std::pair{"nan.wav", NAN}, {"inf.wav", INFINITY}, {"-inf.wav", -INFINITY}}) {
+    write_float_wav((dir / name).string(), 48000, tone(odd), 2);
+    auto r = run_meter((dir / name).string(), dir);
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.out, clean.out) << name;
+  }
+  Json figures = json::parse(clean.out);
+  EXPECT_NEAR(figures["integrated"].get<double>(), -6.05, 0.06);
+  EXPECT_NEAR(figures["peakL"].get<double>(), 0.5, 0.001);
 }
 
 // ---------------------------------------------------------------- capture worker
