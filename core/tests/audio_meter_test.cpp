@@ -19,6 +19,7 @@
 #include "audio_meter/meter_processor.h"
 #include "audio_meter/samples.h"
 #include "lib/log.h"
+#include "platform/audio_stream_error.h"
 #include "support/program_fixture.h"
 #include "support/pulse_server.h"
 
@@ -413,6 +414,28 @@ TEST(Frames, PayloadAndStallTexts) {
             R"({"l":0.0,"r":0.0,"corr":0.0,"lufs":-120.0,"lufsIntegrated":null,"sl":[],"sr":[],"stalled":"no samples for 1 s"})");
 }
 
+// An error on a capturing stream's thread: a warning fails a PulseAudio stream (its read failed)
+// but not an ALSA one, and every other error keeps the layer's own text.
+TEST(AudioInput, StreamErrorReasons) {
+  using platform::audio::stream_error_reason;
+  const std::string gone = "The requested device is no longer available. For example, it has been unplugged.";
+  struct Case {
+    RtAudio::Api api;
+    RtAudioError::Type type;
+    const char* text;
+    std::optional<std::string> reason;
+  } cases[] = {
+      {RtAudio::LINUX_PULSE, RtAudioError::WARNING, "RtApiPulse::callbackEvent: audio read error, Connection terminated.", gone},
+      {RtAudio::LINUX_ALSA, RtAudioError::WARNING, "RtApiAlsa::callbackEvent: audio read overrun.", std::nullopt},
+      {RtAudio::LINUX_ALSA, RtAudioError::DEBUG_WARNING, "RtApiAlsa::callbackEvent: audio read overrun.", std::nullopt},
+      {RtAudio::LINUX_ALSA, RtAudioError::INVALID_DEVICE, "device gone", gone},
+      {RtAudio::LINUX_ALSA, RtAudioError::SYSTEM_ERROR, "RtApiAlsa::callbackEvent: error preparing device after an overrun, Input/output error.",
+       "A backend-specific error has occurred: RtApiAlsa::callbackEvent: error preparing device after an overrun, Input/output error."},
+      {RtAudio::LINUX_PULSE, RtAudioError::DRIVER_ERROR, "odd", "A backend-specific error has occurred: odd"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stream_error_reason(c.api, c.type, c.text), c.reason) << c.text;
+}
+
 // ---------------------------------------------------------------- velmorant-meter
 
 std::string build_dir() {
@@ -585,7 +608,57 @@ class LevelmeterTest : public WithPulse, public test::ProgramTest {
     return found;
   }
   audio_meter::LevelmeterState& state() { return *program.app.levelmeter; }
+
+  // A command call in flight, answered on whatever thread the command ends on.
+  struct InFlight {
+    std::mutex lock;
+    std::optional<std::pair<bool, Json>> answer;
+    std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now(), answered;
+    bool done() {
+      std::lock_guard<std::mutex> g(lock);
+      return answer.has_value();
+    }
+    double seconds() {
+      std::lock_guard<std::mutex> g(lock);
+      return std::chrono::duration<double>(answered - sent).count();
+    }
+  };
+  std::shared_ptr<InFlight> send(const std::string& name, Json args) {
+    auto call = std::make_shared<InFlight>();
+    auto answer = [call](bool good, Json v) {
+      std::lock_guard<std::mutex> g(call->lock);
+      call->answer = std::make_pair(good, std::move(v));
+      call->answered = std::chrono::steady_clock::now();
+    };
+    shell::Call c{name, std::move(args), "main", "main", {}};
+    c.resolver.resolve = [answer](Json v) { answer(true, std::move(v)); };
+    c.resolver.reject = [answer](std::string e) { answer(false, Json(e)); };
+    EXPECT_TRUE(fake.handlers.command(std::move(c))) << name;
+    return call;
+  }
+  // Runs the main loop until every call is answered or the time runs out.
+  bool answered(const std::vector<std::shared_ptr<InFlight>>& calls, int ms) {
+    return fake.pump_until([&] { return std::all_of(calls.begin(), calls.end(), [](auto& c) { return c->done(); }); }, ms);
+  }
+  // Runs what the meters posted to the main loop until now, so that their frames are all delivered.
+  void drain() {
+    bool reached = false;
+    fake.run_on_main([&] { reached = true; });
+    ASSERT_TRUE(fake.pump_until([&] { return reached; }));
+  }
 };
+
+// The threads that the level meter leaves to end by themselves: an open, a close or a listing
+// that waits for the audio server.
+int helper_threads() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && (name == "audio open" || name == "audio close" || name == "audio devices")) ++count;
+  }
+  return count;
+}
 
 TEST_F(LevelmeterTest, DefaultInputMetersATone) {
   auto player = pulse.play(pulse.tone(30, 0.5));
@@ -623,8 +696,9 @@ TEST_F(LevelmeterTest, DefaultInputMetersATone) {
   EXPECT_EQ(ok("stop_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
   EXPECT_EQ(levelmeter_threads(), 0);
   EXPECT_FALSE(state().has_worker("w1"));
-  size_t stopped = run_for(200);
-  EXPECT_TRUE(frames("w1", stopped + 0).size() <= 1u);  // at most one posted before the stop
+  size_t stopped = fake.events().size();
+  drain();
+  EXPECT_LE(frames("w1", stopped).size(), 1u);  // at most one posted before the stop
 }
 
 TEST_F(LevelmeterTest, DeviceNamesAndTheDefault) {
@@ -668,10 +742,11 @@ TEST_F(LevelmeterTest, OverlappingStartsAndStopsWhileOpening) {
   });
   // A paused server holds every open until it goes on.
   kill(pulse.pid(), SIGSTOP);
+  // A start's thread exists once it has claimed its epoch.
   auto first = std::async(std::launch::async, [&] { state().start("w1", std::nullopt, fake); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(fake.pump_until([] { return levelmeter_threads() == 1; }));
   auto second = std::async(std::launch::async, [&] { state().start("w1", std::nullopt, fake); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(fake.pump_until([] { return levelmeter_threads() == 2; }));
   kill(pulse.pid(), SIGCONT);
   EXPECT_NO_THROW(first.get());
   EXPECT_NO_THROW(second.get());
@@ -680,7 +755,7 @@ TEST_F(LevelmeterTest, OverlappingStartsAndStopsWhileOpening) {
 
   kill(pulse.pid(), SIGSTOP);
   auto opening = std::async(std::launch::async, [&] { state().start("w2", std::nullopt, fake); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(fake.pump_until([] { return levelmeter_threads() == 2; }));
   state().stop("w2");
   kill(pulse.pid(), SIGCONT);
   EXPECT_NO_THROW(opening.get());
@@ -738,6 +813,76 @@ TEST_F(LevelmeterTest, StallsAndADeviceThatGoes) {
   EXPECT_LT(rss_kb() - before, 20 * 1024) << "memory grew after the device went";
   auto later = frames("w1", fake.events().size() - 5);
   EXPECT_EQ(later.back()["stalled"], gone["stalled"]);
+  EXPECT_EQ(ok("stop_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
+  EXPECT_EQ(levelmeter_threads(), 0);
+}
+
+// A paused server (SIGSTOP) holds no command: stops end at once and keep no worker, a start that
+// replaces a meter and the device list give up within their limits, and what waits for the
+// server ends by itself once it goes on.
+TEST_F(LevelmeterTest, AStalledServerHoldsNoCommand) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 9; ++i) {
+    ids.push_back("w" + std::to_string(i));
+    ASSERT_EQ(ok("start_levelmeter", {{"widgetId", ids.back()}}), Json(nullptr));
+  }
+  auto notes = (home.path() / "n.html").string();
+  std::ofstream(notes) << "<p>kept</p>";
+  kill(pulse.pid(), SIGSTOP);
+  std::vector<std::shared_ptr<InFlight>> stops;
+  for (int i = 0; i < 8; ++i) stops.push_back(send("stop_levelmeter", {{"widgetId", ids[i]}}));
+  auto read = send("notes_read", {{"path", notes}});
+  bool quick = answered(stops, 2000) && answered({read}, 1000);
+  auto replacing = send("start_levelmeter", {{"widgetId", "w8"}});
+  auto listing = send("list_audio_inputs", Json::object());
+  bool bounded = answered({replacing, listing}, 8000);
+  kill(pulse.pid(), SIGCONT);
+  ASSERT_TRUE(quick) << "a stop or notes_read waited for the paused server";
+  for (auto& stop : stops) EXPECT_LT(stop->seconds(), 1.0);
+  EXPECT_EQ(read->answer->second, "<p>kept</p>");
+  ASSERT_TRUE(bounded) << "a start or the device list waited for the paused server";
+  EXPECT_EQ(*replacing->answer, std::make_pair(false, Json("the audio input did not open within 5 s")));
+  EXPECT_LT(replacing->seconds(), 5.5);
+  EXPECT_EQ(*listing->answer, std::make_pair(true, Json::array()));
+  EXPECT_LT(listing->seconds(), 5.5);
+  for (const auto& id : ids) EXPECT_FALSE(state().has_worker(id)) << id;
+
+  EXPECT_TRUE(fake.pump_until([] { return levelmeter_threads() == 0 && helper_threads() == 0; }, 5000))
+      << levelmeter_threads() << " meter and " << helper_threads() << " helper threads left";
+  EXPECT_EQ(ok("start_levelmeter", {{"widgetId", "w8"}}), Json(nullptr));
+  EXPECT_EQ(ok("list_audio_inputs"), json::parse(R"([{"name":"Monitor of TestSink","default":true}])"));
+}
+
+// A server that is killed and started again: the meter shows the device gone, the list holds
+// nothing while there is no server, and capture resumes by itself once the device is back.
+TEST_F(LevelmeterTest, TheMeterComesBackWithItsServer) {
+  // The stream error is logged on the audio thread: a log line that fails must not end the process.
+  log::set_sink([](log::Level, const std::string&, const std::string& m) {
+    if (m.find("audio input error") != std::string::npos) throw std::runtime_error("the log is full");
+  });
+  auto tone = pulse.tone(60, 0.5);
+  auto player = pulse.play(tone);
+  ok("start_levelmeter", {{"widgetId", "w1"}});
+  ASSERT_FALSE(wait_frame("w1", [](const Json& f) { return f["l"].get<double>() > 0.4; }).is_null());
+  pulse.kill_now();
+  Json gone = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 3000);
+  ASSERT_FALSE(gone.is_null());
+  EXPECT_EQ(gone["stalled"], "The requested device is no longer available. For example, it has been unplugged.");
+  EXPECT_EQ(ok("list_audio_inputs"), Json::array());
+
+  ASSERT_TRUE(pulse.start());
+  auto again = pulse.play(tone);
+  // Back, and metering the tone once the window holds it again.
+  Json back = wait_frame(
+      "w1",
+      [](const Json& f) {
+        return f["stalled"].is_null() && f["l"].get<double>() > 0.4 && std::fabs(f["lufs"].get<double>() + 6) < 0.3;
+      },
+      10000);
+  log::set_sink(nullptr);
+  ASSERT_FALSE(back.is_null()) << "the meter did not come back";
+  EXPECT_TRUE(state().has_worker("w1"));
+  EXPECT_EQ(ok("list_audio_inputs"), json::parse(R"([{"name":"Monitor of TestSink","default":true}])"));
   EXPECT_EQ(ok("stop_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
   EXPECT_EQ(levelmeter_threads(), 0);
 }
