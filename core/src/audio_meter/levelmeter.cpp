@@ -168,8 +168,12 @@ void LevelmeterState::start(const std::string& id, const std::optional<std::stri
       }
       if (failure.empty()) return;
       // Before the handshake the start rejects with it; after, the meter ends and says why.
-      log::warn(TARGET, "levelmeter " + id + ": the meter failed: " + failure);
-      channel->send("the levelmeter thread failed: " + failure);
+      try {
+        log::warn(TARGET, "levelmeter " + id + ": the meter failed: " + failure);
+        channel->send("the levelmeter thread failed: " + failure);
+      } catch (...) {
+        // Even the report failed: the channel closes unanswered, and a waiting start rejects.
+      }
     });
   } catch (const std::system_error& e) {
     throw Error("Failed to start the levelmeter thread: " + text::os_error(e.code().value()));
