@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev libidn2-dev
-  libbrotli-dev libssl-dev librtaudio-dev libgtest-dev libgmock-dev
+  libbrotli-dev libssl-dev librtaudio-dev libpulse-dev libgtest-dev libgmock-dev
   librsvg2-common
   nodejs chromium
   xvfb xauth openbox wmctrl xdotool x11-utils imagemagick ffmpeg

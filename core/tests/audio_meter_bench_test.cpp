@@ -2,6 +2,7 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "audio_meter/meter_processor.h"
+#include "support/program_fixture.h"
+#include "support/pulse_server.h"
 
 namespace velmorant {
 namespace {
@@ -61,6 +64,29 @@ TEST(AudioMeterBench, DISABLED_ProcessorAgainstLibebur128) {
   std::printf("meter processor: %.0fx real time (%.2f s for %.0f s of audio)\n", audio_seconds / ours, ours, audio_seconds);
   std::printf("libebur128 M|I: %.0fx real time (%.2f s)\n", audio_seconds / theirs, theirs);
   std::printf("meter processor / libebur128: %.2fx\n", theirs / ours);
+}
+
+// How long stop_levelmeter takes for a meter that captures from a private PulseAudio null sink
+// (the server comes first, so that the program's meters end before it does).
+struct PulseFirst {
+  test::PulseServer pulse;
+};
+class AudioMeterStopBench : public PulseFirst, public test::ProgramTest {};
+
+TEST_F(AudioMeterStopBench, DISABLED_StopTimes) {
+  if (!pulse.running()) return;
+  std::vector<double> ms;
+  for (int i = 0; i < 12; ++i) {
+    auto [started, why] = fake.invoke("start_levelmeter", {{"widgetId", "w"}});
+    if (!started) {
+      std::printf("levelmeter stop: the meter did not start: %s\n", why.dump().c_str());
+      return;
+    }
+    fake.pump_until([] { return false; }, 300);
+    ms.push_back(1000 * seconds_of([&] { fake.invoke("stop_levelmeter", {{"widgetId", "w"}}); }));
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("levelmeter stop: median %.1f ms, longest %.1f ms (%zu stops)\n", ms[ms.size() / 2], ms.back(), ms.size());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "audio_meter/meter_processor.h"
 #include "audio_meter/samples.h"
 #include "lib/log.h"
+#include "platform/audio_stream_error.h"
 #include "support/program_fixture.h"
 #include "support/pulse_server.h"
 
@@ -168,7 +169,29 @@ TEST(MeterProcessor, EdgeCases) {
   }
 }
 
-// EBU Tech 3341, cases 1 to 5: 1 kHz stereo at the given dBFS for the given seconds.
+// Rates whose shelf lies at or above the Nyquist frequency are refused; a power that is not a
+// finite number (what the run-away filters give) counts no block.
+TEST(MeterProcessor, RatesItServesAndPowersItCannotBin) {
+  for (auto [rate, served] : {std::pair{0u, false}, {100u, false}, {3363u, false}, {3364u, true}, {8000u, true}, {48000u, true}})
+    EXPECT_EQ(MeterProcessor::serves(rate), served) << rate;
+  EXPECT_EQ(MeterProcessor::refusal(100), "Unsupported sample rate 100 Hz: the loudness filters need at least 3364 Hz");
+
+  for (float bad : {NAN, INFINITY}) {
+    MeterProcessor p(48000);
+    Sine s{48000, 997};
+    feed_tone(p, s, -20, 3);
+    auto blocks = p.gated_blocks();
+    auto before = p.compute_integrated();
+    ASSERT_TRUE(before);
+    p.push_sample(bad, bad);
+    feed_tone(p, s, -20, 1);
+    EXPECT_EQ(p.gated_blocks(), blocks) << bad;
+    EXPECT_EQ(p.compute_integrated(), before) << bad;
+  }
+}
+
+// EBU Tech 3341, cases 1 to 5, and a case for the relative gate: 1 kHz stereo at the given dBFS
+// for the given seconds.
 TEST(MeterProcessor, EbuTech3341) {
   struct Case {
     const char* name;
@@ -181,6 +204,8 @@ TEST(MeterProcessor, EbuTech3341) {
       {"3", {{-36, 10}, {-23, 60}, {-36, 10}}, -23, std::nullopt},
       {"4", {{-72, 10}, {-36, 10}, {-23, 60}, {-36, 10}, {-72, 10}}, -23, std::nullopt},
       {"5", {{-26, 20}, {-20, 20.1}, {-26, 20}}, -23, std::nullopt},
+      // The quieter half lies 11.5 LU down: inside a gate 10 LU below the mean, outside one 8 below.
+      {"between the gates", {{-20, 20}, {-31.5, 20}}, -22.66, std::nullopt},
   };
   for (const auto& c : cases) {
     MeterProcessor p(48000);
@@ -389,6 +414,28 @@ TEST(Frames, PayloadAndStallTexts) {
             R"({"l":0.0,"r":0.0,"corr":0.0,"lufs":-120.0,"lufsIntegrated":null,"sl":[],"sr":[],"stalled":"no samples for 1 s"})");
 }
 
+// An error on a capturing stream's thread: a warning fails a PulseAudio stream (its read failed)
+// but not an ALSA one, and every other error keeps the layer's own text.
+TEST(AudioInput, StreamErrorReasons) {
+  using platform::audio::stream_error_reason;
+  const std::string gone = "The requested device is no longer available. For example, it has been unplugged.";
+  struct Case {
+    RtAudio::Api api;
+    RtAudioError::Type type;
+    const char* text;
+    std::optional<std::string> reason;
+  } cases[] = {
+      {RtAudio::LINUX_PULSE, RtAudioError::WARNING, "RtApiPulse::callbackEvent: audio read error, Connection terminated.", gone},
+      {RtAudio::LINUX_ALSA, RtAudioError::WARNING, "RtApiAlsa::callbackEvent: audio read overrun.", std::nullopt},
+      {RtAudio::LINUX_ALSA, RtAudioError::DEBUG_WARNING, "RtApiAlsa::callbackEvent: audio read overrun.", std::nullopt},
+      {RtAudio::LINUX_ALSA, RtAudioError::INVALID_DEVICE, "device gone", gone},
+      {RtAudio::LINUX_ALSA, RtAudioError::SYSTEM_ERROR, "RtApiAlsa::callbackEvent: error preparing device after an overrun, Input/output error.",
+       "A backend-specific error has occurred: RtApiAlsa::callbackEvent: error preparing device after an overrun, Input/output error."},
+      {RtAudio::LINUX_PULSE, RtAudioError::DRIVER_ERROR, "odd", "A backend-specific error has occurred: odd"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stream_error_reason(c.api, c.type, c.text), c.reason) << c.text;
+}
+
 // ---------------------------------------------------------------- velmorant-meter
 
 std::string build_dir() {
@@ -412,6 +459,21 @@ ToolResult run_meter(const std::string& file, const std::filesystem::path& dir) 
   std::ifstream in(err_file);
   std::string err((std::istreambuf_iterator<char>(in)), {});
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
+}
+
+// A WAV file of 32-bit float samples, interleaved, written as they are (not a number included).
+void write_float_wav(const std::string& path, uint32_t rate, const std::vector<float>& samples, uint16_t channels = 1) {
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  uint32_t bytes = static_cast<uint32_t>(samples.size() * 4);
+  out << "RIFF";
+  u32(36 + bytes);
+  out << "WAVEfmt ";
+  u32(16), u16(3), u16(channels), u32(rate), u32(rate * 4 * channels), u16(4 * channels), u16(32);
+  out << "data";
+  u32(bytes);
+  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
 }
 
 TEST(VelmorantMeter, SoundFiles) {
@@ -449,12 +511,44 @@ TEST(VelmorantMeter, SoundFiles) {
     else EXPECT_TRUE(out["integrated"].is_null()) << c.name;
   }
   std::ofstream(dir / "notes.wav") << "not a sound file";
-  for (auto bad : {(dir / "notes.wav").string(), (dir / "missing.wav").string()}) {
+  write_float_wav((dir / "slow.wav").string(), 100, std::vector<float>(400, 0.5f));
+  for (auto bad : {(dir / "notes.wav").string(), (dir / "missing.wav").string(), (dir / "slow.wav").string()}) {
     auto r = run_meter(bad, dir);
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+  EXPECT_EQ(run_meter((dir / "slow.wav").string(), dir).err,
+            (dir / "slow.wav").string() + ": Unsupported sample rate 100 Hz: the loudness filters need at least 3364 Hz\n");
+}
+
+// A 5-s stereo tone at half scale with one sample that is not a finite number reads as the
+// clean tone with a silent sample: the same figures.
+TEST(VelmorantMeter, NonFiniteSamplesReadAsSilence) {
+  test::TempHome home;
+  auto dir = home.path();
+  auto tone = [](std::optional<float> odd) {
+    std::vector<float> v;
+    Sine s{48000, 1000};
+    for (int i = 0; i < 5 * 48000; ++i) {
+      auto p = s.next(0.5);
+      v.push_back(p.l), v.push_back(p.r);
+    }
+    v[2 * 48000] = odd.value_or(0.0f);
+    return v;
+  };
+  write_float_wav((dir / "clean.wav").string(), 48000, tone(std::nullopt), 2);
+  auto clean = run_meter((dir / "clean.wav").string(), dir);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  for (auto [name, odd] : {std::pair{"nan.wav", NAN}, {"inf.wav", INFINITY}, {"-inf.wav", -INFINITY}}) {
+    write_float_wav((dir / name).string(), 48000, tone(odd), 2);
+    auto r = run_meter((dir / name).string(), dir);
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.out, clean.out) << name;
+  }
+  Json figures = json::parse(clean.out);
+  EXPECT_NEAR(figures["integrated"].get<double>(), -6.05, 0.06);
+  EXPECT_NEAR(figures["peakL"].get<double>(), 0.5, 0.001);
 }
 
 // ---------------------------------------------------------------- capture worker
@@ -514,7 +608,57 @@ class LevelmeterTest : public WithPulse, public test::ProgramTest {
     return found;
   }
   audio_meter::LevelmeterState& state() { return *program.app.levelmeter; }
+
+  // A command call in flight, answered on whatever thread the command ends on.
+  struct InFlight {
+    std::mutex lock;
+    std::optional<std::pair<bool, Json>> answer;
+    std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now(), answered;
+    bool done() {
+      std::lock_guard<std::mutex> g(lock);
+      return answer.has_value();
+    }
+    double seconds() {
+      std::lock_guard<std::mutex> g(lock);
+      return std::chrono::duration<double>(answered - sent).count();
+    }
+  };
+  std::shared_ptr<InFlight> send(const std::string& name, Json args) {
+    auto call = std::make_shared<InFlight>();
+    auto answer = [call](bool good, Json v) {
+      std::lock_guard<std::mutex> g(call->lock);
+      call->answer = std::make_pair(good, std::move(v));
+      call->answered = std::chrono::steady_clock::now();
+    };
+    shell::Call c{name, std::move(args), "main", "main", {}};
+    c.resolver.resolve = [answer](Json v) { answer(true, std::move(v)); };
+    c.resolver.reject = [answer](std::string e) { answer(false, Json(e)); };
+    EXPECT_TRUE(fake.handlers.command(std::move(c))) << name;
+    return call;
+  }
+  // Runs the main loop until every call is answered or the time runs out.
+  bool answered(const std::vector<std::shared_ptr<InFlight>>& calls, int ms) {
+    return fake.pump_until([&] { return std::all_of(calls.begin(), calls.end(), [](auto& c) { return c->done(); }); }, ms);
+  }
+  // Runs what the meters posted to the main loop until now, so that their frames are all delivered.
+  void drain() {
+    bool reached = false;
+    fake.run_on_main([&] { reached = true; });
+    ASSERT_TRUE(fake.pump_until([&] { return reached; }));
+  }
 };
+
+// The threads that the level meter leaves to end by themselves: an open, a close or a listing
+// that waits for the audio server.
+int helper_threads() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && (name == "audio open" || name == "audio close" || name == "audio devices")) ++count;
+  }
+  return count;
+}
 
 TEST_F(LevelmeterTest, DefaultInputMetersATone) {
   auto player = pulse.play(pulse.tone(30, 0.5));
@@ -552,8 +696,9 @@ TEST_F(LevelmeterTest, DefaultInputMetersATone) {
   EXPECT_EQ(ok("stop_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
   EXPECT_EQ(levelmeter_threads(), 0);
   EXPECT_FALSE(state().has_worker("w1"));
-  size_t stopped = run_for(200);
-  EXPECT_TRUE(frames("w1", stopped + 0).size() <= 1u);  // at most one posted before the stop
+  size_t stopped = fake.events().size();
+  drain();
+  EXPECT_LE(frames("w1", stopped).size(), 1u);  // at most one posted before the stop
 }
 
 TEST_F(LevelmeterTest, DeviceNamesAndTheDefault) {
@@ -597,10 +742,11 @@ TEST_F(LevelmeterTest, OverlappingStartsAndStopsWhileOpening) {
   });
   // A paused server holds every open until it goes on.
   kill(pulse.pid(), SIGSTOP);
+  // A start's thread exists once it has claimed its epoch.
   auto first = std::async(std::launch::async, [&] { state().start("w1", std::nullopt, fake); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(fake.pump_until([] { return levelmeter_threads() == 1; }));
   auto second = std::async(std::launch::async, [&] { state().start("w1", std::nullopt, fake); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(fake.pump_until([] { return levelmeter_threads() == 2; }));
   kill(pulse.pid(), SIGCONT);
   EXPECT_NO_THROW(first.get());
   EXPECT_NO_THROW(second.get());
@@ -609,7 +755,7 @@ TEST_F(LevelmeterTest, OverlappingStartsAndStopsWhileOpening) {
 
   kill(pulse.pid(), SIGSTOP);
   auto opening = std::async(std::launch::async, [&] { state().start("w2", std::nullopt, fake); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(fake.pump_until([] { return levelmeter_threads() == 2; }));
   state().stop("w2");
   kill(pulse.pid(), SIGCONT);
   EXPECT_NO_THROW(opening.get());
@@ -667,6 +813,76 @@ TEST_F(LevelmeterTest, StallsAndADeviceThatGoes) {
   EXPECT_LT(rss_kb() - before, 20 * 1024) << "memory grew after the device went";
   auto later = frames("w1", fake.events().size() - 5);
   EXPECT_EQ(later.back()["stalled"], gone["stalled"]);
+  EXPECT_EQ(ok("stop_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
+  EXPECT_EQ(levelmeter_threads(), 0);
+}
+
+// A paused server (SIGSTOP) holds no command: stops end at once and keep no worker, a start that
+// replaces a meter and the device list give up within their limits, and what waits for the
+// server ends by itself once it goes on.
+TEST_F(LevelmeterTest, AStalledServerHoldsNoCommand) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 9; ++i) {
+    ids.push_back("w" + std::to_string(i));
+    ASSERT_EQ(ok("start_levelmeter", {{"widgetId", ids.back()}}), Json(nullptr));
+  }
+  auto notes = (home.path() / "n.html").string();
+  std::ofstream(notes) << "<p>kept</p>";
+  kill(pulse.pid(), SIGSTOP);
+  std::vector<std::shared_ptr<InFlight>> stops;
+  for (int i = 0; i < 8; ++i) stops.push_back(send("stop_levelmeter", {{"widgetId", ids[i]}}));
+  auto read = send("notes_read", {{"path", notes}});
+  bool quick = answered(stops, 2000) && answered({read}, 1000);
+  auto replacing = send("start_levelmeter", {{"widgetId", "w8"}});
+  auto listing = send("list_audio_inputs", Json::object());
+  bool bounded = answered({replacing, listing}, 8000);
+  kill(pulse.pid(), SIGCONT);
+  ASSERT_TRUE(quick) << "a stop or notes_read waited for the paused server";
+  for (auto& stop : stops) EXPECT_LT(stop->seconds(), 1.0);
+  EXPECT_EQ(read->answer->second, "<p>kept</p>");
+  ASSERT_TRUE(bounded) << "a start or the device list waited for the paused server";
+  EXPECT_EQ(*replacing->answer, std::make_pair(false, Json("the audio input did not open within 5 s")));
+  EXPECT_LT(replacing->seconds(), 5.5);
+  EXPECT_EQ(*listing->answer, std::make_pair(true, Json::array()));
+  EXPECT_LT(listing->seconds(), 5.5);
+  for (const auto& id : ids) EXPECT_FALSE(state().has_worker(id)) << id;
+
+  EXPECT_TRUE(fake.pump_until([] { return levelmeter_threads() == 0 && helper_threads() == 0; }, 5000))
+      << levelmeter_threads() << " meter and " << helper_threads() << " helper threads left";
+  EXPECT_EQ(ok("start_levelmeter", {{"widgetId", "w8"}}), Json(nullptr));
+  EXPECT_EQ(ok("list_audio_inputs"), json::parse(R"([{"name":"Monitor of TestSink","default":true}])"));
+}
+
+// A server that is killed and started again: the meter shows the device gone, the list holds
+// nothing while there is no server, and capture resumes by itself once the device is back.
+TEST_F(LevelmeterTest, TheMeterComesBackWithItsServer) {
+  // The stream error is logged on the audio thread: a log line that fails must not end the process.
+  log::set_sink([](log::Level, const std::string&, const std::string& m) {
+    if (m.find("audio input error") != std::string::npos) throw std::runtime_error("the log is full");
+  });
+  auto tone = pulse.tone(60, 0.5);
+  auto player = pulse.play(tone);
+  ok("start_levelmeter", {{"widgetId", "w1"}});
+  ASSERT_FALSE(wait_frame("w1", [](const Json& f) { return f["l"].get<double>() > 0.4; }).is_null());
+  pulse.kill_now();
+  Json gone = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 3000);
+  ASSERT_FALSE(gone.is_null());
+  EXPECT_EQ(gone["stalled"], "The requested device is no longer available. For example, it has been unplugged.");
+  EXPECT_EQ(ok("list_audio_inputs"), Json::array());
+
+  ASSERT_TRUE(pulse.start());
+  auto again = pulse.play(tone);
+  // Back, and metering the tone once the window holds it again.
+  Json back = wait_frame(
+      "w1",
+      [](const Json& f) {
+        return f["stalled"].is_null() && f["l"].get<double>() > 0.4 && std::fabs(f["lufs"].get<double>() + 6) < 0.3;
+      },
+      10000);
+  log::set_sink(nullptr);
+  ASSERT_FALSE(back.is_null()) << "the meter did not come back";
+  EXPECT_TRUE(state().has_worker("w1"));
+  EXPECT_EQ(ok("list_audio_inputs"), json::parse(R"([{"name":"Monitor of TestSink","default":true}])"));
   EXPECT_EQ(ok("stop_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
   EXPECT_EQ(levelmeter_threads(), 0);
 }

@@ -1,8 +1,9 @@
 // velmorant-meter FILE: the level meter's loudness processor over a sound file (any rate; a mono
-// file counts as both channels). Prints {momentaryMax, integrated, peakL, peakR}: the highest
+// file counts as both channels; a sample that is not a finite number reads as silence). Prints {momentaryMax, integrated, peakL, peakR}: the highest
 // momentary loudness read every hop once the window is full (for a shorter file, the value at
 // its end), the integrated loudness at the end (null when none) and the largest absolute sample
-// of each channel. A file that cannot be read: one line on standard error, exit status 1.
+// of each channel. A file that cannot be read, or whose rate the loudness filters cannot serve:
+// one line on standard error, exit status 1.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 
 #include "audio_meter/frame.h"
 #include "audio_meter/meter_processor.h"
+#include "audio_meter/samples.h"
 
 using velmorant::Json;
 using velmorant::audio_meter::f32_json;
+using velmorant::audio_meter::finite_or_silence;
 using velmorant::audio_meter::MeterProcessor;
 
 int main(int argc, char** argv) {
@@ -34,6 +37,11 @@ int main(int argc, char** argv) {
     sf_close(file);
     return 1;
   }
+  if (!MeterProcessor::serves(static_cast<uint32_t>(info.samplerate))) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], MeterProcessor::refusal(static_cast<uint32_t>(info.samplerate)).c_str());
+    sf_close(file);
+    return 1;
+  }
   MeterProcessor processor(static_cast<uint32_t>(info.samplerate));
   const int channels = info.channels;
   std::vector<float> block(4096 * static_cast<size_t>(channels));
@@ -44,7 +52,8 @@ int main(int argc, char** argv) {
     sf_count_t frames = sf_readf_float(file, block.data(), 4096);
     if (frames <= 0) break;
     for (sf_count_t i = 0; i < frames; ++i) {
-      float l = block[i * channels], r = channels > 1 ? block[i * channels + 1] : l;
+      float l = finite_or_silence(block[i * channels]);
+      float r = channels > 1 ? finite_or_silence(block[i * channels + 1]) : l;
       processor.push_sample(l, r);
       peak_l = std::max(peak_l, std::fabs(l));
       peak_r = std::max(peak_r, std::fabs(r));

@@ -39,6 +39,12 @@ async function openMeter(start, widget = {}) {
 }
 
 const text = (app, selector) => app.page.$eval(selector, (el) => el.textContent);
+/** Resolves once the page has painted `frames` more frames: what it had been sent before is shown. */
+const painted = (app, frames = 1) =>
+  app.page.evaluate(
+    (n) => new Promise((done) => requestAnimationFrame(function step() { if (--n > 0) requestAnimationFrame(step); else done(); })),
+    frames,
+  );
 const values = (app) => app.page.$$eval('.meter-stats .value', (els) => els.map((e) => e.textContent));
 
 test('a live meter subscribes, starts the default input, shows frames and stall warnings', async () => {
@@ -91,7 +97,7 @@ test('a live meter subscribes, starts the default input, shows frames and stall 
     await app.page.evaluate(() => window.__wall.updateWidget('w1', { audioSource: 'generator' }));
     await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'stop_levelmeter').length === stops + 1);
     await app.send(event, frame(0.01, { stalled: 'ignored' }));
-    await new Promise((r) => setTimeout(r, 200));
+    await painted(app);
     assert.equal(await app.page.$('.mic-warning'), null);
     assert.equal(app.callsOf('start_levelmeter').length, 2);
     assert.deepEqual(app.errors, []);
@@ -107,7 +113,7 @@ test('a failed start shows why and leaves the meters at rest', async () => {
   try {
     await app.page.waitForSelector('.mic-warning');
     assert.equal(await text(app, '.mic-warning'), 'Audio input unavailable — No default input device found');
-    await new Promise((r) => setTimeout(r, 300));
+    await painted(app, 10);
     const dash = `${NBSP}${NBSP}—${NBSP}${NBSP}`;
     assert.deepEqual(await values(app), [dash, dash]);
     const masks = await app.page.$$eval('.lufs-meter .mask', (els) => els.map((e) => e.style.height));

@@ -114,3 +114,55 @@ test('a level meter on the wall meters a tone', async (t) => {
     what: 'the loudness tab on the screen',
   });
 });
+
+test('a level meter comes back by itself when its audio server is killed and started again', async (t) => {
+  const pulse = await startPulse();
+  t.after(() => pulse.stop());
+  pulse.playTone(60, 0.5);
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const app = await launch({
+    display: x.display,
+    env: pulse.env,
+    settings: {
+      dashboardSeeded: true,
+      widgets: {
+        count: 1,
+        items: [{ id: 'w1', kind: 'levelmeter', url: '', audioDeviceId: '', audioSource: 'live', meterMode: 'ppm' }],
+      },
+    },
+  });
+  t.after(() => app.stop());
+  const frames = (from, pred) => app.events.slice(from).find((e) => e.name === 'levelmeter:levels:w1' && pred(e.payload));
+  const warning = () => app.eval(`document.querySelector('.levelmeter-widget .mic-warning')?.textContent ?? null`);
+  await waitFor(() => frames(0, ({ l }) => l > 0.45), { timeout: 20000, what: 'frames with the tone' });
+
+  let from = app.events.length;
+  await pulse.kill();
+  const gone = 'The requested device is no longer available. For example, it has been unplugged.';
+  await waitFor(() => frames(from, ({ stalled }) => stalled === gone), { timeout: 5000, what: 'the device gone' });
+  await waitFor(async () => (await warning()) === `Audio input stopped — ${gone}`, { timeout: 5000, what: 'the warning' });
+  screenshot(x.display, 'levelmeter-e2e-gone.png');
+
+  from = app.events.length;
+  await pulse.restart();
+  pulse.playTone(60, 0.5);
+  await waitFor(() => frames(from, ({ l, stalled }) => stalled === null && l > 0.45), { timeout: 15000, what: 'the tone again' });
+  await waitFor(async () => (await warning()) === null, { timeout: 5000, what: 'the warning to go' });
+  const file = screenshot(x.display, 'levelmeter-e2e-back.png');
+  const [win] = visibleWindows(x.display);
+  const g = Object.fromEntries(xdotool(x.display, 'getwindowgeometry', '--shell', win).trim().split('\n').map((l) => l.split('=')));
+  const ppm = await app.eval(`(() => {
+    const r = document.querySelector('.levelmeter-widget .ppm canvas').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height, inner: innerHeight };
+  })()`);
+  // The left bar stands at -6 dB again: yellow at -10 dB.
+  const h = ppm.height - 32;
+  const top = Number(g.Y) + Number(g.HEIGHT) - ppm.inner;
+  const at = [Math.round(Number(g.X) + ppm.x + 14), Math.round(top + ppm.y + h - (50 / 70) * h)];
+  await waitFor(() => near(rgb(screenshot(x.display, 'levelmeter-e2e-back.png'), ...at), YELLOW), {
+    timeout: 5000,
+    step: 300,
+    what: `a yellow bar at -10 dB in ${file}`,
+  });
+});

@@ -1,6 +1,7 @@
 // A private PulseAudio server for an end-to-end test: its own runtime and state folders and one
 // null sink "test" (description "TestSink") as the default; the program reaches it through the
-// environment that `env` gives. Stopped by the pid in its runtime folder.
+// environment that `env` gives. Stopped by the pid in its runtime folder; it can be killed and
+// started again in between.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -19,17 +20,39 @@ export async function startPulse() {
   );
   const env = { PULSE_RUNTIME_PATH: join(dir, 'run'), PULSE_STATE_PATH: join(dir, 'state') };
   const all = { ...process.env, ...env, HOME: dir };
-  execFileSync('pulseaudio', ['-D', '-n', '-F', join(dir, 'test.pa'), '--exit-idle-time=-1', '--system=false'], {
-    env: all,
-    stdio: 'ignore',
-  });
-  await waitFor(() => existsSync(join(dir, 'run', 'pid')) && existsSync(join(dir, 'run', 'native')), {
-    what: 'pulseaudio',
-  });
-  const pid = Number(readFileSync(join(dir, 'run', 'pid'), 'utf8'));
+  const start = async () => {
+    execFileSync('pulseaudio', ['-D', '-n', '-F', join(dir, 'test.pa'), '--exit-idle-time=-1', '--system=false'], {
+      env: all,
+      stdio: 'ignore',
+    });
+    await waitFor(() => existsSync(join(dir, 'run', 'pid')) && existsSync(join(dir, 'run', 'native')), {
+      what: 'pulseaudio',
+    });
+    return Number(readFileSync(join(dir, 'run', 'pid'), 'utf8'));
+  };
+  const gone = (p) => {
+    try {
+      process.kill(p, 0);
+      return false;
+    } catch {
+      return true;
+    }
+  };
+  let pid = await start();
   const players = [];
   return {
     env,
+    /** Kills the server at once (SIGKILL), as a crash would. */
+    async kill() {
+      process.kill(pid, 'SIGKILL');
+      await waitFor(() => gone(pid), { timeout: 5000, what: 'pulseaudio to die' });
+      rmSync(join(dir, 'run', 'pid'), { force: true });
+      rmSync(join(dir, 'run', 'native'), { force: true });
+    },
+    /** Starts a new server in the same folders, with the same sink. */
+    async restart() {
+      pid = await start();
+    },
     /** Plays a sox sine of the amplitude into the test sink until stop(). */
     playTone(seconds, amplitude) {
       const file = join(dir, `tone-${seconds}-${amplitude}.wav`);
@@ -40,17 +63,7 @@ export async function startPulse() {
       for (const p of players) p.kill();
       try {
         process.kill(pid, 'SIGTERM');
-        await waitFor(
-          () => {
-            try {
-              process.kill(pid, 0);
-              return false;
-            } catch {
-              return true;
-            }
-          },
-          { timeout: 5000, what: 'pulseaudio to end' },
-        );
+        await waitFor(() => gone(pid), { timeout: 5000, what: 'pulseaudio to end' });
       } catch {
         /* already gone */
       }

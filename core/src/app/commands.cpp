@@ -131,7 +131,7 @@ const std::vector<Command>& command_table() {
        }},
 
       // Audio level meter
-      {"start_levelmeter", Kind::Async,
+      {"start_levelmeter", Kind::Blocking,
        [](App& app, const Args& a) {
          auto id = a.text("widgetId");
          auto device = a.opt_text("device");

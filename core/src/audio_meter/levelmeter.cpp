@@ -2,12 +2,14 @@
 
 #include <pthread.h>
 
+#include <future>
+#include <mutex>
 #include <system_error>
 
+#include "audio_meter/capture.h"
 #include "audio_meter/frame.h"
 #include "audio_meter/handshake.h"
 #include "audio_meter/meter_processor.h"
-#include "audio_meter/samples.h"
 #include "lib/error.h"
 #include "lib/log.h"
 #include "lib/text.h"
@@ -23,44 +25,8 @@ using Flag = std::shared_ptr<std::atomic<bool>>;
 constexpr const char* TARGET = "velmorant::audio_meter";
 constexpr auto TICK = std::chrono::milliseconds(10);
 constexpr auto FRAME = std::chrono::milliseconds(33);
-// The sample buffer holds about this many seconds of pairs.
-constexpr size_t BUFFER_SECONDS = 2;
-
-// True when the text is empty or only Unicode white space.
-bool is_blank(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    char32_t cp;
-    size_t len;
-    if (c < 0x80) cp = c, len = 1;
-    else if ((c >> 5) == 0x6 && i + 1 < s.size()) cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F), len = 2;
-    else if ((c >> 4) == 0xE && i + 2 < s.size()) cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F), len = 3;
-    else return false;
-    bool space = (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-                 (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-                 cp == 0x3000;
-    if (!space) return false;
-    i += len;
-  }
-  return true;
-}
-
-// The latest stream error.
-struct ErrorSlot {
-  PoisonMutex lock;
-  std::optional<std::string> text;
-};
-
-audio::InputDevice choose_device(audio::AudioHost& host, const std::optional<std::string>& device) {
-  if (device && !is_blank(*device)) {
-    for (auto& d : host.devices())
-      if (d.readable && d.input_channels > 0 && d.name == *device) return d;
-    throw Error("Input device '" + *device + "' not found");
-  }
-  auto d = host.default_input();
-  if (!d) throw Error("No default input device found");
-  return *d;
-}
+// How often a meter whose stream failed tries to open its device again.
+constexpr auto RETRY = std::chrono::seconds(1);
 
 void emit_frame(shell::Shell& shell, const std::string& event, Json payload) {
   shell.run_on_main([&shell, event, payload = std::move(payload)] {
@@ -71,20 +37,31 @@ void emit_frame(shell::Shell& shell, const std::string& event, Json payload) {
   });
 }
 
-void meter_loop(shell::Shell& shell, const std::string& id, uint32_t rate, SampleBuffer& buffer, ErrorSlot& slot,
-                const std::atomic<bool>& running, std::atomic<bool>& reset, size_t capacity) {
-  MeterProcessor processor(rate);
+// Meters the capture until `running` goes false. A capture whose stream failed is opened again,
+// apart, every RETRY until the device is back; it then takes the place of the failed one.
+void meter_loop(shell::Shell& shell, const std::string& id, const std::optional<std::string>& device, Capture capture,
+                const std::atomic<bool>& running, std::atomic<bool>& reset) {
+  MeterProcessor processor(capture.rate());
   const std::string event = EVENT_PREFIX + id;
   auto last_emit = Clock::now(), last_samples = last_emit;
   float prev = 0;
   FrameAccumulator frame;
   std::vector<Pair> batch;
-  batch.reserve(capacity);
+  std::shared_ptr<PendingOpen> reopening;
+  auto last_try = last_emit - RETRY;
   if (!running.load()) return;
   for (;;) {
     std::this_thread::sleep_for(TICK);
+    if (reopening && reopening->done()) {
+      if (auto back = reopening->take()) {
+        if (back->rate() != capture.rate()) processor = MeterProcessor(back->rate());
+        capture = std::move(*back);
+        log::info(TARGET, "levelmeter " + id + ": the input is back");
+      }
+      reopening.reset();
+    }
     if (reset.exchange(false)) processor.restart_integrated();
-    buffer.take(batch);
+    capture.buffer().take(batch);
     auto now = Clock::now();
     if (!batch.empty()) {
       last_samples = now;
@@ -98,8 +75,12 @@ void meter_loop(shell::Shell& shell, const std::string& id, uint32_t rate, Sampl
     Readings readings;
     float quiet = std::chrono::duration<float>(now - last_samples).count();
     if (quiet >= 1.0f) {
-      auto g = slot.lock.lock();
-      readings.stalled = !g.poisoned() && slot.text ? *slot.text : no_samples_text(quiet);
+      auto error = capture.error();
+      readings.stalled = error ? *error : no_samples_text(quiet);
+      if (error && !reopening && now - last_try >= RETRY) {
+        reopening = PendingOpen::begin(device);
+        last_try = now;
+      }
     }
     last_emit = now;
     prev = smooth_correlation(prev, frame.correlation_target());
@@ -113,59 +94,31 @@ void meter_loop(shell::Shell& shell, const std::string& id, uint32_t rate, Sampl
 }
 
 // The capture thread: opens the input, answers the handshake, then meters until stopped.
-void worker_body(std::shared_ptr<Handshake> channel, std::string id, std::optional<std::string> device, Flag running,
-                 Flag reset, shell::Shell* shell) {
-  HandshakeSender sender{channel};
-  std::unique_ptr<audio::AudioHost> host;
-  audio::InputDevice chosen;
-  audio::InputConfig config;
+void worker_body(const std::shared_ptr<Handshake>& channel, const std::string& id,
+                 const std::optional<std::string>& device, const Flag& running, const Flag& reset, shell::Shell& shell) {
+  Capture capture;
   try {
-    host = std::make_unique<audio::AudioHost>();
-    chosen = choose_device(*host, device);
+    capture = open_capture(device);
   } catch (const Error& e) {
-    bool named = device && !is_blank(*device);
-    channel->send(named || host ? e.what() : "No default input device found");
+    channel->send(e.what());
     return;
   }
+  if (!channel->send(std::nullopt)) return;  // nobody waits: the capture closes
+  meter_loop(shell, id, device, std::move(capture), *running, *reset);
+}
+
+// The list as the audio layer gives it now; [] when it cannot.
+Json list_devices_now() {
+  Json list = Json::array();
   try {
-    config = audio::AudioHost::default_input_config(chosen);
-  } catch (const Error& e) {
-    channel->send(std::string("Failed to get default input config: ") + e.what());
-    return;
+    audio::AudioHost host;
+    auto def = host.default_input();
+    for (const auto& d : host.devices())
+      if (d.readable && d.input_channels > 0) list.push_back(Json{{"name", d.name}, {"default", def && def->name == d.name}});
+  } catch (const Error&) {
+    return Json::array();
   }
-  const size_t capacity = std::max<size_t>(BUFFER_SECONDS * config.sample_rate, 4096);
-  auto buffer = std::make_shared<SampleBuffer>(capacity);
-  auto slot = std::make_shared<ErrorSlot>();
-  std::unique_ptr<audio::InputStream> stream;
-  try {
-    Converter convert = converter_for(config.format);
-    unsigned channels = config.channels;
-    stream = host->open_input(
-        chosen, config,
-        [buffer, convert, channels](const void* samples, size_t count) {
-          std::vector<Pair> block;
-          block.reserve(count / std::max(channels, 1u) + 1);
-          convert(samples, count, channels, block);
-          buffer->append(block);
-          return true;
-        },
-        [slot](const std::string& text, const std::string& reason) {
-          log::warn(TARGET, "audio input error: " + text);
-          auto g = slot->lock.lock();
-          if (!g.poisoned()) slot->text = reason;
-        });
-  } catch (const Error& e) {
-    channel->send(std::string("Failed to open the input stream: ") + e.what());
-    return;
-  }
-  try {
-    stream->start();
-  } catch (const Error& e) {
-    channel->send(std::string("Failed to start the input stream: ") + e.what());
-    return;
-  }
-  if (!channel->send(std::nullopt)) return;
-  meter_loop(*shell, id, config.sample_rate, *buffer, *slot, *running, *reset, capacity);
+  return list;
 }
 
 }  // namespace
@@ -204,7 +157,23 @@ void LevelmeterState::start(const std::string& id, const std::optional<std::stri
   try {
     thread = std::thread([=, &shell] {
       pthread_setname_np(pthread_self(), "levelmeter");
-      worker_body(channel, id, device, running, reset, &shell);
+      HandshakeSender sender{channel};
+      std::string failure;
+      try {
+        worker_body(channel, id, device, running, reset, shell);
+      } catch (const std::exception& e) {
+        failure = e.what();
+      } catch (...) {
+        failure = "unknown failure";
+      }
+      if (failure.empty()) return;
+      // Before the handshake the start rejects with it; after, the meter ends and says why.
+      try {
+        log::warn(TARGET, "levelmeter " + id + ": the meter failed: " + failure);
+        channel->send("the levelmeter thread failed: " + failure);
+      } catch (...) {
+        // Even the report failed: the channel closes unanswered, and a waiting start rejects.
+      }
     });
   } catch (const std::system_error& e) {
     throw Error("Failed to start the levelmeter thread: " + text::os_error(e.code().value()));
@@ -261,16 +230,31 @@ bool LevelmeterState::has_worker(const std::string& id) {
 }
 
 Json list_input_devices() {
-  Json list = Json::array();
-  try {
-    audio::AudioHost host;
-    auto def = host.default_input();
-    for (const auto& d : host.devices())
-      if (d.readable && d.input_channels > 0) list.push_back(Json{{"name", d.name}, {"default", def && def->name == d.name}});
-  } catch (const Error&) {
+  // One listing at a time, shared by every caller that comes while it runs: an audio server
+  // that does not answer holds it, and then each caller gives up on it after LIST_LIMIT.
+  static std::mutex lock;
+  static std::shared_future<Json> current;
+  std::shared_future<Json> listing;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    if (!current.valid() || current.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      std::packaged_task<Json()> task(list_devices_now);
+      current = task.get_future().share();
+      try {
+        std::thread lister([task = std::move(task)]() mutable { task(); });
+        name_and_detach(lister, "audio devices");
+      } catch (const std::system_error&) {
+        current = {};
+        return list_devices_now();
+      }
+    }
+    listing = current;
+  }
+  if (listing.wait_for(LIST_LIMIT) != std::future_status::ready) {
+    log::warn(TARGET, "the audio inputs could not be listed within " + std::to_string(LIST_LIMIT.count()) + " s");
     return Json::array();
   }
-  return list;
+  return listing.get();
 }
 
 }  // namespace velmorant::audio_meter

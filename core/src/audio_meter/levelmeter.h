@@ -19,10 +19,13 @@
 namespace velmorant::audio_meter {
 
 inline constexpr const char* EVENT_PREFIX = "levelmeter:levels:";
-// How long a start waits for the device to open before it gives up on it.
+// How long a start waits for the device to open, and the device list for the audio layer to
+// answer, before they give up on it.
 inline constexpr std::chrono::seconds START_LIMIT{5};
+inline constexpr std::chrono::seconds LIST_LIMIT{5};
 
-// One running capture thread. Dropping it stops and joins the thread.
+// One running capture thread. Dropping it stops and joins the thread, which takes one tick and
+// one frame at most: the thread never waits for the audio server (its stream closes apart).
 class StreamWorker {
  public:
   StreamWorker(std::shared_ptr<std::atomic<bool>> running, std::shared_ptr<std::atomic<bool>> reset, std::thread thread)
@@ -64,7 +67,8 @@ class LevelmeterState {
   Registry registry_;
 };
 
-// The audio inputs in the system's order: [{name, default}]; [] when they cannot be listed.
+// The audio inputs in the system's order: [{name, default}]; [] when they cannot be listed, or
+// not within LIST_LIMIT.
 Json list_input_devices();
 
 }  // namespace velmorant::audio_meter

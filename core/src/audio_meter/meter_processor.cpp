@@ -37,6 +37,8 @@ Biquad high_pass_section(double fs) {
   return s;
 }
 
+constexpr double HALF_PI = 1.57079632679489661923;
+
 double loudness(double mean_square) { return 10 * std::log10(mean_square) - 0.691; }
 
 // A plain sum in eight lanes, so that the compiler can keep it in vector registers.
@@ -61,6 +63,14 @@ MeterProcessor::MeterProcessor(uint32_t sample_rate) {
   h_ = static_cast<uint32_t>(std::max(0.1 * fs, 32.0));
   ring_l_.assign(n_, 0.0);
   ring_r_.assign(n_, 0.0);
+}
+
+bool MeterProcessor::serves(uint32_t sample_rate) { return sample_rate > 0 && SHELF_PI_F0 / sample_rate < HALF_PI; }
+
+std::string MeterProcessor::refusal(uint32_t sample_rate) {
+  uint32_t lowest = static_cast<uint32_t>(SHELF_PI_F0 / HALF_PI) + 1;
+  return "Unsupported sample rate " + std::to_string(sample_rate) + " Hz: the loudness filters need at least " +
+         std::to_string(lowest) + " Hz";
 }
 
 void MeterProcessor::push_sample(float left, float right) {
@@ -89,7 +99,8 @@ void MeterProcessor::refresh_sums() {
 
 void MeterProcessor::measure_block() {
   double ms = sum_l_ / n_ + sum_r_ / n_;
-  if (ms <= 0) return;
+  // A power that is not a finite number has no bin (its loudness would be cast to one).
+  if (!std::isfinite(ms) || ms <= 0) return;
   double l = loudness(ms);
   if (l < -70) return;
   auto bin = std::min(static_cast<uint32_t>((l + 70) / 0.1), static_cast<uint32_t>(BINS - 1));

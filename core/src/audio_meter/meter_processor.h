@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace velmorant::audio_meter {
@@ -27,6 +28,12 @@ class MeterProcessor {
   static constexpr int BINS = 800;
 
   explicit MeterProcessor(uint32_t sample_rate);
+
+  // Whether the K-weighting can be built at the rate: its shelf must lie below the Nyquist
+  // frequency (from 3364 Hz up), else the filters run away and every figure is lost.
+  static bool serves(uint32_t sample_rate);
+  // The refusal of a rate it does not serve: "Unsupported sample rate ... Hz: ...".
+  static std::string refusal(uint32_t sample_rate);
 
   void push_sample(float left, float right);
   // LUFS of the window (the pairs so far until it is full); -120 for an empty or silent window.

@@ -22,9 +22,7 @@ void convert(const void* samples, size_t count, unsigned channels, std::vector<P
 float from_i16(int16_t x) { return static_cast<float>(x) * (1.0f / 32768.0f); }
 float from_i32(int32_t x) { return static_cast<float>(x) * (1.0f / 2147483648.0f); }
 float from_u16(uint16_t x) { return static_cast<float>(static_cast<int>(x) - 32768) * (1.0f / 32768.0f); }
-// A sample that is not a number or infinite would stay in the filters' state for good: it reads
-// as silence instead.
-float from_f32(float x) { return std::isfinite(x) ? x : 0.0f; }
+float from_f32(float x) { return finite_or_silence(x); }
 
 }  // namespace
 

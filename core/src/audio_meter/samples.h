@@ -3,6 +3,7 @@
 // meter's thread.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace velmorant::audio_meter {
 struct Pair {
   float l, r;
 };
+
+// A sample that is not a number or infinite would stay in the loudness filters' state for good:
+// it reads as silence instead.
+inline float finite_or_silence(float x) { return std::isfinite(x) ? x : 0.0f; }
 
 // Converts a block of interleaved samples, cut into frames of `channels` samples (the last one
 // possibly shorter): the first sample of a frame is left, the second right, a one-sample frame

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "lib/error.h"
+#include "platform/audio_stream_error.h"
+#include "platform/pulse_probe.h"
 
 namespace velmorant::platform::audio {
 
@@ -101,7 +103,11 @@ struct TargetScope {
 };
 
 void on_rt_error(RtAudioError::Type type, const std::string& text) {
-  if (current_target) current_target->report(type, text);
+  try {
+    if (current_target) current_target->report(type, text);
+  } catch (...) {
+    // Called from RtAudio's own code, where nothing may escape.
+  }
 }
 
 struct OpenErrors : ErrorTarget {
@@ -172,14 +178,19 @@ class RtInputStream final : public InputStream, ErrorTarget {
     current_target = self;
     if (self->gone_.load(std::memory_order_relaxed)) return 2;
     if (!input) return 0;
-    return self->on_data_(input, size_t(frames) * self->channels_) ? 0 : 2;
+    try {
+      return self->on_data_(input, size_t(frames) * self->channels_) ? 0 : 2;
+    } catch (...) {
+      return 0;  // the block is lost; nothing may escape into RtAudio's thread
+    }
   }
 
-  // An error on the stream's own thread: a read that failed. PulseAudio then hands the last
-  // block again and again, so the stream counts as gone and delivers nothing more.
-  void report(RtAudioError::Type, const std::string& text) override {
-    if (gone_.exchange(true)) return;
-    on_error_(text, DEVICE_GONE);
+  // An error on the stream's own thread. One that fails the stream is passed on once, and the
+  // stream delivers nothing more.
+  void report(RtAudioError::Type type, const std::string& text) override {
+    auto reason = stream_error_reason(api_, type, text);
+    if (!reason || gone_.exchange(true)) return;
+    on_error_(text, *reason);
   }
 
   DataCallback on_data_;
@@ -189,6 +200,22 @@ class RtInputStream final : public InputStream, ErrorTarget {
   RtAudio::Api api_;
   std::unique_ptr<RtAudio> rt_;  // last: closed first
 };
+
+}  // namespace
+
+std::optional<std::string> stream_error_reason(RtAudio::Api api, RtAudioError::Type type, const std::string& text) {
+  switch (type) {
+    case RtAudioError::WARNING:
+    case RtAudioError::DEBUG_WARNING:
+      if (api == RtAudio::LINUX_PULSE) return std::string(DEVICE_GONE);
+      return std::nullopt;
+    case RtAudioError::INVALID_DEVICE:
+    case RtAudioError::NO_DEVICES_FOUND: return std::string(DEVICE_GONE);
+    default: return BACKEND + text;
+  }
+}
+
+namespace {
 
 InputDevice describe(RtAudio& rt, unsigned index) {
   InputDevice d;
@@ -212,14 +239,18 @@ InputDevice describe(RtAudio& rt, unsigned index) {
 
 struct AudioHost::Impl {
   RtAudio::Api api = RtAudio::LINUX_PULSE;
-  std::unique_ptr<RtAudio> rt;
+  std::unique_ptr<RtAudio> rt;  // none: no device to offer
 };
 
 AudioHost::AudioHost() : impl_(std::make_unique<Impl>()) {
+  // Asked first, outside the lock: a server that does not answer holds only this host.
+  PulseServer pulse = probe_pulse();
+  // A server without a default sink or source has no input to list.
+  if (pulse == PulseServer::WithoutDefaults) return;
   std::lock_guard<std::mutex> one_at_a_time(device_lock());
   try {
-    impl_->rt = make_rtaudio(RtAudio::LINUX_PULSE);
-    if (impl_->rt->getDeviceCount() == 0) {
+    if (pulse == PulseServer::Ready) impl_->rt = make_rtaudio(RtAudio::LINUX_PULSE);
+    if (!impl_->rt || impl_->rt->getDeviceCount() == 0) {
       impl_->api = RtAudio::LINUX_ALSA;
       impl_->rt = make_rtaudio(RtAudio::LINUX_ALSA);
     }
@@ -233,6 +264,7 @@ AudioHost::~AudioHost() = default;
 std::vector<InputDevice> AudioHost::devices() {
   std::lock_guard<std::mutex> one_at_a_time(device_lock());
   std::vector<InputDevice> out;
+  if (!impl_->rt) return out;
   try {
     unsigned count = impl_->rt->getDeviceCount();
     for (unsigned i = 0; i < count; ++i) out.push_back(describe(*impl_->rt, i));
@@ -244,6 +276,7 @@ std::vector<InputDevice> AudioHost::devices() {
 
 std::optional<InputDevice> AudioHost::default_input() {
   std::lock_guard<std::mutex> one_at_a_time(device_lock());
+  if (!impl_->rt) return std::nullopt;
   try {
     unsigned count = impl_->rt->getDeviceCount();
     for (unsigned i = 0; i < count; ++i) {

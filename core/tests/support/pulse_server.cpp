@@ -42,6 +42,10 @@ PulseServer::PulseServer() {
     saved_env_.emplace_back(key, old ? old : "");
     setenv(key, value.c_str(), 1);
   }
+  start();
+}
+
+bool PulseServer::start() {
   run_tool({"pulseaudio", "-D", "-n", "-F", (dir_ / "test.pa").string(), "--exit-idle-time=-1", "--system=false"});
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -49,10 +53,22 @@ PulseServer::PulseServer() {
     pid_t pid = 0;
     if (pid_file >> pid && alive(pid) && std::filesystem::exists(dir_ / "run" / "native")) {
       pid_ = pid;
-      break;
+      return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  return false;
+}
+
+void PulseServer::kill_now() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  for (int i = 0; i < 250 && alive(pid_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  pid_ = -1;
+  // What a killed server leaves behind would be taken for a running one.
+  std::error_code ec;
+  std::filesystem::remove(dir_ / "run" / "pid", ec);
+  std::filesystem::remove(dir_ / "run" / "native", ec);
 }
 
 PulseServer::~PulseServer() {

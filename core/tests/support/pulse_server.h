@@ -1,6 +1,7 @@
 // A private PulseAudio server for one test: its own runtime and state folders, a null sink
 // "test" (description "TestSink") as the default, reached by this process and the tools it
-// starts through PULSE_RUNTIME_PATH. Stopped and removed at the end of the test.
+// starts through PULSE_RUNTIME_PATH. Stopped and removed at the end of the test; it can be
+// killed and started again in between.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +22,10 @@ class PulseServer {
   PulseServer& operator=(const PulseServer&) = delete;
 
   bool running() const { return pid_ > 0; }
+  // Kills the server at once (SIGKILL), as a crash would; start() brings up a new one in the
+  // same folders, with the same sink, and answers whether it came up.
+  void kill_now();
+  bool start();
   pid_t pid() const { return pid_; }
   const std::filesystem::path& dir() const { return dir_; }
   // A stereo sine tone file made with sox: seconds long, at the amplitude, at the rate.
