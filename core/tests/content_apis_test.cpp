@@ -144,6 +144,9 @@ TEST(CleanHtml, Table) {
       {"AT&T and a long way to go;", "AT&T and a long way to go;"},
       {"&quot;q&quot; &apos;a&apos; x&nbsp;y &lt;b&gt;", "\"q\" 'a' x y <b>"},
       {"&#0;", "&"},
+      {"Price &#; 5 &amp; up", "Price &#; 5 & up"},  // a reference without digits stays as written
+      {"A &#x; B", "A &#x; B"},
+      {"&#+;&#x+;", "&#+;&#x+;"},
       {"Text [...]", "Text"},
       {"Text (\xE2\x80\xA6)", "Text"},
       {"Text [...] [...]", "Text [...]"},
