@@ -83,6 +83,9 @@ TEST(HttpFetch, SendsTheTwoHeadersAndReadsTheBody) {
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].headers["user-agent"], content_apis::USER_AGENT);
   EXPECT_EQ(std::string(content_apis::USER_AGENT).size(), 135u);
+  EXPECT_STREQ(content_apis::USER_AGENT,
+               "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+               "Chrome/124.0.0.0 Safari/537.36 VelmorantDashboard/35.8");
   EXPECT_EQ(reqs[0].headers["accept"], content_apis::FEED_ACCEPT);
   EXPECT_EQ(reqs[1].headers["accept"], content_apis::PAGE_ACCEPT);
   EXPECT_EQ(reqs[0].headers.count("cookie"), 0u);
