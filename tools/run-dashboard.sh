@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the dashboard. Without a display it runs under Xvfb (with openbox)
-# and writes a screenshot to test-results/dashboard.png after a few seconds.
+# Sets up, builds the program alone (the tests are built by tools/test.sh) and starts it. Without
+# a display it runs under Xvfb (with openbox) and writes a screenshot to test-results/dashboard.png
+# after a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh
-tools/build.sh
+tools/build.sh velmorant-dashboard
 if [ -n "${DISPLAY:-}" ]; then
   exec build/velmorant-dashboard
 fi

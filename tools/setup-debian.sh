@@ -14,6 +14,7 @@ packages=(
   gstreamer1.0-libav gstreamer1.0-plugins-bad
   clang libclang-rt-14-dev
   python3-aiosmtpd openssl ca-certificates xdg-utils file
+  lintian appstream desktop-file-utils man-db
 )
 missing=()
 for p in "${packages[@]}"; do

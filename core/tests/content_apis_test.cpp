@@ -83,6 +83,9 @@ TEST(HttpFetch, SendsTheTwoHeadersAndReadsTheBody) {
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].headers["user-agent"], content_apis::USER_AGENT);
   EXPECT_EQ(std::string(content_apis::USER_AGENT).size(), 135u);
+  EXPECT_STREQ(content_apis::USER_AGENT,
+               "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+               "Chrome/124.0.0.0 Safari/537.36 VelmorantDashboard/35.8");
   EXPECT_EQ(reqs[0].headers["accept"], content_apis::FEED_ACCEPT);
   EXPECT_EQ(reqs[1].headers["accept"], content_apis::PAGE_ACCEPT);
   EXPECT_EQ(reqs[0].headers.count("cookie"), 0u);
@@ -144,6 +147,9 @@ TEST(CleanHtml, Table) {
       {"AT&T and a long way to go;", "AT&T and a long way to go;"},
       {"&quot;q&quot; &apos;a&apos; x&nbsp;y &lt;b&gt;", "\"q\" 'a' x y <b>"},
       {"&#0;", "&"},
+      {"Price &#; 5 &amp; up", "Price &#; 5 & up"},  // a reference without digits stays as written
+      {"A &#x; B", "A &#x; B"},
+      {"&#+;&#x+;", "&#+;&#x+;"},
       {"Text [...]", "Text"},
       {"Text (\xE2\x80\xA6)", "Text"},
       {"Text [...] [...]", "Text [...]"},

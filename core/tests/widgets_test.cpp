@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "lib/log.h"
 #include "lib/poison_lock.h"
@@ -112,7 +113,8 @@ TEST_F(WidgetsTest, ApplySequences) {
        nullptr,
        {{views({base}), {"add widget-w1 " + A + " 0,0,100,50 scripts=0"}},
         {views({view("w1", A, {{"x", 5.5}, {"height", 70}})}), {"bounds widget-w1 5.5,0,100,70"}},
-        {views({view("w1", A, {{"x", 5.5}, {"height", 70}, {"width", 0}})}), {"bounds widget-w1 5.5,0,0,70"}}}},
+        {views({view("w1", A, {{"x", 5.5}, {"height", 70}, {"width", 0}})}), {"bounds widget-w1 5.5,0,0,70"}},
+        {views({view("w1", A, {{"x", 5.5}, {"height", 90}, {"width", 0}})}), {"bounds widget-w1 5.5,0,0,90"}}}},
       {"hide and show",
        nullptr,
        {{views({view("w1", A, {{"visible", false}})}), {"add widget-w1 " + A + " 0,0,100,50 scripts=0", "hide widget-w1"}},
@@ -379,7 +381,37 @@ TEST_F(WidgetsTest, AnUnchangedApplyWaitsForTheApplyHeldAndRejectsForAPoisonedLo
 
 TEST(PageScripts, FixedTexts) {
   EXPECT_EQ(widgets::USER_AGENT.size(), 117u);
+  EXPECT_EQ(widgets::USER_AGENT,
+            "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "Chrome/155.0.0.0 Safari/537.36");
   EXPECT_EQ(widgets::POPUP_HIDING_SCRIPT.size(), 1388u);
+  // The hiding rule's selectors, family by family and in this order; a word gives an id and a
+  // class selector.
+  std::vector<std::string> selectors = {
+      "#onetrust-banner-sdk", "#onetrust-consent-sdk", ".onetrust-pc-dark-filter", "#CybotCookiebotDialog",
+      "#CybotCookiebotDialogBodyUnderlay", ".qc-cmp2-container", "#qc-cmp2-container", ".qc-cmp-cleanslate",
+      "#didomi-host", ".didomi-popup-open", ".didomi-consent-popup-backdrop", "[id*=usercentrics i]",
+      "[class*=usercentrics i]", "#cmpwrapper", "#truste-consent-track", "#trustarc-banner-overlay",
+      ".truste_overlay", ".truste_box_overlay", ".cc-window", ".cc-banner", "#cookie-law-info-bar",
+      ".cli-bar-popup", "#cmplz-cookiebanner-container", ".cmplz-cookiebanner", "#BorlabsCookieBox", "#buorg"};
+  auto words = [&](std::initializer_list<const char*> list) {
+    for (std::string w : list) {
+      selectors.push_back("[id*=" + w + " i]");
+      selectors.push_back("[class*=" + w + " i]");
+    }
+  };
+  words({"cookie-consent", "cookie-banner", "cookie-notice", "gdpr-consent", "gdpr-banner", "outdated-browser",
+         "browser-warning", "unsupported-browser", "browser-update"});
+  selectors.insert(selectors.end(), {"[role=dialog]", "[role=alertdialog]", "[aria-modal=true]"});
+  words({"modal", "overlay", "popup", "lightbox"});
+  ASSERT_EQ(selectors.size(), 55u);
+  std::string style;
+  for (const auto& sel : selectors) style += (style.empty() ? "" : ",") + sel;
+  style += "{display:none!important}html,body{overflow:auto!important}";
+  EXPECT_EQ(widgets::POPUP_HIDING_SCRIPT,
+            "!function(){var c='" + style +
+                "';function a(){var p=document.head||document.documentElement;if(!p)return setTimeout(a,0);"
+                "var s=document.createElement('style');s.textContent=c;p.appendChild(s)}a()}()");
   EXPECT_EQ(widgets::reload_script(60000), "setTimeout(function(){location.reload();},60000);");
   auto s = widgets::scrollbar_script("light", "rgb(1, 2, 3)");
   EXPECT_NE(s.find(":root{color-scheme:light!important}"), std::string::npos);

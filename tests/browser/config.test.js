@@ -172,19 +172,21 @@ test('addresses, state words, Save without edits, the trash and a full wall', as
     assert.equal(await page.evaluate(() => document.title.includes('sekret')), false);
     assert.equal(app.console.some((c) => c.text.includes('sekret-7731')), false);
 
-    // Save without an edit: the saved state for two seconds, and no save of the list.
+    // Save without an edit: the saved state for two seconds (timed on the page's clock, which
+    // moves only when the test moves it), and no save of the list.
     await openEntry(page, 'w4');
     const since = app.calls.length;
-    const shown = await page.evaluate(() => {
-      const button = document.querySelector('.cfg-entry[data-widget=w4] .cfg-save');
-      button.click();
-      const at = performance.now();
-      return new Promise((resolve) => {
-        const seen = () => (button.classList.contains('saved') ? requestAnimationFrame(seen) : resolve(performance.now() - at));
-        requestAnimationFrame(seen);
-      });
-    });
-    assert.ok(shown >= 1950 && shown < 4000, `the saved state showed for ${shown} ms`);
+    await page.clock.install();
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 500);
+    const saveButton = '.cfg-entry[data-widget=w4] .cfg-save';
+    const savedShown = () => page.$eval(saveButton, (button) => button.classList.contains('saved'));
+    await page.$eval(saveButton, (button) => button.click());
+    assert.equal(await savedShown(), true, 'the saved state at once');
+    await page.clock.runFor(1950);
+    assert.equal(await savedShown(), true, 'the saved state before two seconds');
+    await page.clock.runFor(100);
+    assert.equal(await savedShown(), false, 'the saved state over after two seconds');
+    await page.clock.resume();
     assert.equal(await entry(page, 'w4').locator('.cfg-save').textContent(), 'Save');
     assert.equal(app.callsOf('save_settings').filter((c) => c.seq >= since && 'widgets' in c.args.settings).length, 0);
 

@@ -543,13 +543,29 @@ test('the splash waits for the update check, and for no longer than 5 seconds', 
     await slow.close();
   }
 
-  const silent = await openApp({ root, commands: { load_settings: { dashboardSeeded: true }, check_update: () => new Promise(() => {}) } });
+  // A check that never answers, timed on the page's own clock: the page notes when it asked.
+  const silent = await openApp({
+    root,
+    clock: true,
+    init: () => {
+      const handler = window.webkit.messageHandlers.velmorant;
+      const post = handler.postMessage;
+      handler.postMessage = (msg) => {
+        if (msg.cmd === 'check_update') window.__askedAt = Date.now();
+        return post(msg);
+      };
+    },
+    commands: { load_settings: { dashboardSeeded: true }, check_update: () => new Promise(() => {}) },
+  });
   try {
     await silent.waitForCalls(() => silent.callsOf('check_update').length === 1);
-    const asked = silent.callsOf('check_update')[0].at;
-    await silent.page.waitForSelector('.shell', { timeout: 9000 });
-    const waited = Date.now() - asked;
-    assert.ok(waited >= 5000 && waited < 8000, `frame after ${waited} ms`);
+    const { asked, now } = await silent.page.evaluate(() => ({ asked: window.__askedAt, now: Date.now() }));
+    await silent.page.clock.pauseAt(now + 50);
+    // Just before 5 seconds: still the splash; 5 seconds and the splash's 280 ms later: the frame.
+    await silent.page.clock.runFor(4950 - (now + 50 - asked));
+    assert.equal(await silent.page.$('.shell'), null, 'no frame before 5 seconds');
+    await silent.page.clock.runFor(400);
+    await silent.page.waitForSelector('.shell', { timeout: 5000 });
     assert.equal(await silent.page.evaluate(() => window.__drawers.updateState.state), 'checking');
   } finally {
     await silent.close();

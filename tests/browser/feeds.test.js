@@ -66,7 +66,6 @@ function rssView(page, id) {
   });
 }
 
-const settle = () => new Promise((r) => setTimeout(r, 150));
 const near = (a, b, what, tolerance = 1.5) => assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} vs ${b}`);
 
 test('RSS display states and picture placements', async () => {
@@ -227,7 +226,7 @@ test('RSS refetch: on the wrap without automatic reload, on the reload period wi
         commands: { fetch_rss: () => stories(2), get_dashboard_config: config },
         clock: fakeClock(),
       });
-      const count = async (url) => (await settle(), feedCalls(app, url).length);
+      const count = async (url) => (await app.settled(), feedCalls(app, url).length);
       try {
         await app.page.waitForFunction(() => document.querySelectorAll('.rss-widget .counter').length === 2);
         await pause(app.page);
@@ -306,7 +305,7 @@ test('RSS answers for an address no longer shown are dropped, the quiet refetch 
     answer(1, stories(2, { title: 'New story' }));
     answer(0, stories(3, { title: 'Old story' }));
     await app.page.waitForSelector(inWidget('w1', '.counter'));
-    await new Promise((r) => setTimeout(r, 100));
+    await app.settled();
     let view = await rssView(app.page, 'w1');
     assert.deepEqual([view.title, view.counter], ['New story', '1 / 2']);
 
@@ -321,7 +320,8 @@ test('RSS answers for an address no longer shown are dropped, the quiet refetch 
     answer(3, stories(2, { title: 'Old again' }));
     await app.page.waitForFunction(() => document.querySelector('[data-widget="w1"] .title')?.textContent.trim() === 'Old again');
     answer(2, stories(5, { title: 'Late new story' }));
-    await new Promise((r) => setTimeout(r, 200));
+    await app.waitForCalls(() => app.callsOf('fetch_rss')[2].reply);
+    await app.settled();
     view = await rssView(app.page, 'w1');
     assert.deepEqual([view.title, view.counter], ['Old again', '1 / 2']);
     assert.deepEqual(faults(app), []);
@@ -400,8 +400,10 @@ test('news: loading, failure with retry, no stories, the list, and what each wid
     answers['http://127.0.0.1:9/slow'] = () => slowAgain.promise;
     held.resolve(digest(2));
     await app.page.waitForSelector(inWidget('w1', '.card'));
+    const refreshes = app.callsOf('fetch_news').length;
     await app.page.locator('.dv-tab', { hasText: 'News 1' }).locator('[aria-label="Reload"]').click();
-    await new Promise((r) => setTimeout(r, 200));
+    await app.waitForCalls(() => app.callsOf('fetch_news').length === refreshes + 1);
+    await app.settled();
     assert.equal((await app.page.$$(inWidget('w1', '.card'))).length, 2);
     slowAgain.resolve(digest(4));
     await app.page.waitForFunction(() => document.querySelectorAll('[data-widget="w1"] .card').length === 4);
@@ -458,7 +460,7 @@ test('news: failed feeds are reported once per set, again after a clean answer',
       const calls = app.callsOf('fetch_news').length;
       await app.page.locator('.dv-tab', { hasText: 'News 1' }).locator('[aria-label="Reload"]').click();
       await app.waitForCalls(() => app.callsOf('fetch_news').length === calls + 1 && app.calls.at(-1).reply);
-      await settle();
+      await app.settled();
       assert.deepEqual(await toasts(), want);
     }
   } finally {

@@ -124,9 +124,22 @@ test('frame in dark mode', async () => {
   });
   try {
     await app.page.waitForSelector('.splash', { state: 'detached' });
+    assert.equal(await app.page.evaluate(() => document.documentElement.dataset.mode), 'dark');
     const bars = await bgOf(app.page, '#zr-topbar');
     const page = await bgOf(app.page, '.shell');
     assert.notEqual(bars, page, 'the bars stand out from the page ground');
+    // Dark grounds under light text, as sRGB bytes.
+    const painted = (css) =>
+      app.page.evaluate((fill) => {
+        const c = document.createElement('canvas').getContext('2d');
+        c.fillStyle = fill;
+        c.fillRect(0, 0, 1, 1);
+        return [...c.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+      }, css);
+    for (const [what, ground] of [['bars', bars], ['page', page]])
+      assert.ok(Math.max(...(await painted(ground))) < 64, `the ${what} are painted ${ground}`);
+    const title = await app.page.$eval('#zr-topbar .title', (el) => getComputedStyle(el).color);
+    assert.ok(Math.min(...(await painted(title))) > 180, `the title is written in ${title}`);
     await app.screenshot('frame-dark');
   } finally {
     await app.close();

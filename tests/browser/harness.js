@@ -29,6 +29,9 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 export const distDir = path.join(repo, 'dist');
 export const resultsDir = path.join(repo, 'test-results');
 
+/** The command name of app.settled's own call through the bridge; it is not recorded. */
+const barrier = '__settled';
+
 const mimeTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -206,6 +209,7 @@ export async function openApp({
 
   await page.exposeFunction('__velmorantBridgeDouble', async (text) => {
     const { cmd, args } = JSON.parse(text);
+    if (cmd === barrier) return '{}';
     const call = { seq: app.calls.length, cmd, args, at: Date.now(), answeredAt: null };
     app.calls.push(call);
     let reply;
@@ -226,7 +230,12 @@ export async function openApp({
     window.webkit = {
       messageHandlers: {
         velmorant: {
-          postMessage: (msg) => window.__velmorantBridgeDouble(JSON.stringify(msg)),
+          // Counts the replies that have reached the page (see app.settled).
+          postMessage: (msg) =>
+            window.__velmorantBridgeDouble(JSON.stringify(msg)).then((reply) => {
+              window.__velmorantReplies = (window.__velmorantReplies ?? 0) + 1;
+              return reply;
+            }),
         },
       },
     };
@@ -252,6 +261,17 @@ export async function openApp({
       if (Date.now() > end) throw new Error('timed out waiting for bridge calls');
       await new Promise((r) => setTimeout(r, 20));
     }
+  };
+
+  /**
+   * Resolves once every command the page has sent so far is in `app.calls` (a call of its own
+   * through the bridge, which keeps the page's order, has come through) and every reply given
+   * so far has reached the page, with what the page does at once on it done.
+   */
+  app.settled = async () => {
+    await page.evaluate((cmd) => window.__velmorantBridgeDouble(JSON.stringify({ cmd })), barrier);
+    const given = app.calls.filter((c) => c.reply).length;
+    await page.waitForFunction((n) => (window.__velmorantReplies ?? 0) >= n, given, { polling: 20 });
   };
 
   /** Saves a screenshot of the page to test-results/<name>.png and returns its path. */

@@ -52,6 +52,37 @@ function weatherView(page, id) {
   }));
 }
 
+/**
+ * The text colour (for SVG text its fill) of the element `selector` and the ground it stands on
+ * (the nearest background that is not transparent), as painted sRGB bytes.
+ */
+const look = (page, selector) =>
+  page.$eval(selector, (el) => {
+    const paint = (fill) => {
+      const c = document.createElement('canvas').getContext('2d');
+      c.fillStyle = fill;
+      c.fillRect(0, 0, 1, 1);
+      return [...c.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+    };
+    let ground = el;
+    while (ground && getComputedStyle(ground).backgroundColor === 'rgba(0, 0, 0, 0)') ground = ground.parentElement;
+    const style = getComputedStyle(el);
+    return { text: paint(el instanceof SVGElement ? style.fill : style.color), ground: paint(getComputedStyle(ground ?? document.body).backgroundColor) };
+  });
+
+/** Asserts light text on a dark ground, or (`light`) dark text on a light ground. */
+async function assertMode(page, selector, light) {
+  const seen = await look(page, selector);
+  const [dim, bright] = light ? [seen.text, seen.ground] : [seen.ground, seen.text];
+  assert.ok(Math.max(...dim) < 100 && Math.min(...bright) > 180, `${selector}: text ${seen.text} on ${seen.ground}`);
+}
+
+/** Switches the mode from dark to light and waits until the page has taken it. */
+async function toLight(page) {
+  await page.evaluate(() => window.__wall.toggleMode());
+  await page.waitForFunction(() => document.documentElement.dataset.mode === 'light');
+}
+
 /** Narrows a weather widget to `width` CSS pixels. */
 const setWidth = (page, id, width) =>
   page.$eval(inWidget(id), (el, w) => Object.assign(el.style, { right: 'auto', width: `${w}px` }), width);
@@ -126,8 +157,10 @@ test('weather in German, with the older section as the city fallback; screenshot
     await app.page.waitForFunction((sel) => document.querySelectorAll(sel).length === 7, inWidget('w2', '.day'));
     const icons = (await weatherView(app.page, 'w2')).days.map(([, icon]) => icon);
     assert.deepEqual(icons, ['drizzle', 'showers', 'snow', 'snow', 'thunder', 'fog', 'unknown']);
+    await assertMode(app.page, inWidget('w2', '.temperature'), false);
     await app.screenshot('weather-dark');
-    await app.page.evaluate(() => window.__wall.toggleMode());
+    await toLight(app.page);
+    await assertMode(app.page, inWidget('w2', '.temperature'), true);
     await app.screenshot('weather-light');
   } finally {
     await app.close();
@@ -302,8 +335,10 @@ test('clock: zones, formats, the lit dots at second 30, with and without a city'
     assert.deepEqual(tokyo.lit, expected);
     assert.deepEqual(local.lit, expected);
     await app.page.waitForSelector('.splash', { state: 'detached' });
+    await assertMode(app.page, inWidget('w1', '.time'), false);
     await app.screenshot('clock-dark');
-    await app.page.evaluate(() => window.__wall.toggleMode());
+    await toLight(app.page);
+    await assertMode(app.page, inWidget('w1', '.time'), true);
     await app.screenshot('clock-light');
     assert.deepEqual(faults(app), []);
   } finally {

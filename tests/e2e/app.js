@@ -103,6 +103,22 @@ export function colours(file, { x = 0, y = 0, width = 1280, height = 800 } = {})
   return Number(execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '-format', '%k', 'info:']).toString().trim());
 }
 
+/** The rectangle of the window `id` on the screen. */
+export function windowRect(display, id) {
+  const info = execFileSync('xwininfo', ['-id', id], { env: { ...process.env, DISPLAY: display } }).toString();
+  const read = (name) => Number(info.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1]);
+  return { x: read('Absolute upper-left X'), y: read('Absolute upper-left Y'), width: read('Width'), height: read('Height') };
+}
+
+/**
+ * Screenshots `name` until more than `min` colours are drawn in `region` of it (the software
+ * compositor paints behind the page under load); gives the file.
+ */
+export function screenshotDrawn(display, name, region, { min = 10, what = `something drawn in ${name}` } = {}) {
+  let file;
+  return waitFor(() => colours((file = screenshot(display, name)), region) > min && file, { step: 250, timeout: 15000, what });
+}
+
 export function visibleWindows(display, name = '^Dashboard$') {
   // A window that goes away while xdotool walks the window tree ends the walk with an X error:
   // that is no answer, so the search runs again. Finding nothing is an exit without one.
@@ -126,9 +142,7 @@ export function visibleWindows(display, name = '^Dashboard$') {
 export function windowGeometry(display) {
   const [win] = visibleWindows(display);
   if (!win) throw new Error('no visible window');
-  const info = execFileSync('xwininfo', ['-id', win], { env: { ...process.env, DISPLAY: display } }).toString();
-  const read = (name) => Number(info.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1]);
-  return { x: read('Absolute upper-left X'), y: read('Absolute upper-left Y'), width: read('Width'), height: read('Height') };
+  return windowRect(display, win);
 }
 
 /**
@@ -145,6 +159,14 @@ export function pageRectOnScreen(display, rect, inner) {
     width: Math.round(rect.x + rect.width) - Math.round(rect.x),
     height: Math.round(rect.y + rect.height) - Math.round(rect.y),
   };
+}
+
+/** Where the first element matching `selector` lies on the screen. */
+export async function elementOnScreen(x, app, selector) {
+  const r = await app.eval(`(() => { const e = document.querySelector(${JSON.stringify(selector)}); if (!e) return null;
+    const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height, inner: window.innerHeight }; })()`);
+  if (!r) throw new Error(`${selector} is not on the page`);
+  return pageRectOnScreen(x.display, r, r.inner);
 }
 
 export function xdotool(display, ...args) {

@@ -9,8 +9,8 @@ import { createServer } from 'node:net';
 import { rmSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  BUILD, chooseFile, click, launch, pageOrigin, requestClose, screenPixel, screenshot, sleep, startDisplay, visibleWindows,
-  waitFor, xdotool,
+  BUILD, chooseFile, click, elementOnScreen, launch, pageOrigin, requestClose, screenPixel, screenshot, screenshotDrawn, sleep,
+  startDisplay, visibleWindows, waitFor, windowRect, xdotool,
 } from './app.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
 
@@ -86,13 +86,13 @@ test('system tab: the AI server test against a real peer, and the stored setting
   let status = await statusFor(holding.host, 'Reachable');
   assert.match(status, /● Reachable/);
   assert.match(status, /2 model\(s\) available on the server\./);
-  await sleep(600); // the software compositor paints a little behind the page
-  screenshot(x.display, 'config-e2e-system-reachable.png');
+  // The status box is painted with its text on the screen.
+  await screenshotDrawn(x.display, 'config-e2e-system-reachable.png', await elementOnScreen(x, app, '.cfg-status'));
   status = await statusFor(without.host, 'pull it there');
   assert.match(status, /The server does not have the model “qwen2\.5:1\.5b”/);
   status = await statusFor(`127.0.0.1:${closed}`, 'Not reachable');
   assert.match(status, /○ Not reachable/);
-  screenshot(x.display, 'config-e2e-system-unreachable.png');
+  await screenshotDrawn(x.display, 'config-e2e-system-unreachable.png', await elementOnScreen(x, app, '.cfg-status'));
   await waitFor(() => app.settings().ollama?.host === `127.0.0.1:${closed}`, { what: 'stored ollama' });
   assert.deepEqual(app.settings().ollama, { host: `127.0.0.1:${closed}`, model: 'qwen2.5:1.5b' });
   // The core took the settings too.
@@ -102,16 +102,21 @@ test('system tab: the AI server test against a real peer, and the stored setting
 test('deleting a preset asks natively: Escape keeps it, Return removes it', async (t) => {
   const preset = { id: 'p1', name: 'Morning', createdAt: '2024-01-01T00:00:00.000Z', widgets: clockWall.widgets.items, layout: null };
   const { x, app } = await start(t, { ...clockWall, dashboardPresets: [preset] });
-  const confirmPanel = () => waitFor(() => visibleWindows(x.display).length === 2, { what: 'the confirmation panel' });
+  const confirmPanel = () =>
+    waitFor(() => {
+      const found = visibleWindows(x.display);
+      return found.length === 2 && found;
+    }, { what: 'the confirmation panel' });
   await click(x, app, '.bottombar .trigger');
   await click(x, app, '.preset-menu button[aria-label="Delete Morning"]');
-  await confirmPanel();
-  await sleep(300);
-  screenshot(x.display, 'config-e2e-confirm.png');
+  // The panel, the smaller of the two windows, shows its question and buttons.
+  const [panel] = (await confirmPanel()).map((id) => windowRect(x.display, id)).sort((a, b) => a.width - b.width);
+  assert.ok(panel.width < 640, `the confirmation panel is ${panel.width} wide`);
+  await screenshotDrawn(x.display, 'config-e2e-confirm.png', panel);
   xdotool(x.display, 'key', 'Escape');
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'panel gone' });
   await sleep(600);
-  assert.deepEqual(app.settings().dashboardPresets?.map((p) => p.id) ?? ['p1'], ['p1']);
+  assert.deepEqual(app.settings().dashboardPresets.map((p) => p.id), ['p1']);
   assert.equal(await app.eval(`document.querySelectorAll('.preset-menu .name').length`), 1);
   await click(x, app, '.preset-menu button[aria-label="Delete Morning"]');
   await confirmPanel();
@@ -147,7 +152,7 @@ test('theme, light mode and language picked in the top bar survive restarts', as
   await click(x, app, '#zr-topbar .menu .item', 'Alcudia');
   await click(x, app, '#zr-topbar .mode');
   await click(x, app, '.language-trigger');
-  screenshot(x.display, 'config-e2e-language-list.png');
+  await screenshotDrawn(x.display, 'config-e2e-language-list.png', await elementOnScreen(x, app, '#zr-topbar .menu'));
   await click(x, app, '#zr-topbar .menu .item', 'Deutsch');
   await waitFor(() => app.settings().language === 'de', { what: 'stored look' });
   assert.deepEqual([app.settings().theme, app.settings().mode], ['alcudia', 'light']);
@@ -176,16 +181,18 @@ test('fullscreen from the top bar and back; the file chooser of the file form', 
   await waitFor(() => app.eval(`!!document.querySelector('#zr-topbar.fullscreen') && !document.querySelector('.bottombar')`), {
     what: 'compact top bar',
   });
-  await sleep(500);
-  screenshot(x.display, 'config-e2e-fullscreen.png');
+  // The compact top bar is drawn at the screen's top edge: no frame, no menu bar above the page.
+  const bar = await elementOnScreen(x, app, '#zr-topbar');
+  assert.deepEqual([bar.x, bar.y, bar.width], [0, 0, 1280]);
+  await screenshotDrawn(x.display, 'config-e2e-fullscreen.png', bar);
   assert.equal(await app.invoke('plugin:window|is_fullscreen'), true);
   await click(x, app, '#zr-topbar button[aria-label="Exit fullscreen (F11)"]');
   await waitFor(() => app.eval(`!!document.querySelector('.bottombar')`), { what: 'bottom bar back' });
   assert.equal(await app.invoke('plugin:window|is_fullscreen'), false);
 
-  // The file commands come with the notes commands; a mistyped argument asks without a panel.
+  // The file chooser's command is served: a mistyped argument is refused before any panel opens.
   const probe = await app.invoke('notes_pick_file', { save: 'x' }).then(() => '', (e) => String(e));
-  if (/not found/.test(probe)) return t.skip('the file commands are not served by this build');
+  assert.match(probe, /^invalid args `save` for command `notes_pick_file`: /);
   // The GTK chooser: a typed path lands in the form; Escape changes nothing.
   const target = join(app.home, 'report.txt');
   execFileSync('sh', ['-c', `echo report > '${target}'`]);
@@ -194,9 +201,11 @@ test('fullscreen from the top bar and back; the file chooser of the file form', 
   await click(x, app, '.drawer [role=tab]', 'Widgets');
   await click(x, app, '.cfg-add[data-kind=file]');
   await click(x, app, '.cfg-entry.open .cfg-file .cfg-button', 'Choose file…');
-  await waitFor(() => visibleWindows(x.display, '^Choose a file$').length, { what: 'the file chooser' });
-  await sleep(600);
-  screenshot(x.display, 'config-e2e-file-chooser.png');
+  const [chooser] = await waitFor(() => {
+    const found = visibleWindows(x.display, '^Choose a file$');
+    return found.length > 0 && found;
+  }, { what: 'the file chooser' });
+  await screenshotDrawn(x.display, 'config-e2e-file-chooser.png', windowRect(x.display, chooser), { min: 20 });
   await chooseFile(x.display, 'Choose a file', target, async () => (await text(app, '.cfg-entry.open .cfg-path')) === target);
   await click(x, app, '.cfg-entry.open .cfg-file .cfg-button', 'Choose file…');
   const [again] = await waitFor(() => {

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { launch, startDisplay, screenshot, colours, xdotool, visibleWindows, waitFor, sleep, RESULTS } from './app.js';
+import { launch, startDisplay, screenshot, screenPixel, colours, xdotool, visibleWindows, waitFor, sleep, RESULTS } from './app.js';
 import { makeMedia, makePictures, mediaServer, freePort } from '../support/media.js';
 
 const day = (i) => `2024-05-0${i + 1}`;
@@ -154,14 +154,26 @@ test('a wall of content widgets in the real program', async (t) => {
     }
     return file;
   };
+  // The ground of the weather and clock panels, just inside their top left corners, on the screen.
+  const grounds = (file) =>
+    ['w3', 'w4'].map((id) => {
+      const r = onScreen(state.widgets[id].box);
+      return screenPixel(file, r.x + 4, r.y + 4);
+    });
   const dark = shots('dark');
   for (const id of ['w5', 'w6', 'w7', 'w8']) assert.ok(colours(dark, onScreen(state.widgets[id].box)) > 50, `${id} shows a picture`);
   assert.ok(colours(dark, onScreen(state.widgets.w1.box)) > 50, 'the slide shows its picture');
-  // The look follows the mode at once (the top bar's switch sets this attribute).
+  for (const ground of grounds(dark)) assert.ok(Math.max(...ground) < 60, `a dark panel ground is ${ground}`);
+  // The look follows the mode at once (the top bar's switch sets this attribute): the panels are
+  // painted on a light ground.
   await app.eval(`document.documentElement.setAttribute('data-mode', 'light'), true`);
-  await sleep(500);
   state = await wallState(app);
-  shots('light');
+  let seen;
+  await waitFor(() => (seen = grounds(shots('light'))).every((ground) => Math.min(...ground) > 200), {
+    step: 250, timeout: 15000, what: 'light panel grounds',
+  }).catch((e) => {
+    throw new Error(`${e.message}: ${JSON.stringify(seen)}`);
+  });
 
   // A live MPEG-TS server that stops: the widget says it reconnects; back on the same port, it plays.
   await live.stop();

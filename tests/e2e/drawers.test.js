@@ -11,7 +11,8 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  ROOT, click, colours, launch, pageOrigin, screenPixel, screenshot, sleep, startDisplay, visibleWindows, waitFor, xdotool,
+  ROOT, click, colours, launch, pageOrigin, screenPixel, screenshot, screenshotDrawn, startDisplay, visibleWindows, waitFor,
+  windowRect, xdotool,
 } from './app.js';
 import { pageServer, html } from './webhost.js';
 import { authority } from './tls.js';
@@ -198,8 +199,8 @@ test('feedback written in the drawer reaches the mailbox with the user as Reply-
   const main = visibleWindows(x.display)[0];
   await click(x, app, '.drawer .toolbar button[aria-label="Insert link"]');
   const prompt = await waitFor(() => visibleWindows(x.display).find((id) => id !== main), { what: 'the link prompt' });
-  await sleep(300);
-  screenshot(x.display, 'drawers-e2e-link-prompt.png');
+  // The prompt shows its question, its field and its buttons.
+  await screenshotDrawn(x.display, 'drawers-e2e-link-prompt.png', windowRect(x.display, prompt));
   xdotool(x.display, 'windowactivate', '--sync', prompt);
   // Under load the panel takes the keyboard late: nothing is typed before it has it.
   await waitFor(() => xdotool(x.display, 'getactivewindow').trim() === prompt, { what: 'the prompt active' });

@@ -30,6 +30,14 @@ test('a layout dragged just before closing is saved by the flush', async (t) => 
   const sy = Math.round(top + sash.y);
   screenshot(x.display, 'flush-before.png');
 
+  // The page's 600 ms timers are held from here on, so the layout save can only reach the disk
+  // through the close handshake's flush, however long the drag takes on a loaded machine.
+  await app.eval(`(() => {
+    const run = window.setTimeout.bind(window);
+    window.__heldSaves = 0;
+    window.setTimeout = (fn, ms, ...rest) => (ms === 600 ? (window.__heldSaves++, 0) : run(fn, ms, ...rest));
+  })()`);
+
   xdotool(x.display, 'mousemove', String(sx), String(sy));
   xdotool(x.display, 'mousedown', '1');
   for (let dx = 10; dx <= 120; dx += 10) {
@@ -37,8 +45,9 @@ test('a layout dragged just before closing is saved by the flush', async (t) => 
     await sleep(15);
   }
   xdotool(x.display, 'mouseup', '1');
+  await waitFor(() => app.eval('window.__heldSaves > 0'), { what: 'the layout save the drag schedules' });
   screenshot(x.display, 'flush-after-drag.png');
-  // Close at once: the 600 ms layout save has not run yet.
+  assert.equal(JSON.stringify(app.settings().dashboardLayout), before, 'the layout is not on disk before the close');
   requestClose(x.display);
   const r = await app.waitExit(3000);
   assert.equal(r.code, 0);

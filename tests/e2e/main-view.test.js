@@ -139,7 +139,10 @@ test('the main view serves the program’s own page alone', async (t) => {
       await sleep(1500);
       assert.equal(await app.eval(`window.__stillHere && location.href`), 'velmorant://localhost/index.html', target);
     }
-    screenshot(x.display, 'main-view-stays.png');
+    await waitFor(() => colours(screenshot(x.display, 'main-view-stays.png'), { y: 50, height: 700 }) > 20, {
+      step: 250,
+      what: 'the wall still painted',
+    });
     assert.equal(await app.invoke('app_version'), '35.1030');
   });
 

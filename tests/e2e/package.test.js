@@ -1,9 +1,10 @@
 // The Debian package that tools/package.sh writes: its fields and files, and the program it carries,
 // unpacked and started, shows its window with the built-in icon under the name the desktop entry
-// gives, and closes with 0.
+// gives, and closes with 0. The distribution's checkers (lintian, appstreamcli,
+// desktop-file-validate) find nothing to warn about in it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -29,9 +30,13 @@ test('the package and the program it installs', async (t) => {
     './usr/bin/velmorant-dashboard',
     './usr/share/applications/velmorant-dashboard.desktop',
     './usr/share/doc/velmorant-dashboard/LICENSE.txt',
+    './usr/share/doc/velmorant-dashboard/changelog.gz',
+    './usr/share/doc/velmorant-dashboard/copyright',
     './usr/share/icons/hicolor/128x128/apps/velmorant-dashboard.png',
     './usr/share/icons/hicolor/256x256/apps/velmorant-dashboard.png',
     './usr/share/icons/hicolor/32x32/apps/velmorant-dashboard.png',
+    './usr/share/man/man1/velmorant-dashboard.1.gz',
+    './usr/share/metainfo/de.brenquista.velmorant.dashboard.metainfo.xml',
   ]);
 
   const root = mkdtempSync(join(tmpdir(), 'velmorant-deb-'));
@@ -73,4 +78,35 @@ test('the package and the program it installs', async (t) => {
   requestClose(x.display);
   const r = await app.waitExit(5000);
   assert.equal(r.code, 0);
+});
+
+test("the distribution's checkers find no fault in the package", () => {
+  assert.ok(existsSync(deb), `${deb} is missing: run tools/package.sh`);
+  const run = (cmd, ...args) => {
+    const r = spawnSync(cmd, args, { encoding: 'utf8' });
+    if (r.error) throw r.error;
+    return { code: r.status, out: (r.stdout + r.stderr).trim() };
+  };
+  const lint = run('lintian', '--allow-root', '--fail-on', 'error,warning', deb);
+  assert.deepEqual([lint.code, lint.out.split('\n').filter((l) => /^[EW]: /.test(l))], [0, []], lint.out);
+
+  const root = mkdtempSync(join(tmpdir(), 'velmorant-deb-'));
+  execFileSync('dpkg-deb', ['-x', deb, root]);
+  const metainfo = run('appstreamcli', 'validate', '--no-net', '--pedantic',
+    join(root, 'usr/share/metainfo/de.brenquista.velmorant.dashboard.metainfo.xml'));
+  assert.equal(metainfo.code, 0, metainfo.out);
+  assert.match(metainfo.out, /^✔ Validation was successful\.$/);
+  assert.deepEqual(run('desktop-file-validate', join(root, 'usr/share/applications/velmorant-dashboard.desktop')), { code: 0, out: '' });
+
+  // The copyright file ends with the program's own licence, word for word.
+  const copyright = readFileSync(join(root, 'usr/share/doc/velmorant-dashboard/copyright'), 'utf8');
+  const eula = readFileSync(join(ROOT, 'LICENSE.txt'), 'utf8').trimEnd().split('\n').map((l) => (l.trim() ? ` ${l}` : ' .'));
+  assert.ok(copyright.endsWith(`\nLicense: LicenseRef-Velmorant-EULA\n${eula.join('\n')}\n`), 'the licence closes the copyright file');
+  const changelog = execFileSync('gzip', ['-dc', join(root, 'usr/share/doc/velmorant-dashboard/changelog.gz')]).toString();
+  assert.match(changelog, new RegExp(`^velmorant-dashboard \\(${version.replaceAll('.', '\\.')}\\) `));
+  const page = execFileSync('man', ['-l', join(root, 'usr/share/man/man1/velmorant-dashboard.1.gz')], {
+    env: { ...process.env, MANWIDTH: '100', MAN_KEEP_FORMATTING: '' },
+  }).toString();
+  for (const heading of ['OPTIONS', 'FILES', 'ENVIRONMENT', 'EXIT STATUS']) assert.match(page, new RegExp(`^${heading}$`, 'm'));
+  assert.match(page, /VELMORANT_DEPLOYMENT_CFG/);
 });

@@ -1,9 +1,9 @@
 // Remote control for end-to-end tests, embedded only in the velmorant-dashboard-e2e build. It
 // reads `e2e.port` from the settings document, then asks the test's server on 127.0.0.1 for
 // scripts to evaluate in the page and reports events from the core. With `e2e.holdShow` the
-// page's show_main_window calls are dropped (to exercise the startup watchdog); with
-// `e2e.probeUrl` every probe_url asks for that address instead (a loopback stand-in for the
-// maker's pages).
+// page's show_main_window calls are dropped (to exercise the startup watchdog; `__e2eShowHeld`
+// tells that one was); with `e2e.probeUrl` every probe_url asks for that address instead (a
+// loopback stand-in for the maker's pages).
 (() => {
   const handler = window.webkit.messageHandlers.velmorant;
   const key = window.__velmorantBridgeKey;
@@ -17,7 +17,10 @@
 
   handler.postMessage = async (msg) => {
     await ready;
-    if (config.holdShow && msg?.cmd === 'show_main_window') return new Promise(() => {});
+    if (config.holdShow && msg?.cmd === 'show_main_window') {
+      window.__e2eShowHeld = true;
+      return new Promise(() => {});
+    }
     if (config.probeUrl && msg?.cmd === 'probe_url') return postRaw({ ...msg, args: { ...msg.args, url: config.probeUrl } });
     return postRaw(msg);
   };

@@ -6,7 +6,9 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { colours, launch, pixel, requestClose, startDisplay, visibleWindows, waitFor, screenshot, sleep, xdotool } from './app.js';
+import {
+  colours, launch, pixel, requestClose, screenshot, screenshotDrawn, sleep, startDisplay, visibleWindows, waitFor, windowRect, xdotool,
+} from './app.js';
 
 test('window, close handshake and second launch', async (t) => {
   const x = await startDisplay({ wm: true });
@@ -66,9 +68,11 @@ test('fullscreen toggles and the exit item follows', async (t) => {
   assert.equal(ev.payload, 'Escape');
   await waitFor(async () => !(await app.invoke('plugin:window|is_fullscreen')), { what: 'fullscreen left' });
   // Outside fullscreen the item is disabled and Escape goes to the page: no second menu://key.
+  // (The menu's accelerator would take the key before the page.)
+  await app.eval(`window.__escapes = 0; addEventListener('keydown', (e) => e.key === 'Escape' && window.__escapes++, true), true`);
   await sleep(300);
   xdotool(x.display, 'key', 'Escape');
-  await sleep(500);
+  await waitFor(() => app.eval('window.__escapes === 1'), { what: 'the page to get Escape' });
   assert.equal(app.events.filter((e) => e.name === 'menu://key').length, 1);
 });
 
@@ -92,7 +96,8 @@ test('the startup watchdog ends a program whose window never shows', { timeout: 
   t.after(() => x.stop());
   const app = await launch({ display: x.display, holdShow: true });
   t.after(() => app.stop());
-  await sleep(3000);
+  // The page has asked for its window (the request is held back), and the window stays hidden.
+  await waitFor(() => app.eval('window.__e2eShowHeld === true'), { what: 'the request to show the window' });
   assert.equal(visibleWindows(x.display).length, 0);
   const r = await app.waitExit(55000);
   assert.equal(r.code, 5);
@@ -114,7 +119,9 @@ test('confirm and prompt are answered by native dialogs', async (t) => {
 
   let pending = ask(`confirm('Really delete this preset?')`);
   await dialog();
-  screenshot(x.display, 'shell-confirm.png');
+  // The dialog, the smaller window, shows its question and buttons.
+  const [box] = visibleWindows(x.display, '^Dashboard$').map((id) => windowRect(x.display, id)).sort((a, b) => a.width - b.width);
+  await screenshotDrawn(x.display, 'shell-confirm.png', box);
   xdotool(x.display, 'key', 'Escape');
   await pending;
   pending = ask(`confirm('Really delete this preset?')`);
@@ -148,8 +155,11 @@ test('in fullscreen the menu bar comes down at the top edge, and its exit item c
   const barShown = (name) => pixel(screenshot(x.display, `shell-menubar-${name}.png`), 640, 10) === BAR;
   const pointer = (px, py) => xdotool(x.display, 'mousemove', String(px), String(py));
   pointer(640, 400);
-  await sleep(600);
-  assert.equal(barShown('hidden'), false, 'no menu bar in fullscreen at first');
+  // The page's top bar is drawn at the top edge: no menu bar in fullscreen at first.
+  await waitFor(() => {
+    const file = screenshot(x.display, 'shell-menubar-hidden.png');
+    return pixel(file, 640, 10) !== BAR && colours(file, { width: 1280, height: 48 }) > 10;
+  }, { timeout: 5000, step: 200, what: 'the page at the top edge' });
   pointer(640, 0);
   await waitFor(() => barShown('edge'), { timeout: 5000, step: 200, what: 'the menu bar at the top edge' });
   pointer(640, 300);
@@ -171,8 +181,14 @@ test('in fullscreen the menu bar comes down at the top edge, and its exit item c
   const view = Math.round((words[1].start + words[1].end) / 2);
   pointer(view, 12);
   xdotool(x.display, 'click', '1');
-  await sleep(600);
-  screenshot(x.display, 'shell-menubar-view-open.png');
+  // The View menu opens as a window of its own below the bar, with its item drawn.
+  const [menu] = await waitFor(() => {
+    const found = xdotool(x.display, 'search', '--onlyvisible', '--class', '.').trim().split('\n')
+      .map((id) => ({ id, ...windowRect(x.display, id) }))
+      .filter((w) => w.y >= 20 && w.y < 40 && Math.abs(w.x - view) < 60 && w.width < 400 && w.height > 10);
+    return found.length > 0 && found;
+  }, { timeout: 5000, step: 200, what: 'the open View menu' });
+  await screenshotDrawn(x.display, 'shell-menubar-view-open.png', menu, { min: 5 });
   pointer(view + 20, 40);
   await sleep(300);
   xdotool(x.display, 'click', '1');

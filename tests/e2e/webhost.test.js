@@ -197,7 +197,20 @@ test('child web views on the real shell', async (t) => {
     assert.notEqual(r.get('webkit') === 'object' && r.get('answer')?.includes('35.1030'), true, r.toString());
     assert.ok(!(r.get('answer') ?? '').includes('ok'), r.toString());
     assert.equal(r.get('scheme'), 'refused');
-    screenshot(x.display, 'webhost-all.png');
+    // Every view at its rectangle: the green landing page of w2 whole, the red pages of w1 and w3
+    // from w1's left edge to w3's right one.
+    const [page, green, red] = await shotUntil(
+      x.display,
+      'webhost-all.png',
+      (shot) => {
+        const boxes = [colourBox(shot, MAIN), colourBox(shot, GREEN), colourBox(shot, RED)];
+        return boxes.every(Boolean) && boxes;
+      },
+      'every view drawn',
+    );
+    const at = (box) => ({ x: box.x - page.x, y: box.y - page.y, width: box.width, height: box.height });
+    assert.deepEqual(at(green), { x: 600, y: 120, width: 300, height: 200 });
+    assert.deepEqual(at(red), { x: 100, y: 120, width: 1050, height: 300 });
   });
 
   await t.test('an empty list closes every child view', async () => {

@@ -44,8 +44,12 @@ describe('argument objects', () => {
 
 describe('scrollbar colours', () => {
   it('reads --border and the mode, dark when the attribute is missing', () => {
-    document.documentElement.style.setProperty('--border', 'rgb(1, 2, 3)');
-    const spy = vi.spyOn(window, 'getComputedStyle').mockReturnValue({ color: 'rgb(1, 2, 3)' });
+    // The test environment computes no custom properties: the double resolves the one token of
+    // an element in the page and gives any other colour as something else.
+    const tokens = { 'var(--border)': 'rgb(1, 2, 3)', 'var(--bg)': 'rgb(7, 7, 7)' };
+    const spy = vi
+      .spyOn(window, 'getComputedStyle')
+      .mockImplementation((el) => ({ color: (el.isConnected && tokens[el.style.color]) || 'rgb(200, 200, 200)' }));
     expect(ipc.readScrollbarTheme()).toEqual({ thumb: 'rgb(1, 2, 3)', mode: 'dark' });
     document.documentElement.setAttribute('data-mode', 'light');
     expect(ipc.readScrollbarTheme()).toEqual({ thumb: 'rgb(1, 2, 3)', mode: 'light' });

@@ -89,6 +89,18 @@ describe('the view list', () => {
     expect(lastViews()).toEqual([expect.objectContaining({ x: 5, y: 6, width: 100, height: 80, visible: false })]);
     expect(applies()).toHaveLength(2);
   });
+
+  it('sends a panel that measures 0 × 0 hidden even while it is marked visible', async () => {
+    setWidgetItems([html('w1')]);
+    const rect = { x: 5, y: 6, width: 100, height: 80 };
+    webviews.registerPlaceholder('w1', { getBoundingClientRect: () => ({ left: rect.x, top: rect.y, ...rect }) });
+    await nextFrame();
+    expect(lastViews()).toEqual([expect.objectContaining({ width: 100, height: 80, visible: true })]);
+    rect.width = rect.height = 0;
+    webviews.scheduleApply();
+    await nextFrame();
+    expect(lastViews()).toEqual([expect.objectContaining({ x: 5, y: 6, width: 100, height: 80, visible: false })]);
+  });
 });
 
 describe('overlays', () => {
