@@ -48,19 +48,33 @@ try {
   }
 
   const size = statSync(picture).size;
-  const shown = await app.eval(`(async () => {
-    const times = [];
+  // Each round: the answer's arrival, then the picture decoded; and, as the reference, decoding
+  // the same data address alone. A round starts once a short command is answered: after each load
+  // of an 11 MB address WebKit keeps the program's main thread busy for a while (it converts the
+  // address to UTF-8 there), and the next call would wait for it.
+  const rounds = await app.eval(`(async () => {
+    const rounds = [];
     for (let i = 0; i < 5; i++) {
+      await window.__e2eInvoke('app_version');
       const t = performance.now();
       const content = await window.__e2eInvoke('file_read', { path: ${JSON.stringify(picture)} });
+      const answered = performance.now() - t;
       const img = new Image();
       img.src = content.dataUrl;
       await img.decode();
-      times.push(performance.now() - t);
+      const shown = performance.now() - t;
+      const t2 = performance.now();
+      const again = new Image();
+      again.src = content.dataUrl;
+      await again.decode();
+      rounds.push({ answered, shown, alone: performance.now() - t2 });
     }
-    return times;
+    return rounds;
   })()`, 60000);
-  console.log(`file_read ${(size / 1048576).toFixed(2)} MiB picture  median ${ms(median(shown))} of 5 until decoded (${shown.map((t) => t.toFixed(0)).join(', ')})`);
+  const shown = rounds.map((r) => r.shown);
+  console.log(`file_read ${(size / 1048576).toFixed(2)} MiB picture  median ${ms(median(shown))} of 5 until decoded (${shown.map((t) => t.toFixed(0)).join(', ')}); was 651 ms, goal <= 250 ms`);
+  console.log(`  of which the answer          median ${ms(median(rounds.map((r) => r.answered)))}`);
+  console.log(`  decoding the same address alone median ${ms(median(rounds.map((r) => r.alone)))} (reference)`);
 
   // Each change of the panel's text, with the time the page saw it.
   await app.eval(`(() => {

@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include "lib/digest.h"
+#include "lib/json.h"
 #include "shell/gtk/gtk_state.h"
 
 namespace velmorant::shell::gtk {
@@ -17,9 +18,14 @@ struct PendingReply {
   JSCContext* context;
 };
 
+// The answer's text goes to the page as a string made from its bytes, without a copy and without
+// the scan for its end.
 void answer(PendingReply* p, const Json& body) {
-  std::string text = body.dump(-1, ' ', false, Json::error_handler_t::replace);
-  JSCValue* value = jsc_value_new_string(p->context, text.c_str());
+  auto* text = new std::string(json::write(body));
+  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                             [](gpointer t) { delete static_cast<std::string*>(t); }, text);
+  JSCValue* value = jsc_value_new_string_from_bytes(p->context, bytes);
+  g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(p->reply, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(p->reply);
