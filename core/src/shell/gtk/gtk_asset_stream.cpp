@@ -1,0 +1,49 @@
+#include "shell/gtk/gtk_asset_stream.h"
+
+#include <exception>
+
+namespace velmorant::shell::gtk {
+namespace {
+
+struct AssetStream {
+  GInputStream parent;
+  std::function<size_t(char*, size_t)>* read;
+};
+struct AssetStreamClass {
+  GInputStreamClass parent;
+};
+
+G_DEFINE_TYPE(AssetStream, asset_stream_object, G_TYPE_INPUT_STREAM)
+
+// GIO runs this on a thread of its own for WebKit's asynchronous reads.
+gssize read_fn(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
+  auto* self = reinterpret_cast<AssetStream*>(stream);
+  try {
+    return static_cast<gssize>((*self->read)(static_cast<char*>(buffer), count));
+  } catch (const std::exception& e) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, e.what());
+    return -1;
+  }
+}
+
+void finalize(GObject* object) {
+  delete reinterpret_cast<AssetStream*>(object)->read;
+  G_OBJECT_CLASS(asset_stream_object_parent_class)->finalize(object);
+}
+
+void asset_stream_object_class_init(AssetStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = finalize;
+  G_INPUT_STREAM_CLASS(klass)->read_fn = read_fn;
+}
+
+void asset_stream_object_init(AssetStream* self) { self->read = nullptr; }
+
+}  // namespace
+
+GInputStream* asset_stream(std::function<size_t(char* out, size_t n)> read) {
+  auto* self = static_cast<AssetStream*>(g_object_new(asset_stream_object_get_type(), nullptr));
+  self->read = new std::function<size_t(char*, size_t)>(std::move(read));
+  return G_INPUT_STREAM(self);
+}
+
+}  // namespace velmorant::shell::gtk
