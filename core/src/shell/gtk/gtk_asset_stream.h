@@ -1,4 +1,5 @@
-// The body of a scheme response, read from an asset's reader as WebKit asks for it.
+// The body of a scheme response, read from an asset's reader as WebKit asks for it, on the
+// thread that asks.
 #pragma once
 
 #include <gio/gio.h>
