@@ -3,7 +3,7 @@
 // its window the same way (bench/minimal_window.c, built with the tests); then the ratio of the
 // two medians. Afterwards, on the end-to-end build, the first command answered and the memory of
 // the idle program (with its web processes).
-//   node bench/startup.js [--runs N] [--idle SECONDS]     (after tools/build.sh)
+//   node bench/startup.js [--runs N] [--idle SECONDS]     (after tools/build.sh; 11 runs by default)
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -15,7 +15,7 @@ const option = (name, fallback) => {
   const i = process.argv.indexOf(name);
   return i > 0 && process.argv[i + 1] !== undefined ? Number(process.argv[i + 1]) : fallback;
 };
-const runs = option('--runs', 7);
+const runs = option('--runs', 11);
 const idle = option('--idle', 60);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const spread = (xs) => `median ${median(xs)} ms (min ${Math.min(...xs)}, max ${Math.max(...xs)})`;
@@ -63,7 +63,7 @@ for (let i = 0; i < runs; i++) {
 console.log(`window shown, ${runs} runs each, turn about`);
 console.log(`  minimal WebKitGTK window     ${spread(minimal)}`);
 console.log(`  Velmorant Dashboard          ${spread(ours)}`);
-console.log(`  ratio of the medians         ${(median(ours) / median(minimal)).toFixed(2)}x`);
+console.log(`  ratio of the medians         ${(median(ours) / median(minimal)).toFixed(2)}x (was 1.14x, goal <= 1.05x)`);
 
 const app = await launch({ display: x.display });
 await waitFor(() => visibleWindows(x.display).length === 1, { step: 5, timeout: 30000, what: 'window' });
