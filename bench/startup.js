@@ -2,9 +2,10 @@
 // and, in the same run and turn about, for a minimal one-view WebKitGTK window whose page asks for
 // its window the same way (bench/minimal_window.c, built with the tests); then the ratio of the
 // two medians. Afterwards, on the end-to-end build, the first command answered and the memory of
-// the idle program (with its web processes).
+// the idle program (with its web processes). First of all, the core's serving of the files the
+// page loads at start (and of the largest file): time and the most memory held.
 //   node bench/startup.js [--runs N] [--idle SECONDS]     (after tools/build.sh; 11 runs by default)
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -19,6 +20,9 @@ const runs = option('--runs', 11);
 const idle = option('--idle', 60);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const spread = (xs) => `median ${median(xs)} ms (min ${Math.min(...xs)}, max ${Math.max(...xs)})`;
+
+const served = execFileSync(join(BUILD, 'core_tests'), ['--gtest_also_run_disabled_tests', '--gtest_filter=AssetsBench.*']);
+for (const line of served.toString().split('\n')) if (line.startsWith('asset ')) console.log(line);
 
 const x = await startDisplay({ wm: true });
 
