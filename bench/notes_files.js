@@ -1,10 +1,11 @@
 // Notes and file panel figures: the core's own share of notes_write and file_read, then in the
 // real program under Xvfb notes_write of 1 and 8 MiB as the page sees it, file_read of an 8 MiB
-// picture until the page has decoded it, and the delay from a write of a watched file to the new
-// text in its panel (median of 20 writes). Prints figures only.
+// picture until the page has decoded it, a write of that picture until its panel shows it anew
+// and how long the next command then waits, and the delay from a write of a watched file to the
+// new text in its panel (median of 20 writes). Prints figures only.
 //   node bench/notes_files.js
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { BUILD, launch, startDisplay, waitFor, sleep } from '../tests/e2e/app.js';
@@ -23,12 +24,27 @@ writeFileSync(watched, 'start\n');
 // Noise does not compress: a picture just under 8 MiB.
 const picture = join(dir, 'noise.png');
 execFileSync('convert', ['-size', '1650x1650', 'xc:', '+noise', 'Random', '-depth', '8', picture]);
+// The picture panel's file, written over with one of two such pictures in turn.
+const panelPicture = join(dir, 'panel.png');
+const other = join(dir, 'other.png');
+execFileSync('convert', ['-size', '1650x1650', 'xc:', '+noise', 'Random', '-depth', '8', other]);
+const versions = [readFileSync(other), readFileSync(picture)];
+writeFileSync(panelPicture, versions[1]);
 
 const x = await startDisplay();
 const app = await launch({
   display: x.display,
   home,
-  settings: { dashboardSeeded: true, widgets: { count: 1, items: [{ id: 'w1', kind: 'file', filePath: watched }] } },
+  settings: {
+    dashboardSeeded: true,
+    widgets: {
+      count: 2,
+      items: [
+        { id: 'w1', kind: 'file', filePath: watched },
+        { id: 'w2', kind: 'file', filePath: panelPicture },
+      ],
+    },
+  },
 });
 try {
   await waitFor(() => app.eval(`document.querySelector('.file pre')?.textContent === 'start\\n'`), { timeout: 30000, what: 'the panel' });
@@ -48,24 +64,65 @@ try {
   }
 
   const size = statSync(picture).size;
-  const shown = await app.eval(`(async () => {
-    const times = [];
+  // Each round: the answer's arrival, then the picture decoded; and, as the reference, decoding
+  // the same data address alone. A round starts once a short command is answered: after each load
+  // of an 11 MB address WebKit keeps the program's main thread busy for a while (it converts the
+  // address to UTF-8 there), and the next call would wait for it.
+  const rounds = await app.eval(`(async () => {
+    const rounds = [];
     for (let i = 0; i < 5; i++) {
+      await window.__e2eInvoke('app_version');
       const t = performance.now();
       const content = await window.__e2eInvoke('file_read', { path: ${JSON.stringify(picture)} });
+      const answered = performance.now() - t;
       const img = new Image();
       img.src = content.dataUrl;
       await img.decode();
-      times.push(performance.now() - t);
+      const shown = performance.now() - t;
+      const t2 = performance.now();
+      const again = new Image();
+      again.src = content.dataUrl;
+      await again.decode();
+      rounds.push({ answered, shown, alone: performance.now() - t2 });
     }
-    return times;
+    return rounds;
   })()`, 60000);
-  console.log(`file_read ${(size / 1048576).toFixed(2)} MiB picture  median ${ms(median(shown))} of 5 until decoded (${shown.map((t) => t.toFixed(0)).join(', ')})`);
+  const shown = rounds.map((r) => r.shown);
+  console.log(`file_read ${(size / 1048576).toFixed(2)} MiB picture  median ${ms(median(shown))} of 5 until decoded (${shown.map((t) => t.toFixed(0)).join(', ')}); was 651 ms, goal <= 250 ms`);
+  console.log(`  of which the answer          median ${ms(median(rounds.map((r) => r.answered)))}`);
+  console.log(`  decoding the same address alone median ${ms(median(rounds.map((r) => r.alone)))} (reference)`);
+
+  // The picture panel: each write of its file with the other picture, until the panel shows it
+  // (its address changes and it is decoded); then how long a short command waits.
+  await waitFor(() => app.eval(`!!document.querySelector('.file img')?.complete`), { timeout: 30000, what: 'the picture' });
+  const panel = [];
+  for (let i = 0; i < 5; i++) {
+    await app.invoke('app_version');
+    await app.eval(`(() => {
+      const img = document.querySelector('.file img');
+      window.__picture = { before: img.src, shown: null };
+      new MutationObserver((_, observer) => {
+        const now = document.querySelector('.file img');
+        if (!now || now.src === window.__picture.before) return;
+        observer.disconnect();
+        now.decode().then(() => (window.__picture.shown = Date.now()));
+      }).observe(document.querySelector('.file:has(img)'), { subtree: true, childList: true, attributes: true });
+      return true;
+    })()`);
+    const at = Date.now();
+    writeFileSync(panelPicture, versions[i % 2]);
+    const shown = await waitFor(() => app.eval(`window.__picture.shown`), { timeout: 20000, step: 5, what: 'the picture anew' });
+    const t = Date.now();
+    await app.invoke('app_version');
+    panel.push({ shown: shown - at, next: Date.now() - t });
+  }
+  console.log(`picture written to its panel showing it  median ${ms(median(panel.map((p) => p.shown)))} of 5 (${panel.map((p) => p.shown).join(', ')}); goal <= 250 ms`);
+  console.log(`  the next command then waited     median ${ms(median(panel.map((p) => p.next)))} (${panel.map((p) => p.next).join(', ')})`);
 
   // Each change of the panel's text, with the time the page saw it.
   await app.eval(`(() => {
     window.__seen = [];
-    const panel = document.querySelector('.file');
+    const panel = document.querySelector('.file:has(pre)');
     new MutationObserver(() => {
       const text = panel.querySelector('pre')?.textContent;
       if (text) window.__seen.push({ text, at: Date.now() });

@@ -2,9 +2,10 @@
 // and, in the same run and turn about, for a minimal one-view WebKitGTK window whose page asks for
 // its window the same way (bench/minimal_window.c, built with the tests); then the ratio of the
 // two medians. Afterwards, on the end-to-end build, the first command answered and the memory of
-// the idle program (with its web processes).
-//   node bench/startup.js [--runs N] [--idle SECONDS]     (after tools/build.sh)
-import { spawn } from 'node:child_process';
+// the idle program (with its web processes). First of all, the core's serving of the files the
+// page loads at start (and of the largest file): time and the most memory held.
+//   node bench/startup.js [--runs N] [--idle SECONDS]     (after tools/build.sh; 11 runs by default)
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,10 +16,13 @@ const option = (name, fallback) => {
   const i = process.argv.indexOf(name);
   return i > 0 && process.argv[i + 1] !== undefined ? Number(process.argv[i + 1]) : fallback;
 };
-const runs = option('--runs', 7);
+const runs = option('--runs', 11);
 const idle = option('--idle', 60);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const spread = (xs) => `median ${median(xs)} ms (min ${Math.min(...xs)}, max ${Math.max(...xs)})`;
+
+const served = execFileSync(join(BUILD, 'core_tests'), ['--gtest_also_run_disabled_tests', '--gtest_filter=AssetsBench.*']);
+for (const line of served.toString().split('\n')) if (line.startsWith('asset ')) console.log(line);
 
 const x = await startDisplay({ wm: true });
 
@@ -63,7 +67,7 @@ for (let i = 0; i < runs; i++) {
 console.log(`window shown, ${runs} runs each, turn about`);
 console.log(`  minimal WebKitGTK window     ${spread(minimal)}`);
 console.log(`  Velmorant Dashboard          ${spread(ours)}`);
-console.log(`  ratio of the medians         ${(median(ours) / median(minimal)).toFixed(2)}x`);
+console.log(`  ratio of the medians         ${(median(ours) / median(minimal)).toFixed(2)}x (was 1.14x, goal <= 1.05x)`);
 
 const app = await launch({ display: x.display });
 await waitFor(() => visibleWindows(x.display).length === 1, { step: 5, timeout: 30000, what: 'window' });

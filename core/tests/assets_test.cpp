@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <regex>
 #include <utility>
@@ -7,9 +8,17 @@
 #include "app/app_config.h"
 #include "app/assets.h"
 #include "app/window_icon.h"
+#include "lib/error.h"
 
 namespace velmorant {
 namespace {
+
+// The body of a served asset, read in pieces of the given size.
+std::string body_of(assets::Served& served, size_t piece = 4096) {
+  std::string out, buf(piece, '\0');
+  while (size_t n = served.body->read(buf.data(), piece)) out.append(buf, 0, n);
+  return out;
+}
 
 TEST(Assets, ServingRuleFallsBackToIndex) {
   auto index = assets::lookup("/index.html");
@@ -18,7 +27,7 @@ TEST(Assets, ServingRuleFallsBackToIndex) {
     auto served = assets::serve(path);
     ASSERT_TRUE(served) << path;
     EXPECT_EQ(served->path, "/index.html") << path;
-    EXPECT_EQ(served->bytes, *index) << path;
+    EXPECT_EQ(body_of(*served), *index) << path;
     EXPECT_EQ(served->mime, "text/html") << path;
   }
 }
@@ -35,19 +44,47 @@ TEST(Assets, EveryEntryDecompressesAndHasItsType) {
   EXPECT_EQ(favicon->mime, "image/svg+xml");
 }
 
+// The body comes piece by piece, as large as the reader asks for, and is the whole file.
+TEST(Assets, ServedBodiesStreamTheWholeFile) {
+  for (const auto& e : assets::entries())
+    for (size_t piece : {1u, 7u, 4096u, 65536u}) {
+      if (piece == 1 && e.size > 20000) continue;
+      auto served = assets::serve(e.path);
+      ASSERT_TRUE(served) << e.path;
+      EXPECT_EQ(body_of(*served, piece), *assets::lookup(e.path)) << e.path << " in pieces of " << piece;
+      char byte;
+      EXPECT_EQ(served->body->read(&byte, 1), 0u) << "the end stays the end";
+    }
+}
+
+TEST(Assets, ADamagedEntryFailsItsRead) {
+  const auto& index = *std::find_if(assets::entries().begin(), assets::entries().end(),
+                                    [](const assets::Entry& e) { return std::string(e.path) == "/index.html"; });
+  auto read_all = [](const assets::Entry& e) {
+    assets::Reader reader(e);
+    char buf[4096];
+    while (reader.read(buf, sizeof buf) > 0) {
+    }
+  };
+  const unsigned char garbage[] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  EXPECT_THROW(read_all(assets::Entry{"/garbage", garbage, sizeof garbage}), Error);
+  EXPECT_THROW(read_all(assets::Entry{"/index.html", index.data, index.size / 2}), Error);
+  EXPECT_NO_THROW(read_all(index));
+}
+
 TEST(Assets, ReleaseNotesAndManualsAreBuiltIn) {
   auto notes = assets::serve("/history.html");
   ASSERT_TRUE(notes);
   EXPECT_EQ(notes->path, "/history.html");
   EXPECT_EQ(notes->mime, "text/html");
-  EXPECT_NE(notes->bytes.find("<title>Velmorant Dashboard — Release notes</title>"), std::string::npos);
+  EXPECT_NE(body_of(*notes).find("<title>Velmorant Dashboard — Release notes</title>"), std::string::npos);
   for (const char* lang : {"en", "de", "es", "fr", "it", "nl", "pt"}) {
     std::string path = std::string("/manual/user_manual_") + lang + ".html";
     auto manual = assets::serve(path);
     ASSERT_TRUE(manual) << path;
     EXPECT_EQ(manual->path, path);
     EXPECT_EQ(manual->mime, "text/html");
-    EXPECT_NE(manual->bytes.find(std::string("<html lang=\"") + lang + "\">"), std::string::npos) << path;
+    EXPECT_NE(body_of(*manual).find(std::string("<html lang=\"") + lang + "\">"), std::string::npos) << path;
   }
   // A language without a manual falls through the serving rule to the page itself.
   auto missing = assets::serve("/manual/user_manual_xx.html");

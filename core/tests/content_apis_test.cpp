@@ -441,28 +441,30 @@ TEST(SeenStories, DuplicatesByLinkKeyAndTitleWords) {
   }
 }
 
-// The filter against the rule written out plainly, comparing each story with every admitted
-// one, over titles from a small vocabulary so that every branch of the rule comes up.
-TEST(SeenStories, IndexedFilterAgreesWithThePlainRule) {
-  struct Plain {
-    std::vector<std::pair<std::string, std::vector<std::string>>> admitted;
-    bool admit(const std::string& link, const std::string& title) {
-      auto key = content_apis::SeenStories::link_key(link);
-      auto words = content_apis::SeenStories::title_words(title);
-      for (const auto& [k, w] : admitted) {
-        if (!k.empty() && k == key) return false;
-        if (!words.empty() && words == w) return false;
-        std::vector<std::string> common;
-        std::set_intersection(words.begin(), words.end(), w.begin(), w.end(), std::back_inserter(common));
-        if (common.size() > 2 && 2 * common.size() >= std::min(words.size(), w.size())) return false;
-      }
-      admitted.emplace_back(key, words);
-      return true;
+// The duplicate rule written out plainly, comparing each story with every admitted one.
+struct PlainRule {
+  std::vector<std::pair<std::string, std::vector<std::string>>> admitted;
+  bool admit(const std::string& link, const std::string& title) {
+    auto key = content_apis::SeenStories::link_key(link);
+    auto words = content_apis::SeenStories::title_words(title);
+    for (const auto& [k, w] : admitted) {
+      if (!k.empty() && k == key) return false;
+      if (!words.empty() && words == w) return false;
+      std::vector<std::string> common;
+      std::set_intersection(words.begin(), words.end(), w.begin(), w.end(), std::back_inserter(common));
+      if (common.size() > 2 && 2 * common.size() >= std::min(words.size(), w.size())) return false;
     }
-  };
+    admitted.emplace_back(key, words);
+    return true;
+  }
+};
+
+// The filter against the plain rule, over titles from a small vocabulary so that every branch of
+// the rule comes up.
+TEST(SeenStories, IndexedFilterAgreesWithThePlainRule) {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> length(0, 14), word(0, 60), link(0, 3000);
-  Plain plain;
+  PlainRule plain;
   content_apis::SeenStories seen;
   size_t dropped = 0;
   for (int i = 0; i < 4000; ++i) {
@@ -519,6 +521,43 @@ TEST_F(ContentCommands, FetchNewsMergesSortsAndDeduplicates) {
   a.set("/empty", feed_response(rss({})));
   Json empty = ok("fetch_news", {{"urls", a.url("/empty")}, {"count", 5}});
   EXPECT_EQ(empty, (Json{{"items", Json::array()}, {"failed", Json::array()}}));
+}
+
+// The digest keeps the first `count` stories that the plain rule admits, going newest first
+// through two interleaved feeds full of duplicates by link and by title words, whatever comes
+// after the cut.
+TEST_F(ContentCommands, FetchNewsKeepsTheFirstStoriesThePlainRuleAdmits) {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> length(1, 12), word(0, 40), link(0, 400);
+  std::vector<std::pair<std::string, std::string>> stories;  // newest first: link, title
+  std::vector<std::string> feeds[2];
+  for (int i = 0; i < 600; ++i) {
+    std::string title;
+    for (int w = length(rng); w > 0; --w) title += (title.empty() ? "" : " ") + ("wort" + std::to_string(word(rng)));
+    std::string url = "https://x.example/" + std::to_string(link(rng));
+    std::string date = feed_parser::format_utc(feed_parser::Timestamp{1714557600 - i * 60, 0}, "%a, %d %b %Y %H:%M:%S GMT");
+    feeds[i % 2].push_back(item(title, url, date));
+    stories.emplace_back(url, title);
+  }
+  Site site;
+  site.set("/a", feed_response(rss(feeds[0])));
+  site.set("/b", feed_response(rss(feeds[1])));
+  for (int count : {1, 20, 60, 100}) {
+    PlainRule plain;
+    std::vector<std::string> expected;
+    size_t examined = 0;
+    for (; examined < stories.size() && expected.size() < static_cast<size_t>(count); ++examined)
+      if (plain.admit(stories[examined].first, stories[examined].second))
+        expected.push_back(stories[examined].second + " " + stories[examined].first);
+    size_t admitted_after = 0;
+    for (size_t i = examined; i < stories.size(); ++i) admitted_after += plain.admit(stories[i].first, stories[i].second);
+    ASSERT_GT(admitted_after, 0u) << "the cut must fall before the last admitted story";
+    if (count > 1) ASSERT_GT(examined, expected.size()) << "duplicates must come before the cut";
+    Json out = ok("fetch_news", {{"urls", site.url("/a") + ";" + site.url("/b")}, {"count", count}});
+    std::vector<std::string> shown;
+    for (const auto& i : out["items"]) shown.push_back(i["title"].get<std::string>() + " " + i["url"].get<std::string>());
+    EXPECT_EQ(shown, expected) << "count " << count;
+  }
 }
 
 TEST_F(ContentCommands, FetchNewsSummarisesInChunksOfThree) {

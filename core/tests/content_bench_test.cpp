@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
 
+#include "content_apis/feed_fetch.h"
 #include "content_apis/news.h"
 #include "content_apis/rss.h"
 #include "feed_parser/feed.h"
@@ -146,6 +148,71 @@ TEST(ContentBench, DISABLED_FetchNewsOverTenLocalFeeds) {
   std::printf("fetch_news: 10 local feeds x 100 items, count 100, no AI: %.1f ms per call, %zu stories, peak RSS %ld KiB "
               "(%ld KiB before)\n",
               ms, shown, peak_rss_kb(), before);
+}
+
+// fetch_news over ten loopback feeds of n stories each, titles of eight words drawn evenly from
+// a vocabulary of 2,000, for two sizes n; beside it, in the same run, fetching and parsing the
+// same feeds alone. The growth exponent is log(t(large) / t(small)) / log(large / small).
+TEST(ContentBench, DISABLED_FetchNewsAtScale) {
+  const size_t small = 2000, large = 10000;
+  auto feeds_of = [](size_t per_feed) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> word(0, 1999);
+    std::vector<std::string> feeds;
+    for (int f = 0; f < 10; ++f) {
+      std::string body = "<rss version=\"2.0\"><channel><title>Scale</title>";
+      for (size_t i = 0; i < per_feed; ++i) {
+        std::string title;
+        for (int w = 0; w < 8; ++w) title += (w ? " " : "") + ("word" + std::to_string(word(rng)));
+        size_t minute = (i * 7 + static_cast<size_t>(f) * 3) % 100000;
+        body += "<item><title>" + title + "</title><link>https://f" + std::to_string(f) + ".example/s/" +
+                std::to_string(i) + "?utm_source=x</link><description>&lt;p&gt;Lead of story " + std::to_string(i) +
+                " with &lt;b&gt;markup&lt;/b&gt;.&lt;/p&gt;</description><pubDate>" +
+                feed_parser::format_utc(feed_parser::Timestamp{1700000000 + static_cast<int64_t>(minute) * 60, 0},
+                                        "%a, %d %b %Y %H:%M:%S GMT") +
+                "</pubDate></item>";
+      }
+      feeds.push_back(body + "</channel></rss>");
+    }
+    return feeds;
+  };
+  struct Figures {
+    double news, parse;
+    size_t shown;
+    long peak_kb;
+  };
+  auto measure = [&](size_t per_feed) {
+    std::vector<std::string> feeds = feeds_of(per_feed);
+    test::HttpServer server([&](const test::HttpRequest& r) {
+      return test::HttpResponse::text(feeds[std::stoul(r.path.substr(1))], "application/rss+xml");
+    });
+    std::string urls;
+    for (int f = 0; f < 10; ++f) urls += server.url("/" + std::to_string(f)) + ";";
+    std::vector<double> news, parse;
+    size_t shown = 0;
+    for (int round = 0; round < 3; ++round) {
+      news.push_back(seconds([&] {
+        shown = content_apis::fetch_and_summarize_news(urls, 100, std::nullopt, ollama::OllamaConfig{}).items.size();
+      }));
+      parse.push_back(seconds([&] {
+        for (int f = 0; f < 10; ++f) content_apis::fetch_feed(server.url("/" + std::to_string(f)));
+      }));
+    }
+    std::sort(news.begin(), news.end());
+    std::sort(parse.begin(), parse.end());
+    return Figures{news[1], parse[1], shown, peak_rss_kb()};
+  };
+  Figures a = measure(small), b = measure(large);
+  double growth = std::log(b.news / a.news) / std::log(static_cast<double>(large) / small);
+  double parse_growth = std::log(b.parse / a.parse) / std::log(static_cast<double>(large) / small);
+  std::printf("fetch_news at scale: 10 feeds x %zu stories, count 100: %.2f s (fetch and parse alone %.2f s), %zu shown\n",
+              small, a.news, a.parse, a.shown);
+  std::printf("fetch_news at scale: 10 feeds x %zu stories, count 100: %.2f s (fetch and parse alone %.2f s), %zu shown, "
+              "peak RSS %ld KiB\n",
+              large, b.news, b.parse, b.shown, b.peak_kb);
+  std::printf("fetch_news at scale: growth exponent %.2f (fetch and parse alone %.2f); was 1.82 (0.72 s -> 13.4 s), "
+              "goal <= 1.15\n",
+              growth, parse_growth);
 }
 
 }  // namespace

@@ -42,6 +42,29 @@ Json deep_value(size_t levels) {
   return v;
 }
 
+// The writer gives the text the library's own compact dump gives, invalid UTF-8 replaced.
+TEST(JsonWrite, WritesWhatTheLibraryDumps) {
+  Json cases[] = {
+      nullptr,
+      true,
+      -12,
+      18446744073709551615u,
+      0.1,
+      1e300,
+      "",
+      "data:image/png;base64,iVBORw0KGgo+/==",
+      "quote \" backslash \\ slash / tab \t nl \n bell \x07 del \x7f",
+      "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80",
+      "broken \xC3 and \xFF\xFE end",
+      Json::array(),
+      Json::object(),
+      Json{{"ok", {{"kind", "image"}, {"name", "p\xC3\xA9.png"}, {"text", ""}, {"bytes", 3}}}},
+      Json{{"b", 1}, {"a", Json::array({1, "x", nullptr, Json::object(), Json::array({Json::array()})})}, {"k\"ey", false}},
+      deep_value(40),
+  };
+  for (const Json& v : cases) EXPECT_EQ(json::write(v), v.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 TEST(JsonParse, RefusesNestingBeyondTheLimitBeforeBuildingTheValue) {
   struct Case {
     std::string text;

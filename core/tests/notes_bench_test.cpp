@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "lib/json.h"
 #include "notes/notes.h"
 #include "support/local_files.h"
 #include "support/temp_home.h"
@@ -40,7 +41,7 @@ TEST(NotesBench, DISABLED_CoreSaveAndRead) {
   std::printf("core file_read 8 MiB picture median %.1f ms of 5 (read and Base64)\n",
               median_ms(5, [&] { files::file_read(picture); }));
   std::printf("  and as JSON text            median %.1f ms of 5\n",
-              median_ms(5, [&] { files::file_read(picture).to_json().dump(); }));
+              median_ms(5, [&] { json::write(files::file_read(picture).to_json()); }));
 }
 
 }  // namespace

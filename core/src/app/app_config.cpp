@@ -1,6 +1,7 @@
 #include "app/app_config.h"
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "app/assets.h"
@@ -26,7 +27,8 @@ shell::AppConfig build() {
   config.assets = [](const std::string& path) -> std::optional<shell::Asset> {
     auto served = assets::serve(path);
     if (!served) return std::nullopt;
-    return shell::Asset{std::move(served->bytes), std::move(served->mime)};
+    std::shared_ptr<assets::Reader> body = std::move(served->body);
+    return shell::Asset{std::move(served->mime), [body](char* out, size_t n) { return body->read(out, n); }};
   };
   return config;
 }

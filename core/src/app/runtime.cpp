@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/allocator.h"
+
 namespace velmorant {
 
 ThreadPool::ThreadPool(std::string name, size_t min_threads, size_t max_threads,
@@ -63,11 +65,17 @@ void ThreadPool::loop() {
     bool woken = wake_.wait_for(g, keep_alive_, [this] { return stopping_ || !queue_.empty(); });
     --idle_;
     if (!woken && threads_.size() > min_threads_) {
-      // Idle for keep_alive: this thread retires.
+      // Idle for keep_alive: this thread retires. The threads retired before it are joined now,
+      // so that their stacks go at once; the last one of a burst hands back what the burst's
+      // threads left free in the allocator.
+      join_retired();
       auto self = std::find_if(threads_.begin(), threads_.end(),
                                [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
       retired_.push_back(std::move(*self));
       threads_.erase(self);
+      bool last = threads_.size() == min_threads_;
+      g.unlock();
+      if (last) platform::release_free_memory();
       return;
     }
     if (queue_.empty()) {

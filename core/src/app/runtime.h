@@ -40,7 +40,7 @@ class ThreadPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   std::vector<std::thread> threads_;
-  std::vector<std::thread> retired_;  // ended or ending; joined by the next start or the destructor
+  std::vector<std::thread> retired_;  // ended or ending; joined by the next retirement or start, or the destructor
   size_t idle_ = 0;
   bool stopping_ = false;
 };

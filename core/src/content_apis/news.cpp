@@ -293,15 +293,24 @@ NewsResponse fetch_and_summarize_news(const std::string& urls, uint64_t count, c
     return a.date.has_value() && !b.date.has_value();
   });
 
+  // Whether a story is admitted depends only on the stories before it, and only the first
+  // `wanted` admitted are kept: the pass ends there.
+  size_t wanted = static_cast<size_t>(std::clamp<uint64_t>(count, 1, NEWS_MAX_COUNT));
   SeenStories first_pass;
-  size_t before = items.size();
-  std::erase_if(items, [&](const RawItem& item) { return !first_pass.admit(item.link, item.title); });
-  if (items.size() < before)
-    log::info(TARGET, "news: dropped " + std::to_string(before - items.size()) + " duplicate item(s) across " +
+  size_t kept = 0, dropped = 0;
+  for (size_t i = 0; i < items.size() && kept < wanted; ++i) {
+    if (!first_pass.admit(items[i].link, items[i].title)) {
+      ++dropped;
+      continue;
+    }
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+  }
+  items.resize(kept);
+  if (dropped > 0)
+    log::info(TARGET, "news: dropped " + std::to_string(dropped) + " duplicate item(s) across " +
                           std::to_string(feeds.size()) + " feed(s)");
 
-  size_t wanted = static_cast<size_t>(std::clamp<uint64_t>(count, 1, NEWS_MAX_COUNT));
-  if (items.size() > wanted) items.resize(wanted);
   if (items.empty()) {
     if (!response.failed.empty()) {
       std::string list;
@@ -335,7 +344,7 @@ NewsResponse fetch_and_summarize_news(const std::string& urls, uint64_t count, c
   }
 
   SeenStories second_pass;
-  before = summarized.size();
+  size_t before = summarized.size();
   std::erase_if(summarized, [&](const SummarizedNewsItem& item) { return !second_pass.admit(item.url, item.title); });
   if (summarized.size() < before)
     log::info(TARGET, "news: dropped " + std::to_string(before - summarized.size()) +

@@ -29,6 +29,11 @@ Json parse(std::string_view text);
 Json parse_keeping_duplicates(std::string_view text);
 SortedJson parse_sorted(std::string_view text);
 
+// The compact JSON text of a value, as value.dump() writes it with invalid UTF-8 replaced by
+// U+FFFD, but copying strings that need no escape in one piece (a picture's data address is
+// 11 MB of Base64).
+std::string write(const Json& value);
+
 // The deepest nesting of arrays and objects in the text, counted without parsing it; strings are
 // skipped. Stops counting once the limit is passed.
 size_t nesting_depth(std::string_view text, size_t limit = MAX_DEPTH);

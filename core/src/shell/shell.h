@@ -106,10 +106,12 @@ struct WindowConfig {
   std::string ground;  // "#rrggbb": the window and its web view before the page paints; empty: the defaults
 };
 
-// Answers a request of the main web view for an asset path: bytes and MIME type, or nothing.
+// Answers a request of the main web view for an asset path: MIME type and body, or nothing.
 struct Asset {
-  std::string bytes;
   std::string mime;
+  // The body piece by piece: fills up to n bytes and answers how many, 0 at its end; throws
+  // Error when the rest cannot be had. Called from one thread at a time, not always the same.
+  std::function<size_t(char* out, size_t n)> read;
 };
 using AssetServer = std::function<std::optional<Asset>(const std::string& path)>;
 

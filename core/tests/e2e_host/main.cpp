@@ -12,8 +12,11 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <mutex>
 
 #include "e2e_host/counting_shell.h"
@@ -108,7 +111,15 @@ int main() {
   shell::AppConfig config = velmorant::app_config::build();
   // Its own single-instance name, so that it never hands over to a running dashboard.
   config.identifier += ".e2e-host-" + std::to_string(getpid());
-  config.assets = [](const std::string&) { return std::optional<shell::Asset>(shell::Asset{PAGE, "text/html"}); };
+  config.assets = [](const std::string&) {
+    auto at = std::make_shared<size_t>(0);
+    return std::optional<shell::Asset>(shell::Asset{"text/html", [at](char* out, size_t n) {
+      size_t k = std::min(n, std::strlen(PAGE) - *at);
+      std::memcpy(out, PAGE + *at, k);
+      *at += k;
+      return k;
+    }});
+  };
   shell::GtkShell gtk;
   velmorant::e2e::CountingShell counting(gtk);
   velmorant::Program program(counting);

@@ -3,6 +3,7 @@
 // WebKit delivers the messages of every frame of the view and does not say which frame sent one,
 // so the program's own page, in the top frame only, is handed a key made anew at each start, and
 // a message without that key is refused. Child views have no such handler.
+#include "lib/json.h"
 #include "shell/gtk/bridge_key.h"
 #include "shell/gtk/gtk_state.h"
 
@@ -14,9 +15,14 @@ struct PendingReply {
   JSCContext* context;
 };
 
+// The answer's text goes to the page as a string made from its bytes, without a copy and without
+// the scan for its end.
 void answer(PendingReply* p, const Json& body) {
-  std::string text = body.dump(-1, ' ', false, Json::error_handler_t::replace);
-  JSCValue* value = jsc_value_new_string(p->context, text.c_str());
+  auto* text = new std::string(json::write(body));
+  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                             [](gpointer t) { delete static_cast<std::string*>(t); }, text);
+  JSCValue* value = jsc_value_new_string_from_bytes(p->context, bytes);
+  g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(p->reply, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(p->reply);

@@ -2,6 +2,7 @@
 // views of the same context may ask for the scheme too; they are refused.
 #include <libsoup/soup.h>
 
+#include "shell/gtk/gtk_asset_stream.h"
 #include "shell/gtk/gtk_state.h"
 
 namespace velmorant::shell::gtk {
@@ -26,13 +27,9 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   auto asset = s.config.assets(path ? path : "/");
   if (!asset) return refuse(request, "not found");
 
-  auto* bytes = new std::string(std::move(asset->bytes));
-  auto size = static_cast<gint64>(bytes->size());
-  GBytes* body = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                            [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  g_bytes_unref(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  // Decompressed as WebKit reads it; the length is not known before.
+  GInputStream* stream = asset_stream(std::move(asset->read));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, -1);
   webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", asset->mime.c_str());
