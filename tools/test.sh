@@ -15,7 +15,11 @@ suite() {
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$name"); fi
 }
 
-suite core ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The level meter's tests play tones through a private PulseAudio server: a player starved by
+# the other tests running beside them drops samples, so they run on their own afterwards.
+meter_tests='^LevelmeterTest\.'
+suite core ctest --test-dir build --output-on-failure -j "$(nproc)" -E "$meter_tests"
+suite level-meter ctest --test-dir build --output-on-failure -R "$meter_tests"
 suite interface npx vitest run
 [ -d tests/browser ] && suite browser node --test --test-concurrency=1 tests/browser/
 [ -d tests/e2e ] && suite e2e node --test --test-concurrency=1 tests/e2e/
