@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, settingsFile } from './harness.js';
 import { buildWallPage } from './wall/build.js';
-import { openConfig, closeDrawer, showTab, entry, openEntry, saveEntry } from './ui.js';
+import { openConfig, closeDrawer, showTab, entry, openEntry, saveEntry, presetMenuEntry } from './ui.js';
 import { builtInNewsFeeds } from '../../src/lib/builtInNewsFeeds.js';
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -211,6 +211,56 @@ test('addresses, state words, Save without edits, the trash and a full wall', as
     const added = page.locator('.cfg-entry.open');
     assert.equal(await added.getByLabel('URL', { exact: true }).count(), 1);
     assert.equal(await added.locator('.cfg-save.dirty').count(), 0);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('an unsaved edit stays with its wall: applying a preset or a new empty screen drops it', async () => {
+  const tokyo = { id: 'w1', kind: 'weather', title: '', url: '', city: 'Tokyo', updateHours: 1, tempUnit: 'celsius' };
+  const file = settingsFile({
+    dashboardSeeded: true,
+    dashboardPresets: [{ id: 'pA', name: 'A', createdAt: '2024-01-01T00:00:00.000Z', widgets: [tokyo], layout: null }],
+  });
+  const app = await openApp({ commands: file.commands, wait: '.dashboard-dock' });
+  const { page } = app;
+  const city = () => entry(page, 'w1').getByLabel('City', { exact: true });
+  const typeUnsaved = async (text) => {
+    await openConfig(page);
+    await openEntry(page, 'w1');
+    await city().fill(text);
+    await closeDrawer(page);
+  };
+  try {
+    // A weather w1 on the empty wall, typed into but not saved; then the wall is replaced.
+    await openConfig(page);
+    await page.click('.cfg-add[data-kind=weather]');
+    await closeDrawer(page);
+    const replacements = [
+      ['apply preset A', 'Paris', () => presetMenuEntry(page, 'A'), null, 'Tokyo'],
+      ['new empty screen', 'Lima', () => presetMenuEntry(page, 'New Empty Screen'), 'weather', 'Bern'],
+    ];
+    for (const [name, typed, replace, addKind, shown] of replacements) {
+      await typeUnsaved(typed);
+      await replace();
+      await openConfig(page);
+      if (addKind) await page.click(`.cfg-add[data-kind=${addKind}]`);
+      await openEntry(page, 'w1');
+      assert.equal(await city().inputValue(), shown, name);
+      assert.equal(await entry(page, 'w1').locator('.cfg-save.dirty').count(), 0, `${name}: Save not marked`);
+      await saveEntry(page, 'w1');
+      await closeDrawer(page);
+    }
+    // Saves still go through afterwards, and the abandoned texts never reached the settings file.
+    await presetMenuEntry(page, 'A');
+    await typeUnsaved('Osaka');
+    await openConfig(page);
+    await openEntry(page, 'w1');
+    await saveEntry(page, 'w1');
+    await app.waitForCalls(() => file.doc.dashboardPresets[0].widgets[0]?.city === 'Osaka', 3000);
+    const written = JSON.stringify(app.callsOf('save_settings').map((c) => c.args));
+    assert.equal(written.includes('Paris') || written.includes('Lima'), false, 'an abandoned edit was saved');
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();
