@@ -347,6 +347,53 @@ test('user manual: in alcudia light it shows light colours and the alcudia accen
   }
 });
 
+test('manual and release notes by keyboard: Escape closes from inside the frame; Tab never leaves the dialog', async () => {
+  const app = await openDrawers();
+  const { page } = app;
+  /** Where the focus is: 'close', 'frame', or the tag outside the dialog it escaped to. */
+  const where = () =>
+    page.evaluate(() => {
+      const el = document.activeElement;
+      if (el?.matches('.backdrop .close')) return 'close';
+      if (el?.matches('.backdrop iframe')) return 'frame';
+      return el?.closest('.backdrop') ? 'dialog' : `outside (${el?.tagName})`;
+    });
+  const inFrame = () => page.evaluate(() => document.querySelector('.backdrop iframe').contentDocument.activeElement?.textContent.trim() ?? '');
+  try {
+    for (const [open, loaded] of [
+      ['openManual', () => page.waitForFunction(() => document.querySelector('iframe')?.contentDocument?.getElementById('vl-manual-theme'))],
+      ['openNews', () => page.waitForFunction(() => document.querySelector('iframe')?.contentDocument?.getElementById('vl-history-theme'))],
+    ]) {
+      await app.run(open);
+      await loaded();
+      assert.equal(await where(), 'close', open);
+      // Forward and back through everything: the focus stays in the dialog and comes round again.
+      const seen = [];
+      for (let i = 0; i < 40; i += 1) {
+        await page.keyboard.press(i % 9 === 8 ? 'Shift+Tab' : 'Tab');
+        await delay(20);
+        seen.push(await where());
+      }
+      assert.deepEqual(seen.filter((w) => !['close', 'frame'].includes(w)), [], `${open}: ${seen.join(' ')}`);
+      assert.ok(seen.lastIndexOf('close') > seen.indexOf('frame'), `${open}: back to the close button after the frame`);
+      // Into the frame, then Escape there closes the dialog.
+      await page.focus('.backdrop .close');
+      await page.keyboard.press('Tab');
+      assert.equal(await where(), 'frame');
+      if (open === 'openManual') {
+        assert.equal(await inFrame(), 'The dashboard', 'the first contents link');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.querySelector('.backdrop iframe').contentWindow.location.hash === '#dashboard');
+      }
+      await page.keyboard.press('Escape');
+      await page.locator('.backdrop').waitFor({ state: 'detached' });
+    }
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
 // A 2-by-2 PNG picture.
 const png = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDK+mmyAAAAABJRU5ErkJggg==',
