@@ -500,6 +500,76 @@ test('feedback: toolbar, link prompt and picture, then the exact mail payload an
   }
 });
 
+test('feedback by keyboard alone: every toolbar button answers Enter or Space, then Send', async () => {
+  const app = await openDrawers({ commands: { send_feedback: null } });
+  const { page } = app;
+  const focusedLabel = () =>
+    page.evaluate(() => (document.activeElement?.matches('.editor') ? 'editor' : document.activeElement?.getAttribute('aria-label')));
+  /** From the editor, Shift+Tab back to the toolbar button `label`. */
+  const backTo = async (label) => {
+    for (let i = 0; i < 8 && (await focusedLabel()) !== label; i += 1) await page.keyboard.press('Shift+Tab');
+    assert.equal(await focusedLabel(), label);
+  };
+  const selectLastWord = async (length) => {
+    await page.keyboard.press('End');
+    for (let i = 0; i < length; i += 1) await page.keyboard.press('Shift+ArrowLeft');
+  };
+  // Listening from the start, so that the page's file chooser is caught whenever it opens.
+  const chooser = page.waitForEvent('filechooser');
+  try {
+    await app.run('openFeedback');
+    await delay(300);
+    for (const text of ['Ann', 'Acme', 'ann@acme.io']) {
+      await page.keyboard.press('Tab');
+      await page.keyboard.type(text);
+    }
+    // The category menu, the seven toolbar buttons, then the editor.
+    for (let i = 0; i < 9; i += 1) await page.keyboard.press('Tab');
+    assert.equal(await focusedLabel(), 'editor');
+    await page.keyboard.type('first loud');
+    await selectLastWord(4);
+    // Each case: the button, the key, and what the editor holds afterwards; the focus is back in it.
+    const cases = [
+      ['Bold', 'Enter', /<b>loud<\/b>/],
+      ['Italic', ' ', /<i>loud<\/i>|<i><b>loud<\/b><\/i>|<b><i>loud<\/i><\/b>/],
+      ['Underline', 'Enter', /<u>/],
+      ['Bullet list', ' ', /<ul><li>/],
+      ['Numbered list', 'Enter', /<ol><li>/],
+    ];
+    for (const [label, key, holds] of cases) {
+      await backTo(label);
+      await page.keyboard.press(key);
+      assert.equal(await focusedLabel(), 'editor', `${label}: the editor has the focus again`);
+      assert.match(await page.$eval('.editor', (e) => e.innerHTML), holds, label);
+    }
+    page.once('dialog', (dialog) => dialog.accept('https://example.org/wall'));
+    await backTo('Insert link');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.editor a[href="https://example.org/wall"]');
+    await page.keyboard.press('End');
+    await backTo('Insert image');
+    await page.keyboard.press(' ');
+    await (await chooser).setFiles({ name: 'shot.png', mimeType: 'image/png', buffer: png });
+    await page.waitForSelector('.editor img');
+    assert.equal(await page.$eval('.editor li', (li) => getComputedStyle(li.parentElement).listStyleType), 'decimal');
+    await app.screenshot('feedback-keyboard');
+    // On to Send past Clear.
+    await page.focus('.editor');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await app.waitForCalls(() => app.callsOf('send_feedback').length === 1);
+    const { htmlBody, displayName } = app.callsOf('send_feedback')[0].args.payload;
+    assert.equal(displayName, 'Ann, Acme');
+    for (const part of ['<b', '<i>', '<u>', '<ol><li>', '<a href="https://example.org/wall">', '<img src="data:image/png;base64,']) {
+      assert.ok(htmlBody.includes(part), `${part} in ${htmlBody}`);
+    }
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
 test('feedback: the form refuses what is missing, keeps its fields across openings and shows a failed send', async () => {
   let refuse = "Invalid e-mail address: 'a..b@x.y'";
   const app = await openDrawers({ commands: { send_feedback: () => Promise.reject(refuse) } });
