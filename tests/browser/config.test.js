@@ -267,6 +267,40 @@ test('an unsaved edit stays with its wall: applying a preset or a new empty scre
   }
 });
 
+test('the tab strip answers the arrow keys, Home and End; Tab goes on into the tab shown', async () => {
+  const app = await openApp({ commands: settingsFile({ dashboardSeeded: true }).commands, wait: '.dashboard-dock' });
+  const { page } = app;
+  const state = () =>
+    page.evaluate(() => [
+      document.activeElement.getAttribute('role') === 'tab' ? document.activeElement.textContent : null,
+      document.querySelector('[role=tab][aria-selected=true]').textContent,
+      [...document.querySelectorAll('[role=tab]')].map((t) => t.tabIndex).join(''),
+    ]);
+  try {
+    await openConfig(page);
+    await page.getByRole('tab', { name: 'Widgets' }).focus();
+    const keys = [
+      ['ArrowRight', 'Layout', '-10-1-1'],
+      ['ArrowRight', 'Ticker', '-1-10-1'],
+      ['ArrowRight', 'System', '-1-1-10'],
+      ['ArrowRight', 'Widgets', '0-1-1-1'],
+      ['ArrowLeft', 'System', '-1-1-10'],
+      ['ArrowLeft', 'Ticker', '-1-10-1'],
+      ['Home', 'Widgets', '0-1-1-1'],
+      ['End', 'System', '-1-1-10'],
+    ];
+    for (const [key, tab, order] of keys) {
+      await page.keyboard.press(key);
+      assert.deepEqual(await state(), [tab, tab, order], key);
+    }
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => !!document.activeElement.closest('[role=tabpanel]')), true, 'Tab leaves the strip');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
 async function removeLast(page) {
   await page.locator('.cfg-entry').last().locator('.cfg-trash').click();
 }
