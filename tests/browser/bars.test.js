@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, settingsFile } from './harness.js';
 import { openPresetMenu } from './ui.js';
+const locales = ['en', 'de', 'es', 'fr', 'it', 'nl', 'pt'];
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -362,4 +363,87 @@ test('the bars\' lists and menus lie above the grid of a full wall', async () =>
   } finally {
     await app.close();
   }
+});
+
+// What the bars draw, measured: every part's box, whether it is cut, and the logo's width.
+function measureBars(page) {
+  return page.evaluate(() => {
+    const parts = (bar, selector) =>
+      [...bar.querySelectorAll(selector)].map((el) => {
+        const r = el.getBoundingClientRect();
+        const ellipsis = getComputedStyle(el).textOverflow === 'ellipsis';
+        return {
+          name: el.getAttribute('aria-label') || el.className.split(' ')[0] || el.tagName,
+          left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width,
+          cut: !ellipsis && (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1),
+        };
+      });
+    const top = document.querySelector('#zr-topbar');
+    const bottom = document.querySelector('.bottombar');
+    const box = (el) => el.getBoundingClientRect();
+    const logo = top.querySelector('.logo');
+    return {
+      width: innerWidth,
+      top: { box: box(top), parts: parts(top, '.logo, .title, .controls > .ctrl, .controls > .dropdown > .ctrl') },
+      bottom: { box: box(bottom), parts: parts(bottom, '.update, .trigger, .badge, .right') },
+      logo: {
+        width: box(logo).width,
+        natural: (logo.naturalWidth / logo.naturalHeight) * box(logo).height,
+        fit: getComputedStyle(logo).objectFit,
+      },
+    };
+  });
+}
+
+/** What is wrong with one bar: parts outside the window or the bar, cut, or lying over another. */
+function barFaults({ box, parts }, width) {
+  const faults = [];
+  for (const p of parts) {
+    if (p.left < -0.5 || p.right > width + 0.5) faults.push(`${p.name} outside the window (${p.left}–${p.right})`);
+    if (p.top < box.top - 0.5 || p.bottom > box.bottom + 0.5) faults.push(`${p.name} ${p.bottom - p.top} px high in a ${box.height} px bar`);
+    if (p.cut) faults.push(`${p.name} cut`);
+  }
+  const shown = parts.filter((p) => p.width > 0);
+  for (let i = 0; i < shown.length; i += 1) {
+    for (let j = i + 1; j < shown.length; j += 1) {
+      const [a, b] = [shown[i], shown[j]];
+      if (a.left < b.right - 0.5 && b.left < a.right - 0.5) faults.push(`${a.name} over ${b.name}`);
+    }
+  }
+  return faults;
+}
+
+test('the bars at every width and language: nothing overlaps, nothing is cut, the logo shows whole', async () => {
+  const widths = [1920, 1280, 1024, 800, 420];
+  const title = 'Morning Show Control Room and Newsdesk, Studio B'; // 48 characters, the most allowed
+  assert.equal(title.length, 48);
+  const found = [];
+  for (const language of locales) {
+    const file = settingsFile({
+      dashboardSeeded: true,
+      language,
+      system: { appTitle: title },
+      dashboardPresets: presets(['Weekend Late Show']),
+      dashboardCurrentPresetId: 'p1',
+    });
+    const app = await openApp({ commands: file.commands, storage: { 'kvr.locale': language }, wait: '.bottombar .badge' });
+    const { page } = app;
+    try {
+      await page.waitForSelector('.splash', { state: 'detached' });
+      for (const width of widths) {
+        await page.setViewportSize({ width, height: 700 });
+        await page.evaluate(() => document.fonts.ready);
+        const m = await measureBars(page);
+        const faults = [...barFaults(m.top, width).map((f) => `top: ${f}`), ...barFaults(m.bottom, width).map((f) => `bottom: ${f}`)];
+        // A narrow window may draw the logo a little smaller, never cut or squeezed.
+        const logoNeeds = width > 640 ? m.logo.natural - 1 : m.logo.natural * 0.85;
+        if (m.logo.width < logoNeeds || m.logo.fit !== 'contain') faults.push(`logo ${m.logo.width} of ${m.logo.natural} px (${m.logo.fit})`);
+        if (faults.length) found.push(`${language} ${width}: ${faults.join('; ')}`);
+        if (language === 'fr' || language === 'de') await app.screenshot(`bars-${language}-${width}`);
+      }
+    } finally {
+      await app.close();
+    }
+  }
+  assert.deepEqual(found, []);
 });
