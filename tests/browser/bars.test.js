@@ -447,3 +447,39 @@ test('the bars at every width and language: nothing overlaps, nothing is cut, th
   }
   assert.deepEqual(found, []);
 });
+
+test('the preset menu with a very long preset name stays in the window with every button at hand', async () => {
+  const long = 'Late show '.repeat(1000); // 10,000 characters
+  const file = settingsFile({ dashboardSeeded: true, dashboardPresets: presets([long, 'Noon']) });
+  const app = await openApp({ commands: file.commands, wait: '.dashboard-dock' });
+  const { page } = app;
+  try {
+    for (const width of [1280, 420]) {
+      await page.setViewportSize({ width, height: 700 });
+      await openPresetMenu(page);
+      const seen = await page.evaluate(() => {
+        const menu = document.querySelector('.preset-menu').getBoundingClientRect();
+        const reachable = [...document.querySelectorAll('.preset-menu button')].map((b) => {
+          const r = b.getBoundingClientRect();
+          const inside = r.left >= 0 && r.right <= innerWidth && r.width > 0;
+          return inside && b.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)) ? null : b.getAttribute('aria-label') ?? b.textContent.slice(0, 20);
+        });
+        return { left: menu.left, right: menu.right, width: menu.width, unreachable: reachable.filter(Boolean) };
+      });
+      assert.ok(seen.left >= 0 && seen.right <= width, `${width}: the menu spans ${seen.left}–${seen.right}`);
+      assert.ok(seen.width <= 360, `${width}: ${seen.width} px wide`);
+      assert.deepEqual(seen.unreachable, [], `${width}: out of reach`);
+      assert.equal(await page.locator('.preset-menu .name').first().getAttribute('title'), long);
+      await app.screenshot(`preset-menu-long-${width}`);
+      // The star of the long one works where it is drawn (it marks, then unmarks), and the menu stays open.
+      const marked = width === 1280 ? 'p1' : null;
+      await page.getByRole('button', { name: 'Startup Late show', exact: false }).click();
+      await app.waitForCalls(() => file.doc.dashboardStartupPresetId === marked);
+      await page.keyboard.press('Escape');
+      await page.getByRole('button', { name: 'Startup Late show', exact: false }).waitFor({ state: 'detached' });
+    }
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
