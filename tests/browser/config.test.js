@@ -301,6 +301,43 @@ test('the tab strip answers the arrow keys, Home and End; Tab goes on into the t
   }
 });
 
+test('every form label stays inside its column in all seven languages', async () => {
+  const kinds = ['html', 'rss', 'video', 'weather', 'news', 'clock', 'levelmeter', 'notes', 'file'];
+  const items = kinds.map((kind, i) => ({ id: `w${i + 1}`, kind }));
+  const found = [];
+  for (const language of ['en', 'de', 'es', 'fr', 'it', 'nl', 'pt']) {
+    const file = settingsFile({ dashboardSeeded: true, language, widgets: { items } });
+    const app = await openApp({ commands: file.commands, storage: { 'kvr.locale': language }, wait: '.dashboard-dock' });
+    const { page } = app;
+    try {
+      await openConfig(page);
+      for (const { id, kind } of items) {
+        await openEntry(page, id);
+        const faults = await page.$$eval('.cfg-entry.open .cfg-row', (rows) =>
+          rows.flatMap((row) => {
+            const label = row.querySelector('.cfg-label');
+            const control = row.querySelector('.cfg-control, .cfg-switch, input, select');
+            if (!label || !control) return [];
+            const l = label.getBoundingClientRect();
+            const c = control.getBoundingClientRect();
+            const text = label.textContent.trim();
+            if (label.scrollWidth > label.clientWidth + 1) return [`${text}: ${label.scrollWidth} px in ${label.clientWidth}`];
+            return l.right > c.left + 0.5 ? [`${text} runs under its control`] : [];
+          }),
+        );
+        for (const f of faults) found.push(`${language} ${kind}: ${f}`);
+      }
+      if (language === 'de') {
+        await openEntry(page, 'w4');
+        await app.screenshot('config-weather-de');
+      }
+    } finally {
+      await app.close();
+    }
+  }
+  assert.deepEqual(found, []);
+});
+
 async function removeLast(page) {
   await page.locator('.cfg-entry').last().locator('.cfg-trash').click();
 }
