@@ -338,6 +338,51 @@ test('every form label stays inside its column in all seven languages', async ()
   assert.deepEqual(found, []);
 });
 
+test('a stored sound card or time zone that the list does not hold shows as itself, marked not available', async () => {
+  const file = settingsFile({
+    dashboardSeeded: true,
+    widgets: {
+      items: [
+        { id: 'w1', kind: 'levelmeter', audioDeviceId: 'USB Mic', audioSource: 'live' },
+        { id: 'w2', kind: 'clock', clockCity: 'Mumbai', clockTimezone: 'Asia/Kolkata' },
+      ],
+    },
+  });
+  const app = await openApp({
+    commands: { ...file.commands, list_audio_inputs: [{ name: 'Built-in Microphone', default: true }] },
+    wait: '.dashboard-dock',
+  });
+  const { page } = app;
+  const shown = (id, label) =>
+    entry(page, id).getByLabel(label, { exact: true }).evaluate((select) => [select.value, select.selectedOptions[0]?.textContent]);
+  try {
+    await openConfig(page);
+    for (const [id, label, kept, field] of [
+      ['w1', 'Sound card', 'USB Mic', 'audioDeviceId'],
+      ['w2', 'Time zone', 'Asia/Kolkata', 'clockTimezone'],
+    ]) {
+      await openEntry(page, id);
+      assert.deepEqual(await shown(id, label), [kept, `${kept} (not available)`], label);
+      // Saving another edit keeps the stored value.
+      await entry(page, id).getByLabel('Title', { exact: true }).fill('Studio');
+      await saveEntry(page, id);
+      await app.waitForCalls(() => stored(file, id)?.title === 'Studio', 3000);
+      assert.equal(stored(file, id)[field], kept);
+    }
+    // The choices that are there stay as they were, and one of them can still be chosen.
+    await openEntry(page, 'w1');
+    assert.deepEqual(
+      await entry(page, 'w1').getByLabel('Sound card', { exact: true }).evaluate((s) => [...s.options].map((o) => o.textContent)),
+      ['Default audio input', 'Built-in Microphone (default)', 'USB Mic (not available)'],
+    );
+    await entry(page, 'w1').getByLabel('Sound card', { exact: true }).selectOption('Built-in Microphone');
+    assert.equal(await entry(page, 'w1').getByLabel('Sound card', { exact: true }).locator('option').count(), 2);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
 async function removeLast(page) {
   await page.locator('.cfg-entry').last().locator('.cfg-trash').click();
 }

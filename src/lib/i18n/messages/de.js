@@ -82,6 +82,7 @@ export const messagesDe = {
     localSystemTime: 'Lokale Systemzeit',
     defaultAudioInput: 'Standard-Audioeingang',
     defaultSuffix: 'Standard',
+    notAvailable: 'nicht verfügbar',
     newsCountAria: 'Anzahl Einträge',
     cityPlaceholder: 'z. B. Bern, Zürich, Berlin',
     clockCityPlaceholder: 'z. B. Zürich, New York, Tokio…',

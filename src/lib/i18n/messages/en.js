@@ -83,6 +83,7 @@ export const messagesEn = {
     localSystemTime: 'Local system time',
     defaultAudioInput: 'Default audio input',
     defaultSuffix: 'default',
+    notAvailable: 'not available',
     newsCountAria: 'Number of items',
     cityPlaceholder: 'e.g. Bern, Zurich, Berlin',
     clockCityPlaceholder: 'e.g. Zurich, New York, Tokyo…',

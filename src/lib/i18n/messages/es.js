@@ -83,6 +83,7 @@ export const messagesEs = {
     localSystemTime: 'Hora local del sistema',
     defaultAudioInput: 'Entrada de audio predeterminada',
     defaultSuffix: 'predeterminada',
+    notAvailable: 'no disponible',
     newsCountAria: 'Número de elementos',
     cityPlaceholder: 'p. ej. Berna, Zúrich, Berlín',
     clockCityPlaceholder: 'p. ej. Zúrich, Nueva York, Tokio…',

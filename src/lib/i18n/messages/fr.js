@@ -83,6 +83,7 @@ export const messagesFr = {
     localSystemTime: 'Heure locale du système',
     defaultAudioInput: 'Entrée audio par défaut',
     defaultSuffix: 'par défaut',
+    notAvailable: 'non disponible',
     newsCountAria: 'Nombre d’éléments',
     cityPlaceholder: 'p. ex. Berne, Zurich, Berlin',
     clockCityPlaceholder: 'p. ex. Zurich, New York, Tokyo…',

@@ -83,6 +83,7 @@ export const messagesIt = {
     localSystemTime: 'Ora locale del sistema',
     defaultAudioInput: 'Ingresso audio predefinito',
     defaultSuffix: 'predefinito',
+    notAvailable: 'non disponibile',
     newsCountAria: 'Numero di elementi',
     cityPlaceholder: 'es. Berna, Zurigo, Berlino',
     clockCityPlaceholder: 'es. Zurigo, New York, Tokyo…',

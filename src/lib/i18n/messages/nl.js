@@ -82,6 +82,7 @@ export const messagesNl = {
     localSystemTime: 'Lokale systeemtijd',
     defaultAudioInput: 'Standaard audio-ingang',
     defaultSuffix: 'standaard',
+    notAvailable: 'niet beschikbaar',
     newsCountAria: 'Aantal berichten',
     cityPlaceholder: 'bijv. Bern, Zürich, Berlijn',
     clockCityPlaceholder: 'bijv. Zürich, New York, Tokio…',

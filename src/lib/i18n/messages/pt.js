@@ -82,6 +82,7 @@ export const messagesPt = {
     localSystemTime: 'Hora local do sistema',
     defaultAudioInput: 'Entrada de áudio predefinida',
     defaultSuffix: 'predefinida',
+    notAvailable: 'indisponível',
     newsCountAria: 'Número de itens',
     cityPlaceholder: 'p. ex. Berna, Zurique, Berlim',
     clockCityPlaceholder: 'p. ex. Zurique, Nova Iorque, Tóquio…',
