@@ -383,6 +383,43 @@ test('a stored sound card or time zone that the list does not hold shows as itse
   }
 });
 
+test('the Save button keeps its marked and saved looks under the pointer', async () => {
+  const file = settingsFile({ dashboardSeeded: true, widgets: { items: [{ id: 'w1', kind: 'weather', city: 'Bern' }] } });
+  const app = await openApp({ commands: file.commands, wait: '.dashboard-dock' });
+  const { page } = app;
+  const save = () => entry(page, 'w1').locator('.cfg-save');
+  const look = () => save().evaluate((b) => [b.textContent.trim(), getComputedStyle(b).backgroundColor]);
+  const token = (name) => page.evaluate((n) => {
+    const probe = document.createElement('div');
+    probe.style.background = `var(${n})`;
+    document.body.append(probe);
+    const colour = getComputedStyle(probe).backgroundColor;
+    probe.remove();
+    return colour;
+  }, name);
+  try {
+    await openConfig(page);
+    await openEntry(page, 'w1');
+    const [accent, hover, ctrl] = [await token('--accent'), await token('--bg-hover'), await token('--bg-ctrl')];
+    await page.mouse.move(0, 0);
+    assert.deepEqual(await look(), ['Save', ctrl], 'clean');
+    await save().hover();
+    assert.deepEqual(await look(), ['Save', hover], 'clean under the pointer');
+    await entry(page, 'w1').getByLabel('City', { exact: true }).fill('Chur');
+    await page.mouse.move(0, 0);
+    assert.deepEqual(await look(), ['Save', accent], 'marked');
+    await save().hover();
+    assert.deepEqual(await look(), ['Save', accent], 'marked under the pointer');
+    await save().click();
+    assert.deepEqual(await look(), ['Saved ✓', 'rgb(22, 163, 74)'], 'saved under the pointer');
+    await page.mouse.move(0, 0);
+    assert.deepEqual(await look(), ['Saved ✓', 'rgb(22, 163, 74)'], 'saved');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
 async function removeLast(page) {
   await page.locator('.cfg-entry').last().locator('.cfg-trash').click();
 }
