@@ -420,6 +420,38 @@ test('the Save button keeps its marked and saved looks under the pointer', async
   }
 });
 
+test('the file form\'s Remove clears its file; the widget\'s Remove asks before it removes the widget', async () => {
+  const file = settingsFile({
+    dashboardSeeded: true,
+    widgets: { items: [{ id: 'w1', kind: 'file', filePath: '/srv/rundown.txt' }, { id: 'w2', kind: 'clock' }] },
+  });
+  const app = await openApp({ commands: { ...file.commands, file_read: 'rundown' }, wait: '.dashboard-dock' });
+  const { page } = app;
+  const asked = [];
+  page.on('dialog', (dialog) => {
+    asked.push(dialog.message());
+    return asked.length === 1 ? dialog.dismiss() : dialog.accept();
+  });
+  const ids = () => page.$$eval('.cfg-entry', (els) => els.map((e) => e.dataset.widget));
+  try {
+    await openConfig(page);
+    await openEntry(page, 'w1');
+    await entry(page, 'w1').locator('.cfg-file').getByRole('button', { name: 'Remove' }).click();
+    assert.equal(await entry(page, 'w1').locator('.cfg-path').textContent(), 'No file chosen');
+    assert.deepEqual([asked, await ids()], [[], ['w1', 'w2']], 'the file is cleared without a question');
+    const widgetRemove = entry(page, 'w1').locator('.cfg-actions').getByRole('button', { name: 'Remove' });
+    await widgetRemove.click();
+    assert.deepEqual([asked, await ids()], [['Really remove this widget?'], ['w1', 'w2']], 'cancelled: the widget stays');
+    await widgetRemove.click();
+    await page.waitForSelector('.cfg-entry[data-widget=w1]', { state: 'detached' });
+    await app.waitForCalls(() => stored(file, 'w1') === undefined && stored(file, 'w2'), 3000);
+    assert.equal(asked.length, 2);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
 async function removeLast(page) {
   await page.locator('.cfg-entry').last().locator('.cfg-trash').click();
 }

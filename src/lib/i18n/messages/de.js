@@ -103,6 +103,7 @@ export const messagesDe = {
     addWidgets: 'Widgets hinzufügen',
     widgetKind: 'Art',
     removeWidget: 'Entfernen',
+    removeWidgetConfirm: 'Dieses Widget wirklich entfernen?',
     noWidgets: 'Noch keine Widgets. Fügen Sie oben eines hinzu.',
     videoUrl: 'Adresse des Videostreams',
     rssUrl: 'Adresse des RSS-Feeds',

@@ -104,6 +104,7 @@ export const messagesEn = {
     addWidgets: 'Add Widgets',
     widgetKind: 'Kind',
     removeWidget: 'Remove',
+    removeWidgetConfirm: 'Really remove this widget?',
     noWidgets: 'No widgets yet. Add one above.',
     videoUrl: 'Video Stream URL',
     rssUrl: 'RSS Feed URL',

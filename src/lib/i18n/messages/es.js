@@ -104,6 +104,7 @@ export const messagesEs = {
     addWidgets: 'Añadir widgets',
     widgetKind: 'Tipo',
     removeWidget: 'Quitar',
+    removeWidgetConfirm: '¿Seguro que quieres quitar este widget?',
     noWidgets: 'Aún no hay widgets. Añade uno arriba.',
     videoUrl: 'Dirección de la transmisión de vídeo',
     rssUrl: 'Dirección del canal RSS',

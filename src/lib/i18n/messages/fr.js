@@ -104,6 +104,7 @@ export const messagesFr = {
     addWidgets: 'Ajouter des widgets',
     widgetKind: 'Type',
     removeWidget: 'Retirer',
+    removeWidgetConfirm: 'Vraiment retirer ce widget ?',
     noWidgets: 'Aucun widget pour l’instant. Ajoutez-en un ci-dessus.',
     videoUrl: 'Adresse du flux vidéo',
     rssUrl: 'Adresse du flux RSS',

@@ -104,6 +104,7 @@ export const messagesIt = {
     addWidgets: 'Aggiungi widget',
     widgetKind: 'Tipo',
     removeWidget: 'Rimuovi',
+    removeWidgetConfirm: 'Rimuovere davvero questo widget?',
     noWidgets: 'Ancora nessun widget. Aggiungine uno qui sopra.',
     videoUrl: 'Indirizzo del flusso video',
     rssUrl: 'Indirizzo del feed RSS',

@@ -103,6 +103,7 @@ export const messagesNl = {
     addWidgets: 'Widgets toevoegen',
     widgetKind: 'Soort',
     removeWidget: 'Verwijderen',
+    removeWidgetConfirm: 'Deze widget echt verwijderen?',
     noWidgets: 'Nog geen widgets. Voeg er hierboven een toe.',
     videoUrl: 'Adres van de videostream',
     rssUrl: 'Adres van de RSS-feed',

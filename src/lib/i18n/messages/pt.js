@@ -103,6 +103,7 @@ export const messagesPt = {
     addWidgets: 'Adicionar widgets',
     widgetKind: 'Tipo',
     removeWidget: 'Remover',
+    removeWidgetConfirm: 'Remover mesmo este widget?',
     noWidgets: 'Ainda não há widgets. Adicione um acima.',
     videoUrl: 'Endereço da transmissão de vídeo',
     rssUrl: 'Endereço do feed RSS',
