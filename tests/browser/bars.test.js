@@ -376,6 +376,7 @@ function measureBars(page) {
           name: el.getAttribute('aria-label') || el.className.split(' ')[0] || el.tagName,
           left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width,
           cut: !ellipsis && (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1),
+          squeezed: el.classList.contains('icon') && r.width < r.height - 0.5,
         };
       });
     const top = document.querySelector('#zr-topbar');
@@ -384,8 +385,8 @@ function measureBars(page) {
     const logo = top.querySelector('.logo');
     return {
       width: innerWidth,
-      top: { box: box(top), parts: parts(top, '.logo, .title, .controls > .ctrl, .controls > .dropdown > .ctrl') },
-      bottom: { box: box(bottom), parts: parts(bottom, '.update, .trigger, .badge, .right') },
+      top: { box: box(top), parts: parts(top, '.logo, .title, .controls > .ctrl, .controls > .dropdown > .ctrl, .compact > .ctrl') },
+      bottom: bottom && { box: box(bottom), parts: parts(bottom, '.update, .trigger, .badge, .right') },
       logo: {
         width: box(logo).width,
         natural: (logo.naturalWidth / logo.naturalHeight) * box(logo).height,
@@ -402,6 +403,7 @@ function barFaults({ box, parts }, width) {
     if (p.left < -0.5 || p.right > width + 0.5) faults.push(`${p.name} outside the window (${p.left}–${p.right})`);
     if (p.top < box.top - 0.5 || p.bottom > box.bottom + 0.5) faults.push(`${p.name} ${p.bottom - p.top} px high in a ${box.height} px bar`);
     if (p.cut) faults.push(`${p.name} cut`);
+    if (p.squeezed) faults.push(`${p.name} squeezed to ${p.width} px`);
   }
   const shown = parts.filter((p) => p.width > 0);
   for (let i = 0; i < shown.length; i += 1) {
@@ -418,7 +420,7 @@ test('the bars at every width and language: nothing overlaps, nothing is cut, th
   const title = 'Morning Show Control Room and Newsdesk, Studio B'; // 48 characters, the most allowed
   assert.equal(title.length, 48);
   const found = [];
-  for (const language of locales) {
+  for (const [language, fullscreen] of [...locales.map((l) => [l, false]), ['de', true]]) {
     const file = settingsFile({
       dashboardSeeded: true,
       language,
@@ -426,7 +428,11 @@ test('the bars at every width and language: nothing overlaps, nothing is cut, th
       dashboardPresets: presets(['Weekend Late Show']),
       dashboardCurrentPresetId: 'p1',
     });
-    const app = await openApp({ commands: file.commands, storage: { 'kvr.locale': language }, wait: '.bottombar .badge' });
+    const app = await openApp({
+      commands: { ...file.commands, 'plugin:window|is_fullscreen': fullscreen },
+      storage: { 'kvr.locale': language },
+      wait: fullscreen ? '#zr-topbar.fullscreen' : '.bottombar .badge',
+    });
     const { page } = app;
     try {
       await page.waitForSelector('.splash', { state: 'detached' });
@@ -434,12 +440,13 @@ test('the bars at every width and language: nothing overlaps, nothing is cut, th
         await page.setViewportSize({ width, height: 700 });
         await page.evaluate(() => document.fonts.ready);
         const m = await measureBars(page);
-        const faults = [...barFaults(m.top, width).map((f) => `top: ${f}`), ...barFaults(m.bottom, width).map((f) => `bottom: ${f}`)];
+        const faults = [...barFaults(m.top, width).map((f) => `top: ${f}`), ...(m.bottom ? barFaults(m.bottom, width).map((f) => `bottom: ${f}`) : [])];
         // A narrow window may draw the logo a little smaller, never cut or squeezed.
         const logoNeeds = width > 640 ? m.logo.natural - 1 : m.logo.natural * 0.85;
         if (m.logo.width < logoNeeds || m.logo.fit !== 'contain') faults.push(`logo ${m.logo.width} of ${m.logo.natural} px (${m.logo.fit})`);
-        if (faults.length) found.push(`${language} ${width}: ${faults.join('; ')}`);
-        if (language === 'fr' || language === 'de') await app.screenshot(`bars-${language}-${width}`);
+        const name = `${language}${fullscreen ? ' fullscreen' : ''} ${width}`;
+        if (faults.length) found.push(`${name}: ${faults.join('; ')}`);
+        if (language === 'fr' || fullscreen) await app.screenshot(`bars-${name.replace(/ /g, '-')}`);
       }
     } finally {
       await app.close();
