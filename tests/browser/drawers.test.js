@@ -371,7 +371,8 @@ test('manual and release notes by keyboard: Escape closes from inside the frame;
       const seen = [];
       for (let i = 0; i < 40; i += 1) {
         await page.keyboard.press(i % 9 === 8 ? 'Shift+Tab' : 'Tab');
-        await delay(20);
+        // The focus may pass outside for a moment on its way back; it must not stay there.
+        await page.waitForFunction(() => document.activeElement?.closest('.backdrop'), null, { timeout: 1000 }).catch(() => {});
         seen.push(await where());
       }
       assert.deepEqual(seen.filter((w) => !['close', 'frame'].includes(w)), [], `${open}: ${seen.join(' ')}`);
