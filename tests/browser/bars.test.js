@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, settingsFile } from './harness.js';
 import { openPresetMenu } from './ui.js';
+const locales = ['en', 'de', 'es', 'fr', 'it', 'nl', 'pt'];
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -359,6 +360,132 @@ test('the bars\' lists and menus lie above the grid of a full wall', async () =>
     await page.mouse.click(640, 400);
     await openPresetMenu(page);
     assert.equal(await onTop('.preset-menu button'), true);
+  } finally {
+    await app.close();
+  }
+});
+
+// What the bars draw, measured: every part's box, whether it is cut, and the logo's width.
+function measureBars(page) {
+  return page.evaluate(() => {
+    const parts = (bar, selector) =>
+      [...bar.querySelectorAll(selector)].map((el) => {
+        const r = el.getBoundingClientRect();
+        const ellipsis = getComputedStyle(el).textOverflow === 'ellipsis';
+        return {
+          name: el.getAttribute('aria-label') || el.className.split(' ')[0] || el.tagName,
+          left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width,
+          cut: !ellipsis && (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1),
+          squeezed: el.classList.contains('icon') && r.width < r.height - 0.5,
+        };
+      });
+    const top = document.querySelector('#zr-topbar');
+    const bottom = document.querySelector('.bottombar');
+    const box = (el) => el.getBoundingClientRect();
+    const logo = top.querySelector('.logo');
+    return {
+      width: innerWidth,
+      top: { box: box(top), parts: parts(top, '.logo, .title, .controls > .ctrl, .controls > .dropdown > .ctrl, .compact > .ctrl') },
+      bottom: bottom && { box: box(bottom), parts: parts(bottom, '.update, .trigger, .badge, .right') },
+      logo: {
+        width: box(logo).width,
+        natural: (logo.naturalWidth / logo.naturalHeight) * box(logo).height,
+        fit: getComputedStyle(logo).objectFit,
+      },
+    };
+  });
+}
+
+/** What is wrong with one bar: parts outside the window or the bar, cut, or lying over another. */
+function barFaults({ box, parts }, width) {
+  const faults = [];
+  for (const p of parts) {
+    if (p.left < -0.5 || p.right > width + 0.5) faults.push(`${p.name} outside the window (${p.left}–${p.right})`);
+    if (p.top < box.top - 0.5 || p.bottom > box.bottom + 0.5) faults.push(`${p.name} ${p.bottom - p.top} px high in a ${box.height} px bar`);
+    if (p.cut) faults.push(`${p.name} cut`);
+    if (p.squeezed) faults.push(`${p.name} squeezed to ${p.width} px`);
+  }
+  const shown = parts.filter((p) => p.width > 0);
+  for (let i = 0; i < shown.length; i += 1) {
+    for (let j = i + 1; j < shown.length; j += 1) {
+      const [a, b] = [shown[i], shown[j]];
+      if (a.left < b.right - 0.5 && b.left < a.right - 0.5) faults.push(`${a.name} over ${b.name}`);
+    }
+  }
+  return faults;
+}
+
+test('the bars at every width and language: nothing overlaps, nothing is cut, the logo shows whole', async () => {
+  const widths = [1920, 1280, 1024, 800, 420];
+  const title = 'Morning Show Control Room and Newsdesk, Studio B'; // 48 characters, the most allowed
+  assert.equal(title.length, 48);
+  const found = [];
+  for (const [language, fullscreen] of [...locales.map((l) => [l, false]), ['de', true]]) {
+    const file = settingsFile({
+      dashboardSeeded: true,
+      language,
+      system: { appTitle: title },
+      dashboardPresets: presets(['Weekend Late Show']),
+      dashboardCurrentPresetId: 'p1',
+    });
+    const app = await openApp({
+      commands: { ...file.commands, 'plugin:window|is_fullscreen': fullscreen },
+      storage: { 'kvr.locale': language },
+      wait: fullscreen ? '#zr-topbar.fullscreen' : '.bottombar .badge',
+    });
+    const { page } = app;
+    try {
+      await page.waitForSelector('.splash', { state: 'detached' });
+      for (const width of widths) {
+        await page.setViewportSize({ width, height: 700 });
+        await page.evaluate(() => document.fonts.ready);
+        const m = await measureBars(page);
+        const faults = [...barFaults(m.top, width).map((f) => `top: ${f}`), ...(m.bottom ? barFaults(m.bottom, width).map((f) => `bottom: ${f}`) : [])];
+        // A narrow window may draw the logo a little smaller, never cut or squeezed.
+        const logoNeeds = width > 640 ? m.logo.natural - 1 : m.logo.natural * 0.85;
+        if (m.logo.width < logoNeeds || m.logo.fit !== 'contain') faults.push(`logo ${m.logo.width} of ${m.logo.natural} px (${m.logo.fit})`);
+        const name = `${language}${fullscreen ? ' fullscreen' : ''} ${width}`;
+        if (faults.length) found.push(`${name}: ${faults.join('; ')}`);
+        if (language === 'fr' || fullscreen) await app.screenshot(`bars-${name.replace(/ /g, '-')}`);
+      }
+    } finally {
+      await app.close();
+    }
+  }
+  assert.deepEqual(found, []);
+});
+
+test('the preset menu with a very long preset name stays in the window with every button at hand', async () => {
+  const long = 'Late show '.repeat(1000); // 10,000 characters
+  const file = settingsFile({ dashboardSeeded: true, dashboardPresets: presets([long, 'Noon']) });
+  const app = await openApp({ commands: file.commands, wait: '.dashboard-dock' });
+  const { page } = app;
+  try {
+    for (const width of [1280, 420]) {
+      await page.setViewportSize({ width, height: 700 });
+      await openPresetMenu(page);
+      const seen = await page.evaluate(() => {
+        const menu = document.querySelector('.preset-menu').getBoundingClientRect();
+        const reachable = [...document.querySelectorAll('.preset-menu button')].map((b) => {
+          const r = b.getBoundingClientRect();
+          const inside = r.left >= 0 && r.right <= innerWidth && r.width > 0;
+          return inside && b.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)) ? null : b.getAttribute('aria-label') ?? b.textContent.slice(0, 20);
+        });
+        return { left: menu.left, right: menu.right, width: menu.width, unreachable: reachable.filter(Boolean) };
+      });
+      assert.ok(seen.left >= 0 && seen.right <= width, `${width}: the menu spans ${seen.left}–${seen.right}`);
+      assert.ok(seen.width <= 360, `${width}: ${seen.width} px wide`);
+      assert.deepEqual(seen.unreachable, [], `${width}: out of reach`);
+      assert.equal(await page.locator('.preset-menu .name').first().getAttribute('title'), long);
+      await app.screenshot(`preset-menu-long-${width}`);
+      // The star of the long one works where it is drawn (it marks, then unmarks), and the menu stays open.
+      const marked = width === 1280 ? 'p1' : null;
+      await page.getByRole('button', { name: 'Startup Late show', exact: false }).click();
+      await app.waitForCalls(() => file.doc.dashboardStartupPresetId === marked);
+      await page.keyboard.press('Escape');
+      await page.getByRole('button', { name: 'Startup Late show', exact: false }).waitFor({ state: 'detached' });
+    }
+    assert.deepEqual(app.errors, []);
   } finally {
     await app.close();
   }

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, settingsFile } from './harness.js';
 import { buildWallPage } from './wall/build.js';
-import { openConfig, closeDrawer, showTab, entry, openEntry, saveEntry } from './ui.js';
+import { openConfig, closeDrawer, showTab, entry, openEntry, saveEntry, presetMenuEntry } from './ui.js';
 import { builtInNewsFeeds } from '../../src/lib/builtInNewsFeeds.js';
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -211,6 +211,241 @@ test('addresses, state words, Save without edits, the trash and a full wall', as
     const added = page.locator('.cfg-entry.open');
     assert.equal(await added.getByLabel('URL', { exact: true }).count(), 1);
     assert.equal(await added.locator('.cfg-save.dirty').count(), 0);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('an unsaved edit stays with its wall: applying a preset or a new empty screen drops it', async () => {
+  const tokyo = { id: 'w1', kind: 'weather', title: '', url: '', city: 'Tokyo', updateHours: 1, tempUnit: 'celsius' };
+  const file = settingsFile({
+    dashboardSeeded: true,
+    dashboardPresets: [{ id: 'pA', name: 'A', createdAt: '2024-01-01T00:00:00.000Z', widgets: [tokyo], layout: null }],
+  });
+  const app = await openApp({ commands: file.commands, wait: '.dashboard-dock' });
+  const { page } = app;
+  const city = () => entry(page, 'w1').getByLabel('City', { exact: true });
+  const typeUnsaved = async (text) => {
+    await openConfig(page);
+    await openEntry(page, 'w1');
+    await city().fill(text);
+    await closeDrawer(page);
+  };
+  try {
+    // A weather w1 on the empty wall, typed into but not saved; then the wall is replaced.
+    await openConfig(page);
+    await page.click('.cfg-add[data-kind=weather]');
+    await closeDrawer(page);
+    const replacements = [
+      ['apply preset A', 'Paris', () => presetMenuEntry(page, 'A'), null, 'Tokyo'],
+      ['new empty screen', 'Lima', () => presetMenuEntry(page, 'New Empty Screen'), 'weather', 'Bern'],
+    ];
+    for (const [name, typed, replace, addKind, shown] of replacements) {
+      await typeUnsaved(typed);
+      await replace();
+      await openConfig(page);
+      if (addKind) await page.click(`.cfg-add[data-kind=${addKind}]`);
+      await openEntry(page, 'w1');
+      assert.equal(await city().inputValue(), shown, name);
+      assert.equal(await entry(page, 'w1').locator('.cfg-save.dirty').count(), 0, `${name}: Save not marked`);
+      await saveEntry(page, 'w1');
+      await closeDrawer(page);
+    }
+    // Saves still go through afterwards, and the abandoned texts never reached the settings file.
+    await presetMenuEntry(page, 'A');
+    await typeUnsaved('Osaka');
+    await openConfig(page);
+    await openEntry(page, 'w1');
+    await saveEntry(page, 'w1');
+    await app.waitForCalls(() => file.doc.dashboardPresets[0].widgets[0]?.city === 'Osaka', 3000);
+    const written = JSON.stringify(app.callsOf('save_settings').map((c) => c.args));
+    assert.equal(written.includes('Paris') || written.includes('Lima'), false, 'an abandoned edit was saved');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('the tab strip answers the arrow keys, Home and End; Tab goes on into the tab shown', async () => {
+  const app = await openApp({ commands: settingsFile({ dashboardSeeded: true }).commands, wait: '.dashboard-dock' });
+  const { page } = app;
+  const state = () =>
+    page.evaluate(() => [
+      document.activeElement.getAttribute('role') === 'tab' ? document.activeElement.textContent : null,
+      document.querySelector('[role=tab][aria-selected=true]').textContent,
+      [...document.querySelectorAll('[role=tab]')].map((t) => t.tabIndex).join(''),
+    ]);
+  try {
+    await openConfig(page);
+    await page.getByRole('tab', { name: 'Widgets' }).focus();
+    const keys = [
+      ['ArrowRight', 'Layout', '-10-1-1'],
+      ['ArrowRight', 'Ticker', '-1-10-1'],
+      ['ArrowRight', 'System', '-1-1-10'],
+      ['ArrowRight', 'Widgets', '0-1-1-1'],
+      ['ArrowLeft', 'System', '-1-1-10'],
+      ['ArrowLeft', 'Ticker', '-1-10-1'],
+      ['Home', 'Widgets', '0-1-1-1'],
+      ['End', 'System', '-1-1-10'],
+    ];
+    for (const [key, tab, order] of keys) {
+      await page.keyboard.press(key);
+      assert.deepEqual(await state(), [tab, tab, order], key);
+    }
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => !!document.activeElement.closest('[role=tabpanel]')), true, 'Tab leaves the strip');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('every form label stays inside its column in all seven languages', async () => {
+  const kinds = ['html', 'rss', 'video', 'weather', 'news', 'clock', 'levelmeter', 'notes', 'file'];
+  const items = kinds.map((kind, i) => ({ id: `w${i + 1}`, kind }));
+  const found = [];
+  for (const language of ['en', 'de', 'es', 'fr', 'it', 'nl', 'pt']) {
+    const file = settingsFile({ dashboardSeeded: true, language, widgets: { items } });
+    const app = await openApp({ commands: file.commands, storage: { 'kvr.locale': language }, wait: '.dashboard-dock' });
+    const { page } = app;
+    try {
+      await openConfig(page);
+      for (const { id, kind } of items) {
+        await openEntry(page, id);
+        const faults = await page.$$eval('.cfg-entry.open .cfg-row', (rows) =>
+          rows.flatMap((row) => {
+            const label = row.querySelector('.cfg-label');
+            const control = row.querySelector('.cfg-control, .cfg-switch, input, select');
+            if (!label || !control) return [];
+            const l = label.getBoundingClientRect();
+            const c = control.getBoundingClientRect();
+            const text = label.textContent.trim();
+            if (label.scrollWidth > label.clientWidth + 1) return [`${text}: ${label.scrollWidth} px in ${label.clientWidth}`];
+            return l.right > c.left + 0.5 ? [`${text} runs under its control`] : [];
+          }),
+        );
+        for (const f of faults) found.push(`${language} ${kind}: ${f}`);
+      }
+      if (language === 'de') {
+        await openEntry(page, 'w4');
+        await app.screenshot('config-weather-de');
+      }
+    } finally {
+      await app.close();
+    }
+  }
+  assert.deepEqual(found, []);
+});
+
+test('a stored sound card or time zone that the list does not hold shows as itself, marked not available', async () => {
+  const file = settingsFile({
+    dashboardSeeded: true,
+    widgets: {
+      items: [
+        { id: 'w1', kind: 'levelmeter', audioDeviceId: 'USB Mic', audioSource: 'live' },
+        { id: 'w2', kind: 'clock', clockCity: 'Mumbai', clockTimezone: 'Asia/Kolkata' },
+      ],
+    },
+  });
+  const app = await openApp({
+    commands: { ...file.commands, list_audio_inputs: [{ name: 'Built-in Microphone', default: true }] },
+    wait: '.dashboard-dock',
+  });
+  const { page } = app;
+  const shown = (id, label) =>
+    entry(page, id).getByLabel(label, { exact: true }).evaluate((select) => [select.value, select.selectedOptions[0]?.textContent]);
+  try {
+    await openConfig(page);
+    for (const [id, label, kept, field] of [
+      ['w1', 'Sound card', 'USB Mic', 'audioDeviceId'],
+      ['w2', 'Time zone', 'Asia/Kolkata', 'clockTimezone'],
+    ]) {
+      await openEntry(page, id);
+      assert.deepEqual(await shown(id, label), [kept, `${kept} (not available)`], label);
+      // Saving another edit keeps the stored value.
+      await entry(page, id).getByLabel('Title', { exact: true }).fill('Studio');
+      await saveEntry(page, id);
+      await app.waitForCalls(() => stored(file, id)?.title === 'Studio', 3000);
+      assert.equal(stored(file, id)[field], kept);
+    }
+    // The choices that are there stay as they were, and one of them can still be chosen.
+    await openEntry(page, 'w1');
+    assert.deepEqual(
+      await entry(page, 'w1').getByLabel('Sound card', { exact: true }).evaluate((s) => [...s.options].map((o) => o.textContent)),
+      ['Default audio input', 'Built-in Microphone (default)', 'USB Mic (not available)'],
+    );
+    await entry(page, 'w1').getByLabel('Sound card', { exact: true }).selectOption('Built-in Microphone');
+    assert.equal(await entry(page, 'w1').getByLabel('Sound card', { exact: true }).locator('option').count(), 2);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('the Save button keeps its marked and saved looks under the pointer', async () => {
+  const file = settingsFile({ dashboardSeeded: true, widgets: { items: [{ id: 'w1', kind: 'weather', city: 'Bern' }] } });
+  const app = await openApp({ commands: file.commands, wait: '.dashboard-dock' });
+  const { page } = app;
+  const save = () => entry(page, 'w1').locator('.cfg-save');
+  const look = () => save().evaluate((b) => [b.textContent.trim(), getComputedStyle(b).backgroundColor]);
+  const token = (name) => page.evaluate((n) => {
+    const probe = document.createElement('div');
+    probe.style.background = `var(${n})`;
+    document.body.append(probe);
+    const colour = getComputedStyle(probe).backgroundColor;
+    probe.remove();
+    return colour;
+  }, name);
+  try {
+    await openConfig(page);
+    await openEntry(page, 'w1');
+    const [accent, hover, ctrl] = [await token('--accent'), await token('--bg-hover'), await token('--bg-ctrl')];
+    await page.mouse.move(0, 0);
+    assert.deepEqual(await look(), ['Save', ctrl], 'clean');
+    await save().hover();
+    assert.deepEqual(await look(), ['Save', hover], 'clean under the pointer');
+    await entry(page, 'w1').getByLabel('City', { exact: true }).fill('Chur');
+    await page.mouse.move(0, 0);
+    assert.deepEqual(await look(), ['Save', accent], 'marked');
+    await save().hover();
+    assert.deepEqual(await look(), ['Save', accent], 'marked under the pointer');
+    await save().click();
+    assert.deepEqual(await look(), ['Saved ✓', 'rgb(22, 163, 74)'], 'saved under the pointer');
+    await page.mouse.move(0, 0);
+    assert.deepEqual(await look(), ['Saved ✓', 'rgb(22, 163, 74)'], 'saved');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('the file form\'s Remove clears its file; the widget\'s Remove asks before it removes the widget', async () => {
+  const file = settingsFile({
+    dashboardSeeded: true,
+    widgets: { items: [{ id: 'w1', kind: 'file', filePath: '/srv/rundown.txt' }, { id: 'w2', kind: 'clock' }] },
+  });
+  const app = await openApp({ commands: { ...file.commands, file_read: 'rundown' }, wait: '.dashboard-dock' });
+  const { page } = app;
+  const asked = [];
+  page.on('dialog', (dialog) => {
+    asked.push(dialog.message());
+    return asked.length === 1 ? dialog.dismiss() : dialog.accept();
+  });
+  const ids = () => page.$$eval('.cfg-entry', (els) => els.map((e) => e.dataset.widget));
+  try {
+    await openConfig(page);
+    await openEntry(page, 'w1');
+    await entry(page, 'w1').locator('.cfg-file').getByRole('button', { name: 'Remove' }).click();
+    assert.equal(await entry(page, 'w1').locator('.cfg-path').textContent(), 'No file chosen');
+    assert.deepEqual([asked, await ids()], [[], ['w1', 'w2']], 'the file is cleared without a question');
+    const widgetRemove = entry(page, 'w1').locator('.cfg-actions').getByRole('button', { name: 'Remove' });
+    await widgetRemove.click();
+    assert.deepEqual([asked, await ids()], [['Really remove this widget?'], ['w1', 'w2']], 'cancelled: the widget stays');
+    await widgetRemove.click();
+    await page.waitForSelector('.cfg-entry[data-widget=w1]', { state: 'detached' });
+    await app.waitForCalls(() => stored(file, 'w1') === undefined && stored(file, 'w2'), 3000);
+    assert.equal(asked.length, 2);
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();

@@ -347,6 +347,54 @@ test('user manual: in alcudia light it shows light colours and the alcudia accen
   }
 });
 
+test('manual and release notes by keyboard: Escape closes from inside the frame; Tab never leaves the dialog', async () => {
+  const app = await openDrawers();
+  const { page } = app;
+  /** Where the focus is: 'close', 'frame', or the tag outside the dialog it escaped to. */
+  const where = () =>
+    page.evaluate(() => {
+      const el = document.activeElement;
+      if (el?.matches('.backdrop .close')) return 'close';
+      if (el?.matches('.backdrop iframe')) return 'frame';
+      return el?.closest('.backdrop') ? 'dialog' : `outside (${el?.tagName})`;
+    });
+  const inFrame = () => page.evaluate(() => document.querySelector('.backdrop iframe').contentDocument.activeElement?.textContent.trim() ?? '');
+  try {
+    for (const [open, loaded] of [
+      ['openManual', () => page.waitForFunction(() => document.querySelector('iframe')?.contentDocument?.getElementById('vl-manual-theme'))],
+      ['openNews', () => page.waitForFunction(() => document.querySelector('iframe')?.contentDocument?.getElementById('vl-history-theme'))],
+    ]) {
+      await app.run(open);
+      await loaded();
+      assert.equal(await where(), 'close', open);
+      // Forward and back through everything: the focus stays in the dialog and comes round again.
+      const seen = [];
+      for (let i = 0; i < 40; i += 1) {
+        await page.keyboard.press(i % 9 === 8 ? 'Shift+Tab' : 'Tab');
+        // The focus may pass outside for a moment on its way back; it must not stay there.
+        await page.waitForFunction(() => document.activeElement?.closest('.backdrop'), null, { timeout: 1000 }).catch(() => {});
+        seen.push(await where());
+      }
+      assert.deepEqual(seen.filter((w) => !['close', 'frame'].includes(w)), [], `${open}: ${seen.join(' ')}`);
+      assert.ok(seen.lastIndexOf('close') > seen.indexOf('frame'), `${open}: back to the close button after the frame`);
+      // Into the frame, then Escape there closes the dialog.
+      await page.focus('.backdrop .close');
+      await page.keyboard.press('Tab');
+      assert.equal(await where(), 'frame');
+      if (open === 'openManual') {
+        assert.equal(await inFrame(), 'The dashboard', 'the first contents link');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.querySelector('.backdrop iframe').contentWindow.location.hash === '#dashboard');
+      }
+      await page.keyboard.press('Escape');
+      await page.locator('.backdrop').waitFor({ state: 'detached' });
+    }
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
 // A 2-by-2 PNG picture.
 const png = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDK+mmyAAAAABJRU5ErkJggg==',
@@ -447,6 +495,76 @@ test('feedback: toolbar, link prompt and picture, then the exact mail payload an
       ['', '', '', 'general'],
     );
     assert.equal(await page.$eval('.editor', (e) => e.innerHTML), '');
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('feedback by keyboard alone: every toolbar button answers Enter or Space, then Send', async () => {
+  const app = await openDrawers({ commands: { send_feedback: null } });
+  const { page } = app;
+  const focusedLabel = () =>
+    page.evaluate(() => (document.activeElement?.matches('.editor') ? 'editor' : document.activeElement?.getAttribute('aria-label')));
+  /** From the editor, Shift+Tab back to the toolbar button `label`. */
+  const backTo = async (label) => {
+    for (let i = 0; i < 8 && (await focusedLabel()) !== label; i += 1) await page.keyboard.press('Shift+Tab');
+    assert.equal(await focusedLabel(), label);
+  };
+  const selectLastWord = async (length) => {
+    await page.keyboard.press('End');
+    for (let i = 0; i < length; i += 1) await page.keyboard.press('Shift+ArrowLeft');
+  };
+  // Listening from the start, so that the page's file chooser is caught whenever it opens.
+  const chooser = page.waitForEvent('filechooser');
+  try {
+    await app.run('openFeedback');
+    await delay(300);
+    for (const text of ['Ann', 'Acme', 'ann@acme.io']) {
+      await page.keyboard.press('Tab');
+      await page.keyboard.type(text);
+    }
+    // The category menu, the seven toolbar buttons, then the editor.
+    for (let i = 0; i < 9; i += 1) await page.keyboard.press('Tab');
+    assert.equal(await focusedLabel(), 'editor');
+    await page.keyboard.type('first loud');
+    await selectLastWord(4);
+    // Each case: the button, the key, and what the editor holds afterwards; the focus is back in it.
+    const cases = [
+      ['Bold', 'Enter', /<b>loud<\/b>/],
+      ['Italic', ' ', /<i>loud<\/i>|<i><b>loud<\/b><\/i>|<b><i>loud<\/i><\/b>/],
+      ['Underline', 'Enter', /<u>/],
+      ['Bullet list', ' ', /<ul><li>/],
+      ['Numbered list', 'Enter', /<ol><li>/],
+    ];
+    for (const [label, key, holds] of cases) {
+      await backTo(label);
+      await page.keyboard.press(key);
+      assert.equal(await focusedLabel(), 'editor', `${label}: the editor has the focus again`);
+      assert.match(await page.$eval('.editor', (e) => e.innerHTML), holds, label);
+    }
+    page.once('dialog', (dialog) => dialog.accept('https://example.org/wall'));
+    await backTo('Insert link');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.editor a[href="https://example.org/wall"]');
+    await page.keyboard.press('End');
+    await backTo('Insert image');
+    await page.keyboard.press(' ');
+    await (await chooser).setFiles({ name: 'shot.png', mimeType: 'image/png', buffer: png });
+    await page.waitForSelector('.editor img');
+    assert.equal(await page.$eval('.editor li', (li) => getComputedStyle(li.parentElement).listStyleType), 'decimal');
+    await app.screenshot('feedback-keyboard');
+    // On to Send past Clear.
+    await page.focus('.editor');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await app.waitForCalls(() => app.callsOf('send_feedback').length === 1);
+    const { htmlBody, displayName } = app.callsOf('send_feedback')[0].args.payload;
+    assert.equal(displayName, 'Ann, Acme');
+    for (const part of ['<b', '<i>', '<u>', '<ol><li>', '<a href="https://example.org/wall">', '<img src="data:image/png;base64,']) {
+      assert.ok(htmlBody.includes(part), `${part} in ${htmlBody}`);
+    }
     assert.deepEqual(faults(app), []);
   } finally {
     await app.close();

@@ -61,6 +61,7 @@ function rssView(page, id) {
       meta: box(root.querySelector('.meta')),
       lastLine: box(root.querySelector('.summary') ?? root.querySelector('.title')),
       textColour: text && getComputedStyle(text).color,
+      band: text && getComputedStyle(text).backgroundImage,
       titleColour: root.querySelector('.title') && getComputedStyle(root.querySelector('.title a') ?? root.querySelector('.title')).color,
     };
   });
@@ -137,6 +138,7 @@ test('RSS display states and picture placements', async () => {
     near(background.text.bottom, background.card.bottom, 'text at the bottom');
     assert.ok(background.text.height <= background.card.height * 0.7 + 1, 'text at most 70 %');
     assert.deepEqual([background.textColour, background.titleColour], ['rgb(255, 255, 255)', 'rgb(255, 255, 255)']);
+    assert.match(background.band, /gradient/);
     // None: no picture, text centred in the card.
     assert.equal(none.picture, null);
     near(none.meta.y - none.card.y, none.card.bottom - none.lastLine.bottom, 'none centred', 3);
@@ -144,10 +146,14 @@ test('RSS display states and picture placements', async () => {
       assert.equal(view.pictureAlt, '');
       assert.equal(view.pictureFit, 'cover');
     }
-    // Without a picture the background placement keeps the theme's text colour.
+    // Without a picture the background placement keeps its bottom band, in the theme's text colour.
     const plain = await rssView(app.page, 'w5');
     assert.equal(plain.picture, null);
+    near(plain.text.bottom, plain.card.bottom, 'text without a picture at the bottom');
+    assert.ok(plain.text.height <= plain.card.height * 0.7 + 1, 'text without a picture at most 70 %');
+    assert.ok(plain.meta.y - plain.card.y > plain.card.bottom - plain.lastLine.bottom + 10, 'not centred');
     assert.notEqual(plain.textColour, 'rgb(255, 255, 255)');
+    assert.equal(plain.band, 'none', 'no dark band under text in the theme colour');
     assert.equal(top.counter, '1 / 1');
     assert.equal(top.dots, 1);
 

@@ -150,6 +150,49 @@ test('switching the file writes the pending edit to the old file first; a reload
   }
 });
 
+test('a file opened again shows from its first heading, with the cursor at the start', async () => {
+  const long = (name) => `<h1>${name}</h1>` + Array.from({ length: 80 }, (_, i) => `<p>Line ${i + 1}</p>`).join('');
+  const disk = notesDisk({ '/n/a.html': long('Rundown A'), '/n/b.html': long('Rundown B') });
+  const app = await openNotes(disk);
+  const view = () =>
+    app.page.evaluate(() => {
+      const area = document.querySelector('.notes .editing');
+      const heading = document.querySelector('.notes h1');
+      const a = area.getBoundingClientRect();
+      const h = heading.getBoundingClientRect();
+      return { heading: heading.textContent, top: area.scrollTop, headingShown: h.top >= a.top - 0.5 && h.bottom <= a.bottom + 0.5 };
+    });
+  try {
+    await app.page.waitForSelector('.notes h1');
+    // Each way of opening the file again, after the text was scrolled to its end.
+    const reopenings = [
+      ['reload', () => app.page.evaluate(() => window.__wall.reloadWidget('w1')), 'Rundown A'],
+      ['another file', () => updateWidget(app, { notesPath: '/n/b.html' }), 'Rundown B'],
+      ['back to the first', () => updateWidget(app, { notesPath: '/n/a.html' }), 'Rundown A'],
+    ];
+    for (const [how, reopen, heading] of reopenings) {
+      await app.page.click(editor);
+      await app.page.keyboard.press('Control+End');
+      await app.page.waitForFunction(() => document.querySelector('.notes .editing').scrollTop > 100);
+      const reads = app.callsOf('notes_read').length;
+      await reopen();
+      await app.waitForCalls(() => app.callsOf('notes_read').length === reads + 1);
+      await app.page.waitForFunction((h) => document.querySelector('.notes h1')?.textContent === h, heading);
+      await app.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.deepEqual(await view(), { heading, top: 0, headingShown: true }, how);
+      // Coming back to the editor from the keyboard, typing goes in at the start, where the reader is.
+      await app.page.focus(editor);
+      await app.page.keyboard.type('X');
+      assert.equal((await app.page.textContent('.notes h1')).startsWith('X'), true, `${how}: typed at the start`);
+      await app.page.keyboard.press('Backspace');
+    }
+    await app.screenshot('notes-reopened');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
 test('a failed save keeps the text; the next chance saves it, and a reload waits for it', async () => {
   const disk = notesDisk({ '/n/a.html': '<p>Kept</p>' });
   const app = await openNotes(disk);

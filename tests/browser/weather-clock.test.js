@@ -296,6 +296,7 @@ test('clock: zones, formats, the lit dots at second 30, with and without a city'
     { id: 'w2', kind: 'clock', clockCity: 'Nowhere', clockTimezone: 'Mars/Olympus_Mons', clockTimeFormat: 'system' },
     { id: 'w3', kind: 'clock', clockCity: '', clockTimezone: 'Asia/Tokyo', clockTimeFormat: 'system' },
     { id: 'w4', kind: 'clock', clockCity: ' ', clockTimezone: '', clockTimeFormat: 'app' },
+    { id: 'w5', kind: 'clock', clockCity: 'Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch', clockTimezone: 'Europe/London' },
   ];
   const app = await openWall(wall(items, { language: 'de' }), {
     browser: { timezoneId: 'Europe/Zurich', locale: 'en-US' },
@@ -334,6 +335,18 @@ test('clock: zones, formats, the lit dots at second 30, with and without a city'
     assert.equal(tokyo.dots, 72);
     assert.deepEqual(tokyo.lit, expected);
     assert.deepEqual(local.lit, expected);
+    // A long city is drawn only inside the hour ring: the pixels at the face's edge and beyond,
+    // on the city's line, keep the panel's ground.
+    const inkOutside = await app.page.$eval(inWidget('w5', 'svg'), (svg) => {
+      const city = svg.querySelector('.city');
+      const box = city.getBBox();
+      const ring = svg.getBoundingClientRect();
+      const scale = ring.width / 108;
+      const y = ring.top + (box.y + box.height / 2 + 4) * scale;
+      const drawn = (x) => city.contains(document.elementFromPoint(x, y)) || document.elementFromPoint(x, y) === city;
+      return { wide: box.width > 100, at: [ring.left + 2, ring.left + 12 * scale, ring.right - 12 * scale, ring.right - 2].filter(drawn) };
+    });
+    assert.deepEqual(inkOutside, { wide: true, at: [] });
     await app.page.waitForSelector('.splash', { state: 'detached' });
     await assertMode(app.page, inWidget('w1', '.time'), false);
     await app.screenshot('clock-dark');

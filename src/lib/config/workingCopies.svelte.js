@@ -1,6 +1,7 @@
 // The unsaved edits of the drawer's widget entries: one complete copy of a widget record per
 // edited widget, applied to the wall only by the entry's Save. The copies outlive a closed drawer
-// and are dropped when saved or when their widget leaves the wall.
+// and are dropped when saved, when their widget leaves the wall, and when the whole wall is
+// replaced (the widgets of another wall may have the same ids).
 import { updateWidget } from '../widgetModel/index.js';
 import { normalizeAddress } from './addresses.js';
 
@@ -76,6 +77,10 @@ export function createWorkingCopies() {
 
     drop(id) {
       delete copies[id];
+    },
+
+    clear() {
+      for (const id of Object.keys(copies)) delete copies[id];
     },
   };
 }

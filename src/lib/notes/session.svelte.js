@@ -127,11 +127,12 @@ export class NotesSession {
     });
   }
 
+  /** Shows a text read from the file, from its start: the cursor at the beginning. */
   #replace(html) {
     if (!this.#editor) return;
     this.#guard = true;
     try {
-      this.#editor.commands.setContent(html, { emitUpdate: false });
+      this.#editor.chain().setContent(html, { emitUpdate: false }).setTextSelection(0).run();
     } finally {
       this.#guard = false;
     }

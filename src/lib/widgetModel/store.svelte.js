@@ -10,7 +10,9 @@ import { sanitizeWidgets } from './sanitize.js';
 const widgetSaveDelay = 250;
 const layoutSaveDelay = 600;
 
-export const widgetStore = $state({ count: 0, items: [], loaded: false });
+// `wall` counts the times the whole wall was replaced (a preset, a new empty screen, the start-up
+// wall), so that what belongs to the widgets of the old wall can be let go.
+export const widgetStore = $state({ count: 0, items: [], loaded: false, wall: 0 });
 export const audioInputs = $state({ list: [] });
 export const layoutResetRequest = $state({ resetNonce: 0 });
 export const maximizeRequest = $state({ id: null, nonce: 0 });
@@ -25,10 +27,16 @@ function plainCopy(value) {
   return JSON.parse(JSON.stringify(value));
 }
 
-/** Replaces the whole list (a new array) and keeps `count` in step. */
-export function setWidgetItems(items) {
+/** Sets the list (a new array) and keeps `count` in step. */
+function setItems(items) {
   widgetStore.items = items;
   widgetStore.count = items.length;
+}
+
+/** Replaces the whole wall with another list of widgets. */
+export function setWidgetItems(items) {
+  setItems(items);
+  widgetStore.wall += 1;
 }
 
 export function loadWidgets() {
@@ -49,7 +57,7 @@ export function addWidget(kind = 'html') {
   const items = widgetStore.items;
   if (items.length >= maxWidgets) return null;
   const item = freshFields(lowestFreeId(items), normalizeKind(kind));
-  setWidgetItems([...items, item]);
+  setItems([...items, item]);
   scheduleWidgetsSave();
   scheduleApply();
   return item;
@@ -58,7 +66,7 @@ export function addWidget(kind = 'html') {
 export function removeWidget(id) {
   const items = widgetStore.items;
   if (!items.some((w) => w.id === id)) return;
-  setWidgetItems(items.filter((w) => w.id !== id));
+  setItems(items.filter((w) => w.id !== id));
   unregisterPlaceholder(id);
   scheduleWidgetsSave();
   scheduleApply();
@@ -70,7 +78,7 @@ export function updateWidget(id, patch) {
   if (index < 0) return;
   const next = { ...plainCopy(items[index]), ...patch };
   if (patch && Object.hasOwn(patch, 'zoom')) next.zoom = clampZoom(patch.zoom);
-  setWidgetItems(items.map((w, i) => (i === index ? next : w)));
+  setItems(items.map((w, i) => (i === index ? next : w)));
   scheduleWidgetsSave();
   scheduleApply();
 }
