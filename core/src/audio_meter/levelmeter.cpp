@@ -78,6 +78,7 @@ void meter_loop(shell::Shell& shell, const std::string& id, uint32_t rate, Sampl
   auto last_emit = Clock::now(), last_samples = last_emit;
   float prev = 0;
   FrameAccumulator frame;
+  FrameFilter sent;
   std::vector<Pair> batch;
   batch.reserve(capacity);
   if (!running.load()) return;
@@ -106,7 +107,7 @@ void meter_loop(shell::Shell& shell, const std::string& id, uint32_t rate, Sampl
     readings.corr = prev;
     readings.integrated = processor.compute_integrated();
     readings.momentary = processor.compute_momentary_lufs();
-    emit_frame(shell, event, frame_payload(frame, readings));
+    if (Json payload = frame_payload(frame, readings); sent.changed(payload)) emit_frame(shell, event, std::move(payload));
     if (!running.load()) return;
     frame.clear_sums();
   }
