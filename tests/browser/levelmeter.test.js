@@ -140,3 +140,96 @@ test('a meter destroyed while its start is pending stops the worker once the sta
     await app.close();
   }
 });
+
+// Counts the animation frames the page has asked for and not yet had.
+function countFrames() {
+  const pending = new Set();
+  const request = window.requestAnimationFrame.bind(window);
+  const cancel = window.cancelAnimationFrame.bind(window);
+  window.requestAnimationFrame = (fn) => {
+    const id = request((t) => {
+      pending.delete(id);
+      fn(t);
+    });
+    pending.add(id);
+    return id;
+  };
+  window.cancelAnimationFrame = (id) => {
+    pending.delete(id);
+    cancel(id);
+  };
+  window.__pendingFrames = () => pending.size;
+}
+
+/** The colours of the PPM canvas at a dB mark of its left bar, and the goniometer's lit dots. */
+const canvases = (app, db) =>
+  app.page.evaluate((mark) => {
+    const ppm = document.querySelector('.ppm canvas');
+    const p = ppm.width / ppm.clientWidth;
+    const h = ppm.clientHeight - 32;
+    const y = Math.round((h - ((mark + 60) / 70) * h) * p);
+    const bar = [...ppm.getContext('2d').getImageData(Math.round(10 * p), y, 1, 1).data.slice(0, 3)];
+    const gonio = document.querySelector('.goniometer');
+    const data = gonio.getContext('2d').getImageData(0, 0, gonio.width, gonio.height).data;
+    let lit = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i + 1] > 120 && data[i] < 100) lit++;
+    return { bar, lit };
+  }, db);
+
+test('a meter whose picture stands still asks for no animation frames, and keeps showing it', async () => {
+  const app = await openApp({
+    root,
+    init: countFrames,
+    commands: {
+      load_settings: { dashboardSeeded: true, widgets: { items: [{ id: 'w1', kind: 'levelmeter' }] } },
+      start_levelmeter: null,
+      stop_levelmeter: null,
+      reset_levelmeter: null,
+    },
+    wait: '.levelmeter-widget',
+  });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    // A steady tone at -6 dB, then the core sends nothing more (nothing changes).
+    const tone = frame(0.5, { sl: Array(64).fill(0.5), sr: Array(64).fill(0.5) });
+    for (let i = 0; i < 10; i++) await app.send(event, tone);
+    await app.page.waitForFunction(() => window.__pendingFrames() === 0, null, { timeout: 5000 });
+    const resting = await canvases(app, -12);
+    assert.deepEqual(resting.bar, [0xea, 0xb3, 0x08], 'the bar stands yellow at -12 dB');
+    assert.ok(resting.lit > 0, 'the goniometer shows its dot');
+    await app.screenshot('levelmeter-resting');
+
+    // Silence: the bars fall and the dot fades, then the frames stop again.
+    await app.send(event, frame(0, { l: 0, r: 0, corr: 0, lufs: -120, sl: [], sr: [] }));
+    assert.ok((await app.page.evaluate(() => window.__pendingFrames())) > 0, 'a change draws');
+    await app.page.waitForFunction(() => window.__pendingFrames() === 0, null, { timeout: 10000 });
+    const silent = await canvases(app, -12);
+    assert.deepEqual(silent.bar, [0x18, 0x18, 0x18]);
+    assert.equal(silent.lit, 0);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a meter whose start failed asks for no animation frames', async () => {
+  const app = await openApp({
+    root,
+    init: countFrames,
+    commands: {
+      load_settings: { dashboardSeeded: true, widgets: { items: [{ id: 'w1', kind: 'levelmeter' }] } },
+      start_levelmeter: () => {
+        throw 'No default input device found';
+      },
+      stop_levelmeter: null,
+    },
+    wait: '.levelmeter-widget',
+  });
+  try {
+    await app.page.waitForSelector('.mic-warning');
+    await app.page.waitForFunction(() => window.__pendingFrames() === 0, null, { timeout: 5000 });
+    assert.deepEqual((await canvases(app, -12)).bar, [0x18, 0x18, 0x18]);
+  } finally {
+    await app.close();
+  }
+});

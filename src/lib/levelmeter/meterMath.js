@@ -29,6 +29,49 @@ export function ppmStep(state, db, dt, now) {
 
 export const ppmStart = () => ({ bar: -125, hold: -125, holdAt: 0 });
 
+/**
+ * Whether more frames of ballistics at a steady `db` can change what a channel shows: a bar
+ * still falling within the scale, or a hold above the bar that waits or falls within it. Below
+ * -60 dB nothing is drawn, and every later level finds the bar and hold alike there.
+ */
+export const ppmMoving = (state, db) => state.bar > Math.max(db, -60) || (state.hold > state.bar && state.hold > -60);
+
+/**
+ * The ballistics of a meter that runs animation frames only while its picture moves.
+ * `advance(dbs, now)` is one frame at the levels of both channels; it answers whether the
+ * next frame can still change what is shown. `pause()` marks the loop as stopped: the first
+ * frame after it moves by one frame's step (the last one measured, a 60th of a second before
+ * any), after the levels it rested at have renewed their holds up to the frame before, as
+ * frames at a steady level would have done. (The very first frame starts from -125 dB, where
+ * the step cannot matter.)
+ */
+export function ppmBallistics() {
+  let channels = [ppmStart(), ppmStart()];
+  let last = null;
+  let step = 1 / 60;
+  let rested = null;
+  return {
+    get channels() {
+      return channels;
+    },
+    advance(dbs, now) {
+      if (last === null && rested) channels = channels.map((ch, i) => ppmStep(ch, rested[i], 0, now - step * 1000));
+      if (last !== null) step = Math.min(0.1, (now - last) / 1000);
+      const dt = step;
+      last = now;
+      rested = dbs;
+      channels = channels.map((ch, i) => ppmStep(ch, dbs[i], dt, now));
+      return channels.some((ch, i) => ppmMoving(ch, dbs[i]));
+    },
+    pause() {
+      last = null;
+    },
+  };
+}
+
+/** What a channel's bar and hold draw: the bar within the scale, the hold only above -60 dB. */
+export const ppmShown = (state) => [Math.min(10, Math.max(-60, state.bar)), state.hold > -60 ? Math.min(10, state.hold) : null];
+
 export const ZONE = { green: '#22c55e', yellow: '#eab308', red: '#ef4444' };
 
 /** The colour of a peak hold at a level. */
