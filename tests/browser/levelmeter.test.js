@@ -233,3 +233,87 @@ test('a meter whose start failed asks for no animation frames', async () => {
     await app.close();
   }
 });
+
+// Where the statistics' parts lie against the widget's own box: each shown part whole inside it.
+const statsOutside = (app) =>
+  app.page.evaluate(() => {
+    const widget = document.querySelector('.levelmeter-widget').getBoundingClientRect();
+    const out = [];
+    for (const el of document.querySelectorAll('.meter-stats :is(.label, .value, .unit, .time, .reset)')) {
+      const r = el.getBoundingClientRect();
+      if (getComputedStyle(el).display === 'none') continue;
+      if (r.width === 0 || r.left < widget.left || r.right > widget.right || r.top < widget.top || r.bottom > widget.bottom)
+        out.push(`${el.className} "${el.textContent}" at ${[r.left, r.top, r.right, r.bottom].map(Math.round)}`);
+    }
+    return out;
+  });
+
+/** The strongest mark of the PPM bars' scale column, and the mean grey of its strong marks. */
+const scaleColumn = (app) =>
+  app.page.evaluate(() => {
+    const c = document.querySelector('.ppm canvas');
+    const p = c.width / c.clientWidth;
+    const data = c.getContext('2d').getImageData(Math.round(30 * p), 0, Math.round(34 * p), Math.round((c.clientHeight - 32) * p)).data;
+    let ink = 0;
+    for (let i = 3; i < data.length; i += 4) ink = Math.max(ink, data[i]);
+    const rgb = [];
+    for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 150) rgb.push(data[i]);
+    return { alpha: ink, grey: rgb.length ? Math.round(rgb.reduce((a, b) => a + b, 0) / rgb.length) : null };
+  });
+
+test('the figures stay inside a small panel and the scale shows in both modes', async () => {
+  const items = Array.from({ length: 16 }, (_, i) => (i === 5 ? { id: 'w1', kind: 'levelmeter' } : { id: `c${i}`, kind: 'clock' }));
+  const app = await openApp({
+    root,
+    viewport: { width: 1920, height: 1080 },
+    commands: {
+      load_settings: { dashboardSeeded: true, widgets: { items } },
+      start_levelmeter: null,
+      stop_levelmeter: null,
+      reset_levelmeter: null,
+    },
+    wait: '.levelmeter-widget',
+  });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    for (let i = 0; i < 12; i++) {
+      await app.send(event, frame(0.5));
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    // The grid's smallest panel: the docking library's 100 × 100 group less its 32-pixel tab strip.
+    const sizes = [
+      ['4x4', null],
+      ['smallest', { width: 100, height: 68 }],
+    ];
+    for (const mode of ['dark', 'light']) {
+      await app.page.evaluate((m) => window.__drawers.setMode(m), mode);
+      for (const [name, box] of sizes) {
+        await app.page.evaluate((b) => {
+          const body = document.querySelector('.levelmeter-widget').parentElement;
+          body.style.width = b ? `${b.width}px` : '';
+          body.style.height = b ? `${b.height}px` : '';
+          body.style.flex = b ? 'none' : '';
+        }, box);
+        // The smallest panel has no room for the tab bar: the stored mode picks the tab.
+        await app.page.evaluate(() => window.__wall.updateWidget('w1', { meterMode: 'ppm' }));
+        await new Promise((r) => setTimeout(r, 200));
+        const scale = await scaleColumn(app);
+        // Labels and lines of the scale column: light on the dark panel, dark on the light one.
+        assert.ok(scale.alpha > 150, `${mode} ${name}: the scale column has marks`);
+        if (mode === 'light') assert.ok(scale.grey < 100, `${mode} ${name}: dark marks, grey ${scale.grey}`);
+        else assert.ok(scale.grey > 150, `${mode} ${name}: light marks, grey ${scale.grey}`);
+        await app.screenshot(`levelmeter-${name}-${mode}-ppm`);
+        await app.page.evaluate(() => window.__wall.updateWidget('w1', { meterMode: 'lufs' }));
+        await app.page.waitForSelector('.meter-stats');
+        await new Promise((r) => setTimeout(r, 200));
+        assert.deepEqual(await statsOutside(app), [], `${mode} ${name}`);
+        const shown = await app.page.$$eval('.meter-stats .value', (els) => els.map((e) => e.textContent.trim()));
+        assert.deepEqual(shown, ['-6.0', '-6.1']);
+        await app.screenshot(`levelmeter-${name}-${mode}-lufs`);
+      }
+    }
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});

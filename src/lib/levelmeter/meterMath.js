@@ -99,6 +99,24 @@ export const ppmMarks = [
   [-60, '-60'],
 ];
 
+/**
+ * The marks whose labels a PPM bar of height h has room for: the label of +10 sits below its
+ * line, the others above theirs, 8 pixels high; where two would touch, 0 dB and the bottom of
+ * the scale go first, then every second mark, then the rest.
+ */
+export function ppmLabels(h) {
+  const span = (db) => {
+    const y = Math.round(ppmY(db, h));
+    return db === 10 ? [y + 2, y + 10] : [y - 9, y - 1];
+  };
+  const taken = [];
+  for (const db of [0, -60, -20, -40, 10, -10, -30]) {
+    const [top, bottom] = span(db);
+    if (taken.every(([t, b]) => bottom < t - 1 || top > b + 1)) taken.push([top, bottom, db]);
+  }
+  return new Set(taken.map(([, , db]) => db));
+}
+
 /** The loudness bar's fill in percent of the track for a peak. */
 export function lufsPercent(x) {
   const db = x > 0 ? 20 * Math.log10(x) : -120;
@@ -140,6 +158,12 @@ export function currentStep(readings, current, v) {
   }
   return current;
 }
+
+/**
+ * The height a widget keeps beside its goniometer for the tab bar and the meter below; a
+ * shorter widget leaves the goniometer out.
+ */
+export const minMeterRoom = 150;
 
 /** The goniometer's size in a widget of W × H pixels. */
 export const goniometerSize = (w, h) => Math.max(60, Math.min(180, Math.min(w - 20, (h - 180) * 0.45)));

@@ -11,6 +11,7 @@ import {
   lufsPercent,
   ppmBallistics,
   ppmDb,
+  ppmLabels,
   ppmMoving,
   ppmSegments,
   ppmShown,
@@ -181,6 +182,16 @@ describe('PPM frames only while the picture moves', () => {
     ['a hold below the scale', { bar: -90, hold: -70, holdAt: 0 }, -125, false],
   ])('%s: moving %s', (_, state, db, moving) => {
     expect(ppmMoving(state, db)).toBe(moving);
+  });
+});
+
+describe('PPM labels', () => {
+  it.each([
+    ['a tall bar has room for all', 400, [10, 0, -10, -20, -30, -40, -60]],
+    ['the shortest canvas drops +10 for 0 dB', 88, [0, -10, -20, -30, -40, -60]],
+    ['a very short bar keeps 0 dB, the bottom and every second mark', 40, [0, -20, -40, -60]],
+  ])('%s', (_, h, want) => {
+    expect([...ppmLabels(h)].sort((a, b) => b - a)).toEqual(want);
   });
 });
 
