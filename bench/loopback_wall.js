@@ -6,23 +6,10 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { makeMedia, mediaServer } from '../tests/support/media.js';
+import { forecast, geocoding } from '../tests/support/openMeteo.js';
 
 const titles = ['Harbour lights return', 'Night trains are back', 'A quiet winter market', 'Bridge repairs end early',
   'Museum opens its new wing', 'Storm warning for the coast'];
-const forecast = JSON.stringify({
-  current: { temperature_2m: 17.3, relative_humidity_2m: 55, apparent_temperature: 16.1, is_day: 1, precipitation: 0, weather_code: 2, wind_speed_10m: 9.4, wind_direction_10m: 250 },
-  daily: {
-    time: [1, 2, 3, 4, 5, 6, 7].map((d) => `2024-05-0${d}`),
-    weather_code: [0, 1, 3, 61, 71, 95, 45],
-    temperature_2m_max: [18, 15, 16, 12, 3, 20, 14],
-    temperature_2m_min: [7, 8, 6, 5, -2, 11, 9],
-    precipitation_sum: [0, 0, 0, 4, 2, 8, 0],
-    precipitation_probability_max: [10, 20, 30, 80, 70, 90, 10],
-    wind_speed_10m_max: [12, 10, 9, 20, 14, 30, 8],
-  },
-});
-const geocoding = JSON.stringify({ results: [{ name: 'Bern', latitude: 46.94809, longitude: 7.44744, country: 'Switzerland' }] });
-
 /** Starts the peers; resolves with {kinds, ticker, env, files, stop}. */
 export async function loopbackWall({ video = true } = {}) {
   const media = video ? await makeMedia({ seconds: 6 }) : null;

@@ -21,12 +21,17 @@ function frame(peak, extra = {}) {
   return { l: peak, r: peak, corr: 0.98, lufs: 20 * Math.log10(peak), lufsIntegrated: -6.1, sl, sr: sl, stalled: null, ...extra };
 }
 
-/** A wall with one level-meter widget; `start` answers start_levelmeter. */
-async function openMeter(start, widget = {}) {
+/**
+ * A wall with one level-meter widget; `start` answers start_levelmeter. `items` puts it among
+ * other widgets; `init` and `viewport` go to openApp.
+ */
+async function openMeter(start, widget = {}, { items = [], init, viewport } = {}) {
   const app = await openApp({
     root,
+    init,
+    viewport,
     commands: {
-      load_settings: { dashboardSeeded: true, widgets: { items: [{ id: 'w1', kind: 'levelmeter', ...widget }] } },
+      load_settings: { dashboardSeeded: true, widgets: { items: [...items, { id: 'w1', kind: 'levelmeter', ...widget }] } },
       list_audio_inputs: [{ name: 'Monitor of TestSink', default: true }],
       start_levelmeter: start,
       stop_levelmeter: null,
@@ -177,17 +182,7 @@ const canvases = (app, db) =>
   }, db);
 
 test('a meter whose picture stands still asks for no animation frames, and keeps showing it', async () => {
-  const app = await openApp({
-    root,
-    init: countFrames,
-    commands: {
-      load_settings: { dashboardSeeded: true, widgets: { items: [{ id: 'w1', kind: 'levelmeter' }] } },
-      start_levelmeter: null,
-      stop_levelmeter: null,
-      reset_levelmeter: null,
-    },
-    wait: '.levelmeter-widget',
-  });
+  const app = await openMeter(null, {}, { init: countFrames });
   try {
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
     // A steady tone at -6 dB, then the core sends nothing more (nothing changes).
@@ -213,18 +208,13 @@ test('a meter whose picture stands still asks for no animation frames, and keeps
 });
 
 test('a meter whose start failed asks for no animation frames', async () => {
-  const app = await openApp({
-    root,
-    init: countFrames,
-    commands: {
-      load_settings: { dashboardSeeded: true, widgets: { items: [{ id: 'w1', kind: 'levelmeter' }] } },
-      start_levelmeter: () => {
-        throw 'No default input device found';
-      },
-      stop_levelmeter: null,
+  const app = await openMeter(
+    () => {
+      throw 'No default input device found';
     },
-    wait: '.levelmeter-widget',
-  });
+    {},
+    { init: countFrames },
+  );
   try {
     await app.page.waitForSelector('.mic-warning');
     await app.page.waitForFunction(() => window.__pendingFrames() === 0, null, { timeout: 5000 });
@@ -262,18 +252,9 @@ const scaleColumn = (app) =>
   });
 
 test('the figures stay inside a small panel and the scale shows in both modes', async () => {
-  const items = Array.from({ length: 16 }, (_, i) => (i === 5 ? { id: 'w1', kind: 'levelmeter' } : { id: `c${i}`, kind: 'clock' }));
-  const app = await openApp({
-    root,
-    viewport: { width: 1920, height: 1080 },
-    commands: {
-      load_settings: { dashboardSeeded: true, widgets: { items } },
-      start_levelmeter: null,
-      stop_levelmeter: null,
-      reset_levelmeter: null,
-    },
-    wait: '.levelmeter-widget',
-  });
+  // A 4 × 4 wall: the meter among fifteen clocks.
+  const items = Array.from({ length: 15 }, (_, i) => ({ id: `c${i}`, kind: 'clock' }));
+  const app = await openMeter(null, {}, { items, viewport: { width: 1920, height: 1080 } });
   try {
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
     for (let i = 0; i < 12; i++) {
