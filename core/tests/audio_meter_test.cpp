@@ -603,8 +603,9 @@ TEST_F(LevelmeterTest, DeviceNamesAndTheDefault) {
   size_t since = run_for(1000);
   auto named = frames("named", since), def = frames("default", since);
   ASSERT_GE(named.size(), 20u);
-  // The default input is silent: after its first frames nothing changes, and nothing is sent.
-  EXPECT_LE(def.size(), 3u);
+  // The default input is silent: its frames hardly ever change, and an unchanged one is not
+  // sent (an input that delivers unevenly now and then gives a frame fewer scope points).
+  EXPECT_LT(def.size() * 4, named.size());
   def = frames("default");
   ASSERT_FALSE(def.empty());
   EXPECT_NEAR(named.back()["l"].get<double>(), 0.5, 0.01);
