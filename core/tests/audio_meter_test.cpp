@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -436,6 +437,28 @@ TEST(AudioInput, StreamErrorReasons) {
   for (const auto& c : cases) EXPECT_EQ(stream_error_reason(c.api, c.type, c.text), c.reason) << c.text;
 }
 
+TEST(Frames, OnlyAChangedPayloadIsSent) {
+  audio_meter::FrameFilter sent;
+  auto frame = [](float l, const char* stalled) {
+    audio_meter::FrameAccumulator f;
+    f.add({{l, l}});
+    return audio_meter::frame_payload(f, {-120.0f, std::nullopt, 0.0f, stalled ? std::optional<std::string>(stalled) : std::nullopt});
+  };
+  struct Case {
+    Json payload;
+    bool sent;
+  };
+  for (const auto& [payload, expected] : std::vector<Case>{{frame(0, nullptr), true},
+                                                          {frame(0, nullptr), false},
+                                                          {frame(0, nullptr), false},
+                                                          {frame(0.25f, nullptr), true},
+                                                          {frame(0, nullptr), true},
+                                                          {frame(0, "no samples for 1 s"), true},
+                                                          {frame(0, "no samples for 1 s"), false},
+                                                          {frame(0, "no samples for 2 s"), true}})
+    EXPECT_EQ(sent.changed(payload), expected) << payload.dump();
+}
+
 // ---------------------------------------------------------------- velmorant-meter
 
 std::string build_dir() {
@@ -724,7 +747,11 @@ TEST_F(LevelmeterTest, DeviceNamesAndTheDefault) {
   run_for(2000);
   size_t since = run_for(1000);
   auto named = frames("named", since), def = frames("default", since);
-  ASSERT_FALSE(named.empty());
+  ASSERT_GE(named.size(), 20u);
+  // The default input is silent: its frames hardly ever change, and an unchanged one is not
+  // sent (an input that delivers unevenly now and then gives a frame fewer scope points).
+  EXPECT_LT(def.size() * 4, named.size());
+  def = frames("default");
   ASSERT_FALSE(def.empty());
   EXPECT_NEAR(named.back()["l"].get<double>(), 0.5, 0.01);
   EXPECT_NEAR(named.back()["lufs"].get<double>(), -6.0, 0.2);
@@ -799,6 +826,10 @@ TEST_F(LevelmeterTest, StallsAndADeviceThatGoes) {
                              one["lufsIntegrated"].dump() + R"(,"sl":[],"sr":[],"stalled":"no samples for 1 s"})"));
   EXPECT_TRUE(one["lufsIntegrated"].is_number());
   EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["stalled"] == "no samples for 2 s"; }, 2000).is_null());
+  // Between the two the frames stood still: none was sent.
+  auto stalls = frames("w1");
+  auto at = [&](const char* text) { return std::find_if(stalls.begin(), stalls.end(), [&](const Json& f) { return f["stalled"] == text; }); };
+  EXPECT_EQ(at("no samples for 2 s") - at("no samples for 1 s"), 1);
   ASSERT_TRUE(pulse.pactl({"suspend-sink", "test", "0"}));
   EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["stalled"].is_null() && f["l"].get<double>() > 0.4; }, 5000).is_null());
 

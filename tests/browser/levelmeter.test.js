@@ -21,12 +21,17 @@ function frame(peak, extra = {}) {
   return { l: peak, r: peak, corr: 0.98, lufs: 20 * Math.log10(peak), lufsIntegrated: -6.1, sl, sr: sl, stalled: null, ...extra };
 }
 
-/** A wall with one level-meter widget; `start` answers start_levelmeter. */
-async function openMeter(start, widget = {}) {
+/**
+ * A wall with one level-meter widget; `start` answers start_levelmeter. `items` puts it among
+ * other widgets; `init` and `viewport` go to openApp.
+ */
+async function openMeter(start, widget = {}, { items = [], init, viewport } = {}) {
   const app = await openApp({
     root,
+    init,
+    viewport,
     commands: {
-      load_settings: { dashboardSeeded: true, widgets: { items: [{ id: 'w1', kind: 'levelmeter', ...widget }] } },
+      load_settings: { dashboardSeeded: true, widgets: { items: [...items, { id: 'w1', kind: 'levelmeter', ...widget }] } },
       list_audio_inputs: [{ name: 'Monitor of TestSink', default: true }],
       start_levelmeter: start,
       stop_levelmeter: null,
@@ -141,6 +146,159 @@ test('a meter destroyed while its start is pending stops the worker once the sta
     assert.ok(last.at >= app.callsOf('start_levelmeter')[0].answeredAt);
     // No listener is left behind: a frame for the widget reaches nobody and breaks nothing.
     await app.send(event, frame(0.5));
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+// Counts the animation frames the page has asked for and not yet had.
+function countFrames() {
+  const pending = new Set();
+  const request = window.requestAnimationFrame.bind(window);
+  const cancel = window.cancelAnimationFrame.bind(window);
+  window.requestAnimationFrame = (fn) => {
+    const id = request((t) => {
+      pending.delete(id);
+      fn(t);
+    });
+    pending.add(id);
+    return id;
+  };
+  window.cancelAnimationFrame = (id) => {
+    pending.delete(id);
+    cancel(id);
+  };
+  window.__pendingFrames = () => pending.size;
+}
+
+/** The colours of the PPM canvas at a dB mark of its left bar, and the goniometer's lit dots. */
+const canvases = (app, db) =>
+  app.page.evaluate((mark) => {
+    const ppm = document.querySelector('.ppm canvas');
+    const p = ppm.width / ppm.clientWidth;
+    const h = ppm.clientHeight - 32;
+    const y = Math.round((h - ((mark + 60) / 70) * h) * p);
+    const bar = [...ppm.getContext('2d').getImageData(Math.round(10 * p), y, 1, 1).data.slice(0, 3)];
+    const gonio = document.querySelector('.goniometer');
+    const data = gonio.getContext('2d').getImageData(0, 0, gonio.width, gonio.height).data;
+    let lit = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i + 1] > 120 && data[i] < 100) lit++;
+    return { bar, lit };
+  }, db);
+
+test('a meter whose picture stands still asks for no animation frames, and keeps showing it', async () => {
+  const app = await openMeter(null, {}, { init: countFrames });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    // A steady tone at -6 dB, then the core sends nothing more (nothing changes).
+    const tone = frame(0.5, { sl: Array(64).fill(0.5), sr: Array(64).fill(0.5) });
+    for (let i = 0; i < 10; i++) await app.send(event, tone);
+    await app.page.waitForFunction(() => window.__pendingFrames() === 0, null, { timeout: 5000 });
+    const resting = await canvases(app, -12);
+    assert.deepEqual(resting.bar, [0xea, 0xb3, 0x08], 'the bar stands yellow at -12 dB');
+    assert.ok(resting.lit > 0, 'the goniometer shows its dot');
+    await app.screenshot('levelmeter-resting');
+
+    // Silence: the bars fall and the dot fades, then the frames stop again.
+    await app.send(event, frame(0, { l: 0, r: 0, corr: 0, lufs: -120, sl: [], sr: [] }));
+    assert.ok((await app.page.evaluate(() => window.__pendingFrames())) > 0, 'a change draws');
+    await app.page.waitForFunction(() => window.__pendingFrames() === 0, null, { timeout: 10000 });
+    const silent = await canvases(app, -12);
+    assert.deepEqual(silent.bar, [0x18, 0x18, 0x18]);
+    assert.equal(silent.lit, 0);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a meter whose start failed asks for no animation frames', async () => {
+  const app = await openMeter(
+    () => {
+      throw 'No default input device found';
+    },
+    {},
+    { init: countFrames },
+  );
+  try {
+    await app.page.waitForSelector('.mic-warning');
+    await app.page.waitForFunction(() => window.__pendingFrames() === 0, null, { timeout: 5000 });
+    assert.deepEqual((await canvases(app, -12)).bar, [0x18, 0x18, 0x18]);
+  } finally {
+    await app.close();
+  }
+});
+
+// Where the statistics' parts lie against the widget's own box: each shown part whole inside it.
+const statsOutside = (app) =>
+  app.page.evaluate(() => {
+    const widget = document.querySelector('.levelmeter-widget').getBoundingClientRect();
+    const out = [];
+    for (const el of document.querySelectorAll('.meter-stats :is(.label, .value, .unit, .time, .reset)')) {
+      const r = el.getBoundingClientRect();
+      if (getComputedStyle(el).display === 'none') continue;
+      if (r.width === 0 || r.left < widget.left || r.right > widget.right || r.top < widget.top || r.bottom > widget.bottom)
+        out.push(`${el.className} "${el.textContent}" at ${[r.left, r.top, r.right, r.bottom].map(Math.round)}`);
+    }
+    return out;
+  });
+
+/** The strongest mark of the PPM bars' scale column, and the mean grey of its strong marks. */
+const scaleColumn = (app) =>
+  app.page.evaluate(() => {
+    const c = document.querySelector('.ppm canvas');
+    const p = c.width / c.clientWidth;
+    const data = c.getContext('2d').getImageData(Math.round(30 * p), 0, Math.round(34 * p), Math.round((c.clientHeight - 32) * p)).data;
+    let ink = 0;
+    for (let i = 3; i < data.length; i += 4) ink = Math.max(ink, data[i]);
+    const rgb = [];
+    for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 150) rgb.push(data[i]);
+    return { alpha: ink, grey: rgb.length ? Math.round(rgb.reduce((a, b) => a + b, 0) / rgb.length) : null };
+  });
+
+test('the figures stay inside a small panel and the scale shows in both modes', async () => {
+  // A 4 × 4 wall: the meter among fifteen clocks.
+  const items = Array.from({ length: 15 }, (_, i) => ({ id: `c${i}`, kind: 'clock' }));
+  const app = await openMeter(null, {}, { items, viewport: { width: 1920, height: 1080 } });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    for (let i = 0; i < 12; i++) {
+      await app.send(event, frame(0.5));
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    // The grid's smallest panel: the docking library's 100 × 100 group less its 32-pixel tab strip.
+    const sizes = [
+      ['4x4', null],
+      ['smallest', { width: 100, height: 68 }],
+    ];
+    for (const mode of ['dark', 'light']) {
+      await app.page.evaluate((m) => window.__drawers.setMode(m), mode);
+      for (const [name, box] of sizes) {
+        await app.page.evaluate((b) => {
+          const body = document.querySelector('.levelmeter-widget').parentElement;
+          body.style.width = b ? `${b.width}px` : '';
+          body.style.height = b ? `${b.height}px` : '';
+          body.style.flex = b ? 'none' : '';
+        }, box);
+        // The smallest panel has no room for the tab bar: the stored mode picks the tab.
+        await app.page.evaluate(() => window.__wall.updateWidget('w1', { meterMode: 'ppm' }));
+        await new Promise((r) => setTimeout(r, 200));
+        const scale = await scaleColumn(app);
+        // Labels and lines of the scale column: light on the dark panel, dark on the light one.
+        assert.ok(scale.alpha > 150, `${mode} ${name}: the scale column has marks`);
+        if (mode === 'light') assert.ok(scale.grey < 100, `${mode} ${name}: dark marks, grey ${scale.grey}`);
+        else assert.ok(scale.grey > 150, `${mode} ${name}: light marks, grey ${scale.grey}`);
+        await app.screenshot(`levelmeter-${name}-${mode}-ppm`);
+        await app.page.evaluate(() => window.__wall.updateWidget('w1', { meterMode: 'lufs' }));
+        await app.page.waitForSelector('.meter-stats');
+        await new Promise((r) => setTimeout(r, 200));
+        assert.deepEqual(await statsOutside(app), [], `${mode} ${name}`);
+        const shown = await app.page.$$eval('.meter-stats .value', (els) => els.map((e) => e.textContent.trim()));
+        assert.deepEqual(shown, ['-6.0', '-6.1']);
+        await app.screenshot(`levelmeter-${name}-${mode}-lufs`);
+      }
+    }
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();

@@ -68,6 +68,12 @@ Json f32_json(float v) {
   return Json(std::strtod(buf, nullptr));
 }
 
+bool FrameFilter::changed(const Json& payload) {
+  if (last_ && *last_ == payload) return false;
+  last_ = payload;
+  return true;
+}
+
 Json frame_payload(FrameAccumulator& frame, const Readings& readings) {
   bool stalled = readings.stalled.has_value();
   auto points = [](std::vector<float>& v) {

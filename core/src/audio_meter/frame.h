@@ -52,6 +52,16 @@ struct Readings {
 // The event payload of a frame; takes the scope points out of the accumulator.
 Json frame_payload(FrameAccumulator& frame, const Readings& readings);
 
+// Lets a meter's payload through only when it differs from the last one let through: an input
+// that stays the same (silence, a stall within one second of its count) sends the page nothing.
+class FrameFilter {
+ public:
+  bool changed(const Json& payload);
+
+ private:
+  std::optional<Json> last_;
+};
+
 // A 32-bit float as JSON, written as its own shortest decimal form (0.1f is 0.1).
 Json f32_json(float v);
 

@@ -46,6 +46,7 @@ void meter_loop(shell::Shell& shell, const std::string& id, const std::optional<
   auto last_emit = Clock::now(), last_samples = last_emit;
   float prev = 0;
   FrameAccumulator frame;
+  FrameFilter sent;
   std::vector<Pair> batch;
   std::shared_ptr<PendingOpen> reopening;
   auto last_try = last_emit - RETRY;
@@ -87,7 +88,7 @@ void meter_loop(shell::Shell& shell, const std::string& id, const std::optional<
     readings.corr = prev;
     readings.integrated = processor.compute_integrated();
     readings.momentary = processor.compute_momentary_lufs();
-    emit_frame(shell, event, frame_payload(frame, readings));
+    if (Json payload = frame_payload(frame, readings); sent.changed(payload)) emit_frame(shell, event, std::move(payload));
     if (!running.load()) return;
     frame.clear_sums();
   }

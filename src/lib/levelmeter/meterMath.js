@@ -29,6 +29,49 @@ export function ppmStep(state, db, dt, now) {
 
 export const ppmStart = () => ({ bar: -125, hold: -125, holdAt: 0 });
 
+/**
+ * Whether more frames of ballistics at a steady `db` can change what a channel shows: a bar
+ * still falling within the scale, or a hold above the bar that waits or falls within it. Below
+ * -60 dB nothing is drawn, and every later level finds the bar and hold alike there.
+ */
+export const ppmMoving = (state, db) => state.bar > Math.max(db, -60) || (state.hold > state.bar && state.hold > -60);
+
+/**
+ * The ballistics of a meter that runs animation frames only while its picture moves.
+ * `advance(dbs, now)` is one frame at the levels of both channels; it answers whether the
+ * next frame can still change what is shown. `pause()` marks the loop as stopped: the first
+ * frame after it moves by one frame's step (the last one measured, a 60th of a second before
+ * any), after the levels it rested at have renewed their holds up to the frame before, as
+ * frames at a steady level would have done. (The very first frame starts from -125 dB, where
+ * the step cannot matter.)
+ */
+export function ppmBallistics() {
+  let channels = [ppmStart(), ppmStart()];
+  let last = null;
+  let step = 1 / 60;
+  let rested = null;
+  return {
+    get channels() {
+      return channels;
+    },
+    advance(dbs, now) {
+      if (last === null && rested) channels = channels.map((ch, i) => ppmStep(ch, rested[i], 0, now - step * 1000));
+      if (last !== null) step = Math.min(0.1, (now - last) / 1000);
+      const dt = step;
+      last = now;
+      rested = dbs;
+      channels = channels.map((ch, i) => ppmStep(ch, dbs[i], dt, now));
+      return channels.some((ch, i) => ppmMoving(ch, dbs[i]));
+    },
+    pause() {
+      last = null;
+    },
+  };
+}
+
+/** What a channel's bar and hold draw: the bar within the scale, the hold only above -60 dB. */
+export const ppmShown = (state) => [Math.min(10, Math.max(-60, state.bar)), state.hold > -60 ? Math.min(10, state.hold) : null];
+
 export const ZONE = { green: '#22c55e', yellow: '#eab308', red: '#ef4444' };
 
 /** The colour of a peak hold at a level. */
@@ -55,6 +98,24 @@ export const ppmMarks = [
   [-40, '-40'],
   [-60, '-60'],
 ];
+
+/**
+ * The marks whose labels a PPM bar of height h has room for: the label of +10 sits below its
+ * line, the others above theirs, 8 pixels high; where two would touch, 0 dB and the bottom of
+ * the scale go first, then every second mark, then the rest.
+ */
+export function ppmLabels(h) {
+  const span = (db) => {
+    const y = Math.round(ppmY(db, h));
+    return db === 10 ? [y + 2, y + 10] : [y - 9, y - 1];
+  };
+  const taken = [];
+  for (const db of [0, -60, -20, -40, 10, -10, -30]) {
+    const [top, bottom] = span(db);
+    if (taken.every(([t, b]) => bottom < t - 1 || top > b + 1)) taken.push([top, bottom, db]);
+  }
+  return new Set(taken.map(([, , db]) => db));
+}
 
 /** The loudness bar's fill in percent of the track for a peak. */
 export function lufsPercent(x) {
@@ -97,6 +158,12 @@ export function currentStep(readings, current, v) {
   }
   return current;
 }
+
+/**
+ * The height a widget keeps beside its goniometer for the tab bar and the meter below; a
+ * shorter widget leaves the goniometer out.
+ */
+export const minMeterRoom = 150;
 
 /** The goniometer's size in a widget of W × H pixels. */
 export const goniometerSize = (w, h) => Math.max(60, Math.min(180, Math.min(w - 20, (h - 180) * 0.45)));

@@ -9,8 +9,12 @@ import {
   goniometerSize,
   holdColour,
   lufsPercent,
+  ppmBallistics,
   ppmDb,
+  ppmLabels,
+  ppmMoving,
   ppmSegments,
+  ppmShown,
   ppmStart,
   ppmStep,
   ppmY,
@@ -132,6 +136,62 @@ describe('PPM', () => {
     expect(held.hold).toBeCloseTo(-5 - 12 * 1.0, 0);
     ({ state: held } = run(held, -10, 3, now));
     expect(held.hold).toBeGreaterThanOrEqual(held.bar);
+  });
+});
+
+describe('PPM frames only while the picture moves', () => {
+  // Levels held for a while each, as a meter sees them: [dB, seconds].
+  const scenes = [
+    ['a tone, then silence', [[-6, 2], [-125, 8], [-6, 1]]],
+    ['a peak, a quieter level, the hold falling', [[-2, 0.5], [-20, 4], [-30, 3]]],
+    ['below the scale and back', [[-70, 2], [-65, 1], [-59, 2], [-80, 7], [-40, 1]]],
+    ['steps up and down', [[-50, 1], [-10, 0.2], [-12, 0.1], [-45, 3], [-0.5, 2], [-100, 9]]],
+  ];
+
+  // Frame steps measured from the clock differ from a 60th of a second in the last bits.
+  const shown = (channels) => channels.map((ch) => ppmShown(ch).map((v) => (v === null ? v : Number(v.toFixed(9)))));
+
+  it.each(scenes)('%s: a meter that rests while nothing moves shows what one drawing every frame shows', (_, levels) => {
+    const frame = 1000 / 60;
+    let always = [ppmStart(), ppmStart()];
+    const resting = ppmBallistics();
+    let now = 0;
+    let frames = 0;
+    for (const [db, seconds] of levels) {
+      let running = true; // a new level wakes the meter
+      for (let i = 0; i < Math.round(seconds * 60); i++) {
+        now += frame;
+        const dt = now === frame ? 0 : 1 / 60;
+        always = always.map((ch) => ppmStep(ch, db, dt, now));
+        if (running) {
+          frames++;
+          running = resting.advance([db, db], now);
+          if (!running) resting.pause();
+        }
+        expect(shown(resting.channels)).toEqual(shown(always));
+      }
+    }
+    expect(frames).toBeLessThan(now / frame); // it did rest
+  });
+
+  it.each([
+    ['at rest at the level', { bar: -6, hold: -6, holdAt: 0 }, -6, false],
+    ['falling towards the level', { bar: -5, hold: -5, holdAt: 0 }, -6, true],
+    ['falling below the scale', { bar: -61, hold: -125, holdAt: 0 }, -125, false],
+    ['a hold above the bar', { bar: -20, hold: -6, holdAt: 0 }, -20, true],
+    ['a hold below the scale', { bar: -90, hold: -70, holdAt: 0 }, -125, false],
+  ])('%s: moving %s', (_, state, db, moving) => {
+    expect(ppmMoving(state, db)).toBe(moving);
+  });
+});
+
+describe('PPM labels', () => {
+  it.each([
+    ['a tall bar has room for all', 400, [10, 0, -10, -20, -30, -40, -60]],
+    ['the shortest canvas drops +10 for 0 dB', 88, [0, -10, -20, -30, -40, -60]],
+    ['a very short bar keeps 0 dB, the bottom and every second mark', 40, [0, -20, -40, -60]],
+  ])('%s', (_, h, want) => {
+    expect([...ppmLabels(h)].sort((a, b) => b - a)).toEqual(want);
   });
 });
 

@@ -1,0 +1,91 @@
+// A day on the wall, shortened: the real program (the plain build, not the end-to-end one, whose
+// remote control posts every meter frame) on a nine-kind loopback wall (a video playing, the
+// level meter on a tone of a private PulseAudio null sink, a watched file written every second)
+// for --minutes minutes. Every --every seconds the RSS, PSS, open files and threads of every
+// process are sampled; at the end each process's growth per hour (the slope of a straight line
+// through the samples after the first) and its saw-tooth (largest minus smallest) are printed.
+//   node bench/day-on-wall.js [--minutes 30] [--every 60] [--binary PATH]
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { BUILD, launch, processTree, sleep, startDisplay } from '../tests/e2e/app.js';
+import { startPulse } from '../tests/e2e/pulse.js';
+import { option } from './wall_cpu.js';
+import { loopbackWall } from './loopback_wall.js';
+
+const minutes = option('--minutes', 30);
+const every = option('--every', 60);
+const binary = option('--binary', join(BUILD, 'velmorant-dashboard'));
+
+/** {rss, pss} in MiB, open files and threads of one process, or null once it has gone. */
+function sample(pid) {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const kib = (key) => Number(rollup.match(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
+    const threads = Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/^Threads:\s+(\d+)/m)[1]);
+    return { rss: kib('Rss') / 1024, pss: kib('Pss') / 1024, files: readdirSync(`/proc/${pid}/fd`).length, threads };
+  } catch {
+    return null;
+  }
+}
+
+/** Least-squares slope of ys over xs (hours): growth per hour. */
+function slope(xs, ys) {
+  const n = xs.length;
+  const mx = xs.reduce((a, b) => a + b, 0) / n;
+  const my = ys.reduce((a, b) => a + b, 0) / n;
+  const sxx = xs.reduce((a, x) => a + (x - mx) ** 2, 0);
+  return sxx === 0 ? 0 : xs.reduce((a, x, i) => a + (x - mx) * (ys[i] - my), 0) / sxx;
+}
+
+const wall = await loopbackWall();
+const pulse = await startPulse();
+pulse.playTone(minutes * 60 + 120, 0.5);
+const x = await startDisplay({ size: '1920x1080x24' });
+const items = Object.values(wall.kinds);
+const app = await launch({
+  binary,
+  display: x.display,
+  settings: { dashboardSeeded: true, widgets: { count: items.length, items }, ticker: wall.ticker },
+  env: { ...wall.env, ...pulse.env },
+});
+let n = 0;
+const writer = setInterval(() => writeFileSync(wall.files.watched, `line ${++n}\n`), 1000);
+const series = new Map(); // "name pid" → [{t, rss, pss, files, threads}]
+try {
+  await sleep(20000); // the wall up, the video playing, the meter metering
+  const began = Date.now();
+  console.log(`${minutes} min on ${binary}, a sample every ${every} s (RSS and PSS in MiB):`);
+  for (;;) {
+    const t = (Date.now() - began) / 3600000;
+    const line = [];
+    for (const { pid, name } of processTree(app.child.pid)) {
+      const s = sample(pid);
+      if (!s) continue;
+      const key = `${name} ${pid}`;
+      if (!series.has(key)) series.set(key, []);
+      series.get(key).push({ t, ...s });
+      line.push(`${name}: ${s.rss.toFixed(0)}/${s.pss.toFixed(0)} MiB ${s.files} fd ${s.threads} thr`);
+    }
+    console.log(`  ${(t * 60).toFixed(1).padStart(5)} min  ${line.join(' | ')}`);
+    if (Date.now() - began >= minutes * 60000) break;
+    await sleep(every * 1000);
+  }
+} finally {
+  clearInterval(writer);
+  await app.stop();
+  x.stop();
+  await pulse.stop();
+  await wall.stop();
+}
+
+console.log('\nGrowth per hour (slope over the samples after the first) and saw-tooth (max − min); goal: flat within the saw-tooth:');
+for (const [key, samples] of series) {
+  const rest = samples.slice(1);
+  if (rest.length < 2) continue;
+  const xs = rest.map((s) => s.t);
+  const fig = (k, unit, digits = 1) => {
+    const ys = rest.map((s) => s[k]);
+    return `${k} ${slope(xs, ys) >= 0 ? '+' : ''}${slope(xs, ys).toFixed(digits)} ${unit}/h (saw-tooth ${(Math.max(...ys) - Math.min(...ys)).toFixed(digits)})`;
+  };
+  console.log(`  ${key.padEnd(26)} ${fig('rss', 'MiB')}  ${fig('pss', 'MiB')}  ${fig('files', '', 0)}  ${fig('threads', '', 0)}`);
+}

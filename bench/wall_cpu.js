@@ -1,0 +1,134 @@
+// What a wall costs while it runs: the real program (the plain build, not the end-to-end one,
+// whose remote control adds its own traffic) started under Xvfb at 1920×1080 on a wall of the
+// caller's widgets, and the CPU of the program and every process below it, in % of one core,
+// from /proc/<pid>/stat. A reference build (today's program) can run the same wall in the same
+// benchmark, so that each figure stands beside the one it is compared with.
+import { readFileSync, readdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { launch, startDisplay, sleep, BUILD } from '../tests/e2e/app.js';
+
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+
+/** A command-line option's value, or the fallback. */
+export function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  if (at < 0) return fallback;
+  const value = process.argv[at + 1];
+  return typeof fallback === 'number' ? Number(value) : value;
+}
+
+/** The builds to compare: `now` (this tree's) and, when given, `today` (--reference BINARY). */
+export function builds() {
+  const reference = option('--reference', process.env.VELMORANT_REFERENCE_BINARY ?? '');
+  return { now: join(BUILD, 'velmorant-dashboard'), today: reference || null };
+}
+
+/** Every process of the tree under `root`: pid → {name, ticks} (user + system time). */
+export function processTicks(root) {
+  const children = new Map();
+  const stats = new Map();
+  for (const entry of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const ppid = Number(fields[1]);
+      stats.set(Number(entry), { name, ticks: Number(fields[11]) + Number(fields[12]) });
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // The process ended while the list was read.
+    }
+  }
+  const tree = new Map();
+  const walk = (pid) => {
+    if (stats.has(pid)) tree.set(pid, stats.get(pid));
+    for (const child of children.get(pid) ?? []) walk(child);
+  };
+  walk(root);
+  return tree;
+}
+
+/** Ticks of the threads of a process, by thread name (summed over threads of one name). */
+function threadTicks(pid) {
+  const out = new Map();
+  try {
+    for (const t of readdirSync(`/proc/${pid}/task`)) {
+      try {
+        const stat = readFileSync(`/proc/${pid}/task/${t}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        out.set(name, (out.get(name) ?? 0) + Number(fields[11]) + Number(fields[12]));
+      } catch {}
+    }
+  } catch {}
+  return out;
+}
+
+/**
+ * CPU per process over `seconds`, in % of one core; processes born meanwhile count from 0.
+ * `threads` also gives the threads of the root process by name (its main thread under the
+ * program's own name).
+ */
+export async function measureCpu(root, seconds) {
+  const start = processTicks(root);
+  const startThreads = threadTicks(root);
+  const began = process.hrtime.bigint();
+  await sleep(seconds * 1000);
+  const end = processTicks(root);
+  const endThreads = threadTicks(root);
+  const elapsed = Number(process.hrtime.bigint() - began) / 1e9;
+  const share = (now, before) => ((now - before) / ticksPerSecond / elapsed) * 100;
+  const rows = [...end].map(([pid, { name, ticks }]) => ({ pid, name, cpu: share(ticks, start.get(pid)?.ticks ?? 0) }));
+  const threads = new Map([...endThreads].map(([name, ticks]) => [name, share(ticks, startThreads.get(name) ?? 0)]));
+  return { rows: rows.sort((a, b) => b.cpu - a.cpu), total: rows.reduce((sum, r) => sum + r.cpu, 0), threads };
+}
+
+/**
+ * Runs `binary` on a wall of `items` (and the ticker `ticker`, when given) and measures it for
+ * `seconds` after `warmup` seconds; `ready(app)` may wait for the wall before the warm-up.
+ * Resolves with {rows, total}.
+ */
+export async function wallCpu({ binary, items, ticker, env = {}, seconds, warmup, ready }) {
+  const x = await startDisplay({ size: '1920x1080x24' });
+  const app = await launch({
+    binary,
+    display: x.display,
+    settings: { dashboardSeeded: true, widgets: { count: items.length, items }, ...(ticker ? { ticker } : {}) },
+    env,
+  });
+  try {
+    await ready?.(app);
+    await sleep(warmup * 1000);
+    return await measureCpu(app.child.pid, seconds);
+  } finally {
+    await app.stop();
+    x.stop();
+  }
+}
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+export const pct = (v) => `${v.toFixed(2).padStart(6)} %`;
+
+/**
+ * Measures one wall `runs` times on each build, alternating them so that the machine's load
+ * falls on both alike, and prints the medians: today's build, this one, and the goal.
+ * `wall(binary)` resolves with {rows, total}. Resolves with {today, now} (medians, or null).
+ */
+export async function compare(name, goal, runs, wall) {
+  const { now, today } = builds();
+  const figures = { today: [], now: [] };
+  let lastRows = null;
+  for (let i = 0; i < runs; i++) {
+    if (today) figures.today.push((await wall(today)).total);
+    const measured = await wall(now);
+    figures.now.push(measured.total);
+    lastRows = measured.rows;
+  }
+  const result = { today: today ? median(figures.today) : null, now: median(figures.now) };
+  const before = result.today === null ? '' : `today ${pct(result.today)} → `;
+  console.log(`${name.padEnd(44)} ${before}now ${pct(result.now)}   (goal ${goal}; medians of ${runs})`);
+  for (const r of lastRows.filter((row) => row.cpu >= 0.05)) console.log(`    ${r.name.padEnd(22)} ${pct(r.cpu)}`);
+  return result;
+}
