@@ -1,8 +1,7 @@
 #include "files/files.h"
 
-#include <openssl/evp.h>
-
 #include "files/change_notice.h"
+#include "lib/base64.h"
 #include "lib/error.h"
 #include "lib/path.h"
 #include "lib/unicode.h"
@@ -37,11 +36,7 @@ std::string joined(const std::vector<std::string>& list) {
 // can be 11 MB long).
 std::string data_url(const std::string& mime, std::string_view bytes) {
   std::string out = "data:" + mime + ";base64,";
-  size_t head = out.size();
-  out.resize(head + 4 * ((bytes.size() + 2) / 3) + 1);
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + head),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(head + static_cast<size_t>(n));
+  base64::append(out, bytes);
   return out;
 }
 
