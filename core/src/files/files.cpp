@@ -43,17 +43,12 @@ std::string data_url(const std::string& mime, std::string_view bytes) {
 }  // namespace
 
 ValidPath validated_path(std::string_view input) {
-  std::string_view p = text::trim(input);
-  if (p.empty()) throw Error("no file selected");
-  if (!path::is_absolute(p)) throw Error("the file must be given as an absolute path");
-  if (path::has_parent_ref(p)) throw Error("the file path must not contain '..'");
-  auto ext = path::extension(p);
-  std::string lowered = ext && text::is_valid_utf8(*ext) ? text::ascii_lower(*ext) : "";
+  auto p = path::checked(input, {"the file must be given as an absolute path", "the file path must not contain '..'"});
   for (const auto& t : TEXT_TYPES)
-    if (lowered == t.extension) return ValidPath{std::string(p), false, ""};
+    if (p.extension == t.extension) return ValidPath{std::string(p.path), false, ""};
   for (const auto& t : PICTURE_TYPES)
-    if (lowered == t.extension) return ValidPath{std::string(p), true, t.mime};
-  throw Error(text::quoted(lowered) + " is not a file type this widget can show — text (" +
+    if (p.extension == t.extension) return ValidPath{std::string(p.path), true, t.mime};
+  throw Error(text::quoted(p.extension) + " is not a file type this widget can show — text (" +
               joined(extensions(TEXT_TYPES)) + ") or a picture (" + joined(extensions(PICTURE_TYPES)) + ")");
 }
 

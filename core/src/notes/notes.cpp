@@ -48,14 +48,9 @@ std::string save_target(const std::string& p) {
 }  // namespace
 
 std::string validated_path(std::string_view input) {
-  std::string_view p = text::trim(input);
-  if (p.empty()) throw Error("no file selected");
-  if (!path::is_absolute(p)) throw Error("the notes file must be an absolute path");
-  if (path::has_parent_ref(p)) throw Error("the notes path must not contain '..'");
-  auto ext = path::extension(p);
-  std::string lowered = ext ? text::ascii_lower(*ext) : "";
-  if (lowered != "html" && lowered != "htm") throw Error("the notes file must be an .html or .htm file");
-  return std::string(p);
+  auto p = path::checked(input, {"the notes file must be an absolute path", "the notes path must not contain '..'"});
+  if (p.extension != "html" && p.extension != "htm") throw Error("the notes file must be an .html or .htm file");
+  return std::string(p.path);
 }
 
 std::string notes_read(const std::string& input) {
