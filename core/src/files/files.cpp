@@ -60,16 +60,7 @@ Json FileContent::to_json() && {
 FileContent file_read(const std::string& input) {
   ValidPath v = validated_path(input);
   const std::string& p = v.path;
-  auto r = platform::read_limited(p, MAX_BYTES);
-  using Status = platform::LimitedRead::Status;
-  switch (r.status) {
-    case Status::Missing:
-    case Status::Failed: throw Error("cannot read " + p + ": " + r.reason);
-    case Status::NotFile: throw Error(p + " is not a file");
-    case Status::TooLarge:
-      throw Error(p + " is " + std::to_string(r.size / (1024 * 1024)) + " MB — too large to show in a panel");
-    case Status::Read: break;
-  }
+  auto r = platform::read_for_panel(p, MAX_BYTES, platform::WhenMissing::Fails, "too large to show in a panel");
   FileContent c;
   c.name = unicode::lossy(path::file_name(p).value_or(p));
   c.bytes = r.size;
