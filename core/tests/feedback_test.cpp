@@ -67,6 +67,22 @@ TEST(MailContentType, TypesWithParametersOnly) {
   for (const auto& c : cases) EXPECT_EQ(feedback::is_mime_type(c.text), c.valid) << "[" << c.text << "]";
 }
 
+// Headers beyond printable ASCII go as Base64 encoded words of at most 39 bytes, never splitting a
+// character, one word a folded line.
+TEST(MailHeaderText, EncodedWordsExactly) {
+  std::string e25;
+  for (int i = 0; i < 25; ++i) e25 += "\u00e9";
+  struct Case {
+    std::string text, header;
+  } cases[] = {
+      {"Plain subject", "Plain subject"},
+      {"Caf\u00e9", "=?UTF-8?B?Q2Fmw6k=?="},
+      {e25, "=?UTF-8?B?w6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6k=?=\r\n =?UTF-8?B?w6nDqcOpw6nDqcOp?="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(feedback::header_text(c.text), c.header) << "[" << c.text << "]";
+  EXPECT_EQ(feedback::mailbox("Zo\u00eb", {"zoe", "acme.example"}), "=?UTF-8?B?Wm/Dqw==?=\r\n <zoe@acme.example>");
+}
+
 TEST(MailSettingsCopy, EveryTokenEmptiedAtAnyDepth) {
   Json settings = json::parse(R"({"widgets":{"items":[{"id":"w1","xToken":"tok-1"},{"id":"w2"}]},
     "dashboardPresets":[{"widgets":[{"xToken":"tok-2","deep":{"xToken":{"not":"text"}}}]}],"xTokenLike":"kept"})");

@@ -9,6 +9,7 @@
 #include "audio_meter/meter_processor.h"
 #include "lib/error.h"
 #include "lib/log.h"
+#include "lib/text.h"
 
 namespace velmorant::audio_meter {
 namespace {
@@ -19,27 +20,8 @@ constexpr const char* TARGET = "velmorant::audio_meter";
 // The sample buffer holds about this many seconds of pairs.
 constexpr size_t BUFFER_SECONDS = 2;
 
-// True when the text is empty or only Unicode white space.
-bool is_blank(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    char32_t cp;
-    size_t len;
-    if (c < 0x80) cp = c, len = 1;
-    else if ((c >> 5) == 0x6 && i + 1 < s.size()) cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F), len = 2;
-    else if ((c >> 4) == 0xE && i + 2 < s.size()) cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F), len = 3;
-    else return false;
-    bool space = (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-                 (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-                 cp == 0x3000;
-    if (!space) return false;
-    i += len;
-  }
-  return true;
-}
-
 audio::InputDevice choose_device(audio::AudioHost& host, const std::optional<std::string>& device) {
-  if (device && !is_blank(*device)) {
+  if (device && !text::trim(*device).empty()) {
     for (auto& d : host.devices())
       if (d.readable && d.input_channels > 0 && d.name == *device) return d;
     throw Error("Input device '" + *device + "' not found");
@@ -104,7 +86,7 @@ Capture open_capture(const std::optional<std::string>& device) {
     host = std::make_unique<audio::AudioHost>();
     chosen = choose_device(*host, device);
   } catch (const Error& e) {
-    bool named = device && !is_blank(*device);
+    bool named = device && !text::trim(*device).empty();
     throw Error(named || host ? e.what() : "No default input device found");
   }
   audio::InputConfig config;

@@ -5,46 +5,31 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <mutex>
 
 #include "config/config.h"
 #include "feedback/mail_format.h"
 #include "lib/error.h"
 #include "lib/text.h"
 #include "lib/unicode.h"
+#include "platform/curl_handle.h"
 
 namespace velmorant::feedback {
 namespace {
 
+namespace curl = platform::curl;
+
 constexpr long NETWORK_TIMEOUT_S = 60;
 
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 struct MimeDeleter {
   void operator()(curl_mime* m) const { curl_mime_free(m); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
 
-class List {
- public:
-  void add(const std::string& line) {
-    curl_slist* next = curl_slist_append(list_.get(), line.c_str());
-    if (!next) throw Error("could not build the feedback mail");
-    list_.release();
-    list_.reset(next);
-  }
-  curl_slist* get() const { return list_.get(); }
-  curl_slist* release() { return list_.release(); }
-
- private:
-  std::unique_ptr<curl_slist, ListDeleter> list_;
-};
+void add(curl::List& list, const std::string& line) {
+  if (!list.add(line)) throw Error("could not build the feedback mail");
+}
 
 // Streams one part's content from a string that outlives the transfer (no copy of large bodies).
 struct Source {
@@ -103,8 +88,8 @@ void add_part(curl_mime* mime, Source& source, const std::string& type, const ch
   check(curl_mime_type(part, type.c_str()));
   check(curl_mime_encoder(part, encoder));
   if (disposition) {
-    List headers;
-    headers.add("Content-Disposition: " + *disposition);
+    curl::List headers;
+    add(headers, "Content-Disposition: " + *disposition);
     check(curl_mime_headers(part, headers.release(), 1));  // the part owns the list now
   }
 }
@@ -170,19 +155,17 @@ void send_feedback_blocking(const FeedbackPayload& payload, const deployment::Se
     throw Error("the feedback mail would be " + std::to_string((size + 999'999) / 1'000'000) + " MB as sent, more than the " +
                 std::to_string(MAX_MAIL_BYTES / 1'000'000) + " MB that mail relays accept: send fewer or smaller pictures");
 
-  static std::once_flag init;
-  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) throw Error("could not create a mail client");
-  CURL* c = curl.get();
+  curl::Easy client = curl::make_easy();
+  if (!client) throw Error("could not create a mail client");
+  CURL* c = client.get();
 
-  List headers;
-  headers.add("Date: " + date_header(std::time(nullptr)));
-  headers.add("From: " + product);
-  headers.add("To: " + product);
-  headers.add("Subject: " + header_text(payload.subject));
-  if (user) headers.add("Reply-To: " + *user);
-  headers.add("Message-ID: " + message_id(product_address->domain));
+  curl::List headers;
+  add(headers, "Date: " + date_header(std::time(nullptr)));
+  add(headers, "From: " + product);
+  add(headers, "To: " + product);
+  add(headers, "Subject: " + header_text(payload.subject));
+  if (user) add(headers, "Reply-To: " + *user);
+  add(headers, "Message-ID: " + message_id(product_address->domain));
 
   std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(c));
   if (!mime) throw Error("could not build the feedback mail: out of memory");
@@ -203,8 +186,8 @@ void send_feedback_blocking(const FeedbackPayload& payload, const deployment::Se
   dispositions.push_back(attachment_disposition("settings.json"));
   add_part(mime.get(), sources.back(), "application/json; charset=utf-8", "base64", &dispositions.back());
 
-  List recipients;
-  recipients.add("<" + product_address->text() + ">");
+  curl::List recipients;
+  add(recipients, "<" + product_address->text() + ">");
   std::string envelope_from = "<" + product_address->text() + ">";
 
   char errbuf[CURL_ERROR_SIZE] = {0};
@@ -215,10 +198,7 @@ void send_feedback_blocking(const FeedbackPayload& payload, const deployment::Se
   curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, NETWORK_TIMEOUT_S);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, NETWORK_TIMEOUT_S);
-  if (!settings.tls_ca_file.empty()) {
-    curl_easy_setopt(c, CURLOPT_CAINFO, settings.tls_ca_file.c_str());
-    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-  }
+  curl::trust_only(c, settings.tls_ca_file);
   if (!settings.smtp_user.empty()) {
     curl_easy_setopt(c, CURLOPT_USERNAME, settings.smtp_user.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, settings.smtp_password.expose().c_str());

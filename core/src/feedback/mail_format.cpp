@@ -1,13 +1,13 @@
 #include "feedback/mail_format.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <cstring>
 
-#include "lib/unicode.h"
+#include "lib/base64.h"
 #include "lib/error.h"
 #include "lib/text.h"
+#include "lib/unicode.h"
 
 namespace velmorant::feedback {
 namespace {
@@ -72,14 +72,6 @@ size_t token_length(std::string_view s) {
   return n;
 }
 
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
 // Encoded words of at most WORD_BYTES bytes each, never splitting a character.
 std::string encoded_words(std::string_view value) {
   std::string out;
@@ -93,7 +85,7 @@ std::string encoded_words(std::string_view value) {
       end = next = i;
     }
     if (!out.empty()) out += "\r\n ";
-    out += "=?UTF-8?B?" + base64(value.substr(pos, end - pos)) + "?=";
+    out += "=?UTF-8?B?" + base64::encode(value.substr(pos, end - pos)) + "?=";
     pos = end;
   }
   return out;

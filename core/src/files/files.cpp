@@ -1,8 +1,7 @@
 #include "files/files.h"
 
-#include <openssl/evp.h>
-
 #include "files/change_notice.h"
+#include "lib/base64.h"
 #include "lib/error.h"
 #include "lib/path.h"
 #include "lib/unicode.h"
@@ -37,28 +36,19 @@ std::string joined(const std::vector<std::string>& list) {
 // can be 11 MB long).
 std::string data_url(const std::string& mime, std::string_view bytes) {
   std::string out = "data:" + mime + ";base64,";
-  size_t head = out.size();
-  out.resize(head + 4 * ((bytes.size() + 2) / 3) + 1);
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + head),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(head + static_cast<size_t>(n));
+  base64::append(out, bytes);
   return out;
 }
 
 }  // namespace
 
 ValidPath validated_path(std::string_view input) {
-  std::string_view p = text::trim(input);
-  if (p.empty()) throw Error("no file selected");
-  if (!path::is_absolute(p)) throw Error("the file must be given as an absolute path");
-  if (path::has_parent_ref(p)) throw Error("the file path must not contain '..'");
-  auto ext = path::extension(p);
-  std::string lowered = ext && text::is_valid_utf8(*ext) ? text::ascii_lower(*ext) : "";
+  auto p = path::checked(input, {"the file must be given as an absolute path", "the file path must not contain '..'"});
   for (const auto& t : TEXT_TYPES)
-    if (lowered == t.extension) return ValidPath{std::string(p), false, ""};
+    if (p.extension == t.extension) return ValidPath{std::string(p.path), false, ""};
   for (const auto& t : PICTURE_TYPES)
-    if (lowered == t.extension) return ValidPath{std::string(p), true, t.mime};
-  throw Error(text::quoted(lowered) + " is not a file type this widget can show — text (" +
+    if (p.extension == t.extension) return ValidPath{std::string(p.path), true, t.mime};
+  throw Error(text::quoted(p.extension) + " is not a file type this widget can show — text (" +
               joined(extensions(TEXT_TYPES)) + ") or a picture (" + joined(extensions(PICTURE_TYPES)) + ")");
 }
 
@@ -70,16 +60,7 @@ Json FileContent::to_json() && {
 FileContent file_read(const std::string& input) {
   ValidPath v = validated_path(input);
   const std::string& p = v.path;
-  auto r = platform::read_limited(p, MAX_BYTES);
-  using Status = platform::LimitedRead::Status;
-  switch (r.status) {
-    case Status::Missing:
-    case Status::Failed: throw Error("cannot read " + p + ": " + r.reason);
-    case Status::NotFile: throw Error(p + " is not a file");
-    case Status::TooLarge:
-      throw Error(p + " is " + std::to_string(r.size / (1024 * 1024)) + " MB — too large to show in a panel");
-    case Status::Read: break;
-  }
+  auto r = platform::read_for_panel(p, MAX_BYTES, platform::WhenMissing::Fails, "too large to show in a panel");
   FileContent c;
   c.name = unicode::lossy(path::file_name(p).value_or(p));
   c.bytes = r.size;

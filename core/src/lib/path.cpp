@@ -1,5 +1,8 @@
 #include "lib/path.h"
 
+#include "lib/error.h"
+#include "lib/text.h"
+
 namespace velmorant::path {
 namespace {
 
@@ -57,6 +60,15 @@ std::optional<std::string_view> parent(std::string_view p) {
   std::string_view up = p.substr(0, start);
   while (up.size() > 1 && up.back() == '/') up.remove_suffix(1);
   return up;
+}
+
+Checked checked(std::string_view text, const Refusals& refusals) {
+  std::string_view p = text::trim(text);
+  if (p.empty()) throw Error("no file selected");
+  if (!is_absolute(p)) throw Error(refusals.not_absolute);
+  if (has_parent_ref(p)) throw Error(refusals.parent_ref);
+  auto ext = extension(p);
+  return Checked{p, ext && text::is_valid_utf8(*ext) ? text::ascii_lower(*ext) : ""};
 }
 
 }  // namespace velmorant::path

@@ -1,8 +1,10 @@
-// Reading local paths as text: their last component, its extension and the folder above it.
-// Empty components and "." are skipped as the system does; nothing is looked up on disk.
+// Reading local paths as text: their last component, its extension and the folder above it, and
+// the check of a path the page gives. Empty components and "." are skipped as the system does;
+// nothing is looked up on disk.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace velmorant::path {
@@ -18,5 +20,18 @@ std::optional<std::string_view> extension(std::string_view p);
 // The path up to its last component ("/a/b.txt" gives "/a", "/b.txt" gives "/"); nothing
 // without a file name.
 std::optional<std::string_view> parent(std::string_view p);
+
+// What the check of a path says for the rules its caller words.
+struct Refusals {
+  const char* not_absolute;
+  const char* parent_ref;
+};
+struct Checked {
+  std::string_view path;  // trimmed
+  std::string extension;  // lowered in ASCII; empty when there is none or it is not valid UTF-8
+};
+// The text trimmed when it is an absolute path free of ".."; throws Error with "no file selected"
+// for a blank text, else the caller's text for the first rule it breaks.
+Checked checked(std::string_view text, const Refusals& refusals);
 
 }  // namespace velmorant::path

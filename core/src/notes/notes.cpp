@@ -17,8 +17,6 @@
 namespace velmorant::notes {
 namespace {
 
-std::string whole_mb(uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)); }
-
 std::string folder_of(const std::string& p) { return std::string(path::parent(p).value_or("")); }
 
 // The file a save of `p` must replace: `p` itself, or the end of the chain of links it starts,
@@ -48,14 +46,9 @@ std::string save_target(const std::string& p) {
 }  // namespace
 
 std::string validated_path(std::string_view input) {
-  std::string_view p = text::trim(input);
-  if (p.empty()) throw Error("no file selected");
-  if (!path::is_absolute(p)) throw Error("the notes file must be an absolute path");
-  if (path::has_parent_ref(p)) throw Error("the notes path must not contain '..'");
-  auto ext = path::extension(p);
-  std::string lowered = ext ? text::ascii_lower(*ext) : "";
-  if (lowered != "html" && lowered != "htm") throw Error("the notes file must be an .html or .htm file");
-  return std::string(p);
+  auto p = path::checked(input, {"the notes file must be an absolute path", "the notes path must not contain '..'"});
+  if (p.extension != "html" && p.extension != "htm") throw Error("the notes file must be an .html or .htm file");
+  return std::string(p.path);
 }
 
 std::string notes_read(const std::string& input) {
@@ -66,15 +59,7 @@ std::string notes_read(const std::string& input) {
     atomic_file::remove_stale(save_target(p), atomic_file::Sweep::WhileRunning);
   } catch (const Error&) {
   }
-  auto r = platform::read_limited(p, MAX_BYTES);
-  using Status = platform::LimitedRead::Status;
-  switch (r.status) {
-    case Status::Missing: return "";
-    case Status::Failed: throw Error("cannot read " + p + ": " + r.reason);
-    case Status::NotFile: throw Error(p + " is not a file");
-    case Status::TooLarge: throw Error(p + " is " + whole_mb(r.size) + " MB — too large to edit in a panel");
-    case Status::Read: break;
-  }
+  auto r = platform::read_for_panel(p, MAX_BYTES, platform::WhenMissing::Empty, "too large to edit in a panel");
   return std::string(strip_bom(unicode::lossy(r.bytes)));
 }
 

@@ -1,19 +1,10 @@
 #include "platform/http.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
-
 #include "lib/url.h"
+#include "platform/curl_handle.h"
 
 namespace velmorant::platform::http {
 namespace {
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
   size_t max_body;
@@ -51,12 +42,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 // The address must parse and name http or https (or https alone) before any connection is tried;
 // the request goes to the address as the core's one URL rule writes it.
 std::string checked_address(const std::string& address, bool https_only) {
@@ -80,31 +65,22 @@ std::string status_text(const Response& response) {
 }
 
 Response send(const Request& request) {
-  global_init();
   const std::string address = checked_address(request.url, request.https_only);
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) throw Failure(Stage::Build, "could not create an HTTP client");
-  CURL* c = curl.get();
+  curl::Easy client = curl::make_easy();
+  if (!client) throw Failure(Stage::Build, "could not create an HTTP client");
+  CURL* c = client.get();
 
   Transfer t{request.max_body, {}, {}, false};
   char errbuf[CURL_ERROR_SIZE] = {0};
-  std::unique_ptr<curl_slist, ListDeleter> headers;
-  for (const auto& [name, value] : request.headers) {
-    std::string line = name + ": " + value;
-    curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-    if (!next) throw Failure(Stage::Build, "could not build a request for " + address);
-    headers.release();
-    headers.reset(next);
-  }
+  curl::List headers;
+  for (const auto& [name, value] : request.headers)
+    if (!headers.add(name + ": " + value)) throw Failure(Stage::Build, "could not build a request for " + address);
 
   curl_easy_setopt(c, CURLOPT_URL, address.c_str());
   const char* protocols = request.https_only ? "https" : "http,https";
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  if (!request.ca_file.empty()) {
-    curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
-    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-  }
+  curl::trust_only(c, request.ca_file);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -118,7 +94,7 @@ Response send(const Request& request) {
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  if (headers.get()) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   if (request.method == "POST") {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "lib/error.h"
 #include "lib/text.h"
 
 namespace velmorant::platform {
@@ -77,6 +78,21 @@ LimitedRead read_limited(const std::string& path, uint64_t limit) {
     return r;
   }
   r.status = Status::Read;
+  return r;
+}
+
+LimitedRead read_for_panel(const std::string& path, uint64_t limit, WhenMissing missing, std::string_view too_large) {
+  auto r = read_limited(path, limit);
+  switch (r.status) {
+    case Status::Missing:
+      if (missing == WhenMissing::Empty) return r;
+      [[fallthrough]];
+    case Status::Failed: throw Error("cannot read " + path + ": " + r.reason);
+    case Status::NotFile: throw Error(path + " is not a file");
+    case Status::TooLarge:
+      throw Error(path + " is " + std::to_string(r.size / (1024 * 1024)) + " MB — " + std::string(too_large));
+    case Status::Read: break;
+  }
   return r;
 }
 

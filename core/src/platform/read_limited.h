@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velmorant::platform {
 
@@ -19,5 +20,11 @@ struct LimitedRead {
 // the limit is TooLarge. At most limit + 1 bytes are read, so a file that grows past the limit
 // after its size was checked is TooLarge as well.
 LimitedRead read_limited(const std::string& path, uint64_t limit);
+
+enum class WhenMissing { Empty, Fails };
+// The same for a panel, its refusals as errors: the file read whole, or no bytes (status Missing)
+// for a path that does not exist when `missing` is Empty. Throws Error "cannot read <path>:
+// <reason>", "<path> is not a file" or "<path> is <N> MB — <too_large>" (N whole MiB).
+LimitedRead read_for_panel(const std::string& path, uint64_t limit, WhenMissing missing, std::string_view too_large);
 
 }  // namespace velmorant::platform
