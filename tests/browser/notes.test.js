@@ -110,10 +110,13 @@ test('the toolbar toggles marks, headings and lists and shows what is active', a
     await app.page.keyboard.press('Control+End');
     await app.page.keyboard.press('Enter');
     await app.page.click('.notes button[title="Heading 1"]');
+    await app.page.waitForFunction((sel) => document.querySelector(sel)?.contains(document.activeElement), editor);
     await app.page.keyboard.type('Title');
     await app.page.keyboard.press('Enter');
     await app.page.click('.notes button[title="Bullet list"]');
     await app.page.click('.notes button[title="Bold"]');
+    // The editor takes the focus back from the button in its next animation frame.
+    await app.page.waitForFunction((sel) => document.querySelector(sel)?.contains(document.activeElement), editor);
     await app.page.keyboard.type('loud');
     const active = await app.page.$$eval('.notes .toolbar button.active', (bs) => bs.map((b) => b.title));
     assert.deepEqual(active, ['Bold', 'Bullet list']);
