@@ -228,6 +228,8 @@ int GtkShell::run(const AppConfig& config, Handlers handlers) {
       if (s_->handlers.second_instance) s_->handlers.second_instance(std::move(args), std::move(cwd));
     });
   });
+  if (claim.outcome == platform::SingleInstance::Outcome::HandedOver)
+    std::printf("%s is already running: its window was brought to the front.\n", config.product_name.c_str());
   if (claim.outcome == platform::SingleInstance::Outcome::NoAnswer)
     std::fprintf(stderr, "%s is already running but did not answer within %lld seconds.\n",
                  config.product_name.c_str(),
