@@ -24,7 +24,9 @@ const YELLOW = [0xea, 0xb3, 0x08];
 const GREEN = [0x22, 0xc5, 0x5e];
 const RED = [0xef, 0x44, 0x44];
 
-test('a level meter on the wall meters a tone', async (t) => {
+// A private audio server playing a tone, a display, and the program with one level meter (w1) on
+// its wall; all three end with the test.
+async function meterWall(t) {
   const pulse = await startPulse();
   t.after(() => pulse.stop());
   pulse.playTone(60, 0.5);
@@ -42,6 +44,11 @@ test('a level meter on the wall meters a tone', async (t) => {
     },
   });
   t.after(() => app.stop());
+  return { pulse, x, app };
+}
+
+test('a level meter on the wall meters a tone', async (t) => {
+  const { x, app } = await meterWall(t);
 
   // Frames with the tone's peaks (the null sink's monitor needs about two seconds).
   // The smoothed correlation and the 400-ms window take a second or so to settle.
@@ -114,23 +121,7 @@ test('a level meter on the wall meters a tone', async (t) => {
 });
 
 test('a level meter comes back by itself when its audio server is killed and started again', async (t) => {
-  const pulse = await startPulse();
-  t.after(() => pulse.stop());
-  pulse.playTone(60, 0.5);
-  const x = await startDisplay();
-  t.after(() => x.stop());
-  const app = await launch({
-    display: x.display,
-    env: pulse.env,
-    settings: {
-      dashboardSeeded: true,
-      widgets: {
-        count: 1,
-        items: [{ id: 'w1', kind: 'levelmeter', url: '', audioDeviceId: '', audioSource: 'live', meterMode: 'ppm' }],
-      },
-    },
-  });
-  t.after(() => app.stop());
+  const { pulse, x, app } = await meterWall(t);
   const frames = (from, pred) => app.events.slice(from).find((e) => e.name === 'levelmeter:levels:w1' && pred(e.payload));
   const warning = () => app.eval(`document.querySelector('.levelmeter-widget .mic-warning')?.textContent ?? null`);
   await waitFor(() => frames(0, ({ l }) => l > 0.45), { timeout: 20000, what: 'frames with the tone' });
