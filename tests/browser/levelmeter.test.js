@@ -294,8 +294,13 @@ test('the figures stay inside a small panel and the scale shows in both modes', 
         await app.page.waitForSelector('.meter-stats');
         await new Promise((r) => setTimeout(r, 200));
         assert.deepEqual(await statsOutside(app), [], `${mode} ${name}`);
-        const shown = await app.page.$$eval('.meter-stats .value', (els) => els.map((e) => e.textContent.trim()));
-        assert.deepEqual(shown, ['-6.0', '-6.1']);
+        // "Current" is the mean of ten 100-ms readings: the first ten may still hold the ones taken
+        // before the first frame came.
+        const shown = () => app.page.$$eval('.meter-stats .value', (els) => els.map((e) => e.textContent.trim()));
+        await app.page
+          .waitForFunction(() => [...document.querySelectorAll('.meter-stats .value')].map((e) => e.textContent.trim()).join() === '-6.0,-6.1', null, { timeout: 3000 })
+          .catch(() => {});
+        assert.deepEqual(await shown(), ['-6.0', '-6.1']);
         await app.screenshot(`levelmeter-${name}-${mode}-lufs`);
       }
     }
