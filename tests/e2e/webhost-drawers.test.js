@@ -6,18 +6,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { launch, startDisplay, screenshot, click, pageOrigin, visibleWindows, xdotool, waitFor } from './app.js';
-import { pageServer, html, colourBox } from './webhost.js';
+import { pageServer, html, colourBox, colourShare } from './webhost.js';
 
 const RED = '#E03020';
 
-/** The share (0 to 1) of a rectangle of a screenshot whose pixels are within a few steps of `rgb`. */
-function share(file, { x, y, width, height }, rgb) {
-  const hex = '#' + rgb.map((v) => v.toString(16).padStart(2, '0')).join('');
-  return Number(
-    execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '+repage', '-fuzz', '2%', '-fill', 'black', '+opaque', hex,
-      '-fill', 'white', '-opaque', hex, '-format', '%[fx:mean]', 'info:']).toString().trim(),
-  );
-}
+const hex = (rgb) => '#' + rgb.map((v) => v.toString(16).padStart(2, '0')).join('');
 
 test('the credits and the licence cover a web page beside About with their own ground', async (t) => {
   const server = await pageServer(['127.0.0.1'], {
@@ -69,8 +62,8 @@ test('the credits and the licence cover a web page beside About with their own g
     let seen = '';
     await waitFor(() => {
       const file = screenshot(x.display, name);
-      const red = share(file, strip, [0xe0, 0x30, 0x20]);
-      const ground = share(file, strip, look.ground);
+      const red = colourShare(file, strip, RED);
+      const ground = colourShare(file, strip, hex(look.ground), 2);
       seen = `page ${red}, ground ${ground}`;
       return red === 0 && ground > 0.5;
     }, { timeout: 10000, step: 300, what: `the ${label} drawer's own pixels over the page` }).catch((e) => {
