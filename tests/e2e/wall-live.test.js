@@ -10,20 +10,12 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { launch, startDisplay, screenshot, colours, xdotool, visibleWindows, pageRectOnScreen, waitFor, sleep } from './app.js';
-import { pageServer, html, colourBox } from './webhost.js';
+import { pageServer, html, colourBox, colourShare } from './webhost.js';
 import { startPulse } from './pulse.js';
 import { makeMedia, mediaServer } from '../support/media.js';
 
 const RED = '#E03020';
 const SCREEN = { width: 1920, height: 1080 };
-
-/** The share (0 to 1) of a rectangle of a screenshot that is exactly `colour`. */
-function colourShare(file, { x, y, width, height }, colour) {
-  return Number(
-    execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '+repage', '-fill', 'black', '+opaque', colour,
-      '-fill', 'white', '-opaque', colour, '-format', '%[fx:mean]', 'info:']).toString().trim(),
-  );
-}
 
 /** Status, time and panel box (CSS pixels) of every video widget, and the web page's panel box. */
 const wallState = (app) =>

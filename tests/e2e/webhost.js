@@ -1,6 +1,6 @@
 // Harness for the web widget host under Xvfb: the test host (the core on the real GTK shell,
 // driven over standard input, its main view a plain page of one colour), loopback page servers
-// that record every request, and the bounding box of a colour on a screenshot.
+// that record every request, and the bounding box and the share of a colour on a screenshot.
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -120,6 +120,14 @@ export function colourBox(file, colour) {
       '-format', '%[fx:mean*w*h]', 'info:']).toString().trim(),
   );
   return count >= 1 ? { x, y, width, height } : null;
+}
+
+/** The share (0 to 1) of a rectangle of a screenshot that is `colour`, or within `fuzz` (a percentage) of it. */
+export function colourShare(file, { x, y, width, height }, colour, fuzz = 0) {
+  return Number(
+    execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '+repage', '-fuzz', `${fuzz}%`, '-fill', 'black',
+      '+opaque', colour, '-fill', 'white', '-opaque', colour, '-format', '%[fx:mean]', 'info:']).toString().trim(),
+  );
 }
 
 export { waitFor };

@@ -1,0 +1,55 @@
+// The real program at 1280 × 800 under openbox: nine widgets added one after another with the
+// configuration drawer's add buttons to the demo wall of seven a first start lays out all show
+// inside the window once the drawer closes.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, startDisplay, screenshot, xdotool, visibleWindows, click, waitFor } from './app.js';
+
+const KINDS = ['html', 'rss', 'video', 'weather', 'news', 'clock', 'levelmeter', 'notes', 'file'];
+
+test('nine widgets added at 1280 × 800 each lie inside the window', async (t) => {
+  const x = await startDisplay({ wm: true, size: '1280x800x24' });
+  t.after(() => x.stop());
+  const app = await launch({ display: x.display, settings: { dashboardSeeded: false, widgets: undefined } });
+  t.after(() => app.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window' });
+  await waitFor(() => app.eval(`document.querySelectorAll('.dv-widget-body').length === 7`), { timeout: 20000, what: 'the wall' });
+
+  await click(x, app, '#zr-topbar .menu-trigger');
+  await click(x, app, '#zr-topbar [data-entry=config]');
+  await click(x, app, '.cfg-tabs [data-tab=widgets]');
+  for (const [i, kind] of KINDS.entries()) {
+    await click(x, app, `.cfg-add[data-kind=${kind}]`);
+    await waitFor(() => app.eval(`document.querySelectorAll('.cfg-entry').length === ${8 + i}`), { what: `the ${kind} widget added` });
+  }
+  xdotool(x.display, 'key', 'Escape');
+  await waitFor(() => app.eval(`!document.querySelector('.drawer') && document.querySelectorAll('.dv-widget-body').length === 16`), {
+    what: 'the drawer closed over sixteen panels',
+  });
+
+  // Each group of tabs, once the grid stands still.
+  const groups = () =>
+    app.eval(`(() => {
+      const box = (el) => { const r = el.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
+      return JSON.stringify({ inner: { width: innerWidth, height: innerHeight },
+        groups: [...document.querySelectorAll('.dv-groupview')].map((g) => ({
+          tabs: [...g.querySelectorAll('.dv-tab')].map((t) => t.textContent.trim()), ...box(g) })) });
+    })()`);
+  let last = '';
+  const placed = JSON.parse(await waitFor(async () => {
+    const now = await groups();
+    const still = now === last;
+    last = now;
+    return still && now;
+  }, { step: 300, what: 'the grid still' }));
+  screenshot(x.display, 'wall-add-e2e-nine.png');
+  const { inner } = placed;
+  assert.equal(inner.width, 1280);
+  const outside = placed.groups.filter((g) => g.width < 1 || g.height < 1 || g.x < -0.5 || g.y < -0.5 ||
+    g.x + g.width > inner.width + 0.5 || g.y + g.height > inner.height + 0.5);
+  assert.deepEqual(outside, [], `every panel inside the window: ${JSON.stringify(placed)}`);
+  assert.equal(placed.groups.flatMap((g) => g.tabs).length, 16);
+  // The demo wall's and the new widgets' feeds, news and weather have their default public
+  // sources, which the test build keeps from leaving the machine.
+  app.takeOutside();
+});
