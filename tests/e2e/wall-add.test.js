@@ -1,16 +1,38 @@
 // The real program at 1280 × 800 under openbox: nine widgets added one after another with the
-// configuration drawer's add buttons to the demo wall of seven a first start lays out all show
-// inside the window once the drawer closes.
+// configuration drawer's add buttons to the demo wall of seven all show inside the window once
+// the drawer closes. The demo wall is laid out as the demo preset lays it out, its addresses on
+// loopback.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, startDisplay, screenshot, xdotool, visibleWindows, click, waitFor } from './app.js';
+import { readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join } from 'node:path';
+import { ROOT, launch, startDisplay, screenshot, xdotool, visibleWindows, click, waitFor } from './app.js';
 
-const KINDS = ['html', 'rss', 'video', 'weather', 'news', 'clock', 'levelmeter', 'notes', 'file'];
+// A news widget added from the drawer starts on the built-in public feeds, so a second clock
+// stands in for it: where a panel goes does not depend on its kind.
+const KINDS = ['html', 'rss', 'video', 'weather', 'clock', 'clock', 'levelmeter', 'notes', 'file'];
+
+// The demo preset with every address it names on the loopback server at base.
+function loopbackDemo(base) {
+  const demo = JSON.parse(readFileSync(join(ROOT, 'public/default_preset.json'), 'utf8'));
+  const items = demo.widgets.map((w) => ({
+    ...w,
+    ...(w.url ? { url: `${base}/demo/${w.id}` } : {}),
+    ...(w.newsUrls ? { newsUrls: `${base}/demo/news.xml` } : {}),
+  }));
+  return { widgets: { count: items.length, items }, dashboardLayout: demo.layout };
+}
 
 test('nine widgets added at 1280 × 800 each lie inside the window', async (t) => {
   const x = await startDisplay({ wm: true, size: '1280x800x24' });
   t.after(() => x.stop());
-  const app = await launch({ display: x.display, settings: { dashboardSeeded: false, widgets: undefined } });
+  // Every address of the wall, the weather service's included, answers 404 here.
+  const peer = createServer((req, res) => res.writeHead(404).end());
+  await new Promise((r) => peer.listen(0, '127.0.0.1', r));
+  t.after(() => peer.close());
+  const base = `http://127.0.0.1:${peer.address().port}`;
+  const app = await launch({ display: x.display, settings: loopbackDemo(base), env: { VELMORANT_OPEN_METEO_BASE: base } });
   t.after(() => app.stop());
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window' });
   await waitFor(() => app.eval(`document.querySelectorAll('.dv-widget-body').length === 7`), { timeout: 20000, what: 'the wall' });
@@ -49,7 +71,5 @@ test('nine widgets added at 1280 × 800 each lie inside the window', async (t) =
     g.x + g.width > inner.width + 0.5 || g.y + g.height > inner.height + 0.5);
   assert.deepEqual(outside, [], `every panel inside the window: ${JSON.stringify(placed)}`);
   assert.equal(placed.groups.flatMap((g) => g.tabs).length, 16);
-  // The demo wall's and the new widgets' feeds, news and weather have their default public
-  // sources, which the test build keeps from leaving the machine.
-  app.takeOutside();
+  assert.deepEqual(app.takeOutside(), []);
 });
