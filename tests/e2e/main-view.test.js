@@ -135,7 +135,8 @@ test('the main view serves the program’s own page alone', async (t) => {
   await t.test('the page cannot be navigated away', async () => {
     await app.eval(`window.__stillHere = true`);
     for (const target of [`${base}/away`, 'about:blank', 'data:text/html,<p>away</p>', 'http://127.0.0.1:9/']) {
-      await app.eval(`location.href = ${JSON.stringify(target)}, true`);
+      // Set off once this answer is back: a refused navigation stops the page's loads, the answer's too.
+      await app.eval(`setTimeout(() => { location.href = ${JSON.stringify(target)}; }, 200), true`);
       await sleep(1500);
       assert.equal(await app.eval(`window.__stillHere && location.href`), 'velmorant://localhost/index.html', target);
     }
