@@ -131,6 +131,65 @@ test('About: version, grouped identity, maker site, and the way to credits and l
   }
 });
 
+test('an open drawer keeps web pages and toasts off its panel, also while About slides out', async () => {
+  // Three columns at 1600 wide: the page in the middle one ends left of About (440 wide) and
+  // right of the edge of the credits and the licence (560 wide).
+  const items = [
+    { id: 'w1', kind: 'clock' },
+    { id: 'w2', kind: 'html', url: 'http://127.0.0.1:9/' },
+    { id: 'w3', kind: 'clock' },
+    { id: 'w4', kind: 'clock' },
+    { id: 'w5', kind: 'clock' },
+  ];
+  const app = await openDrawers({
+    viewport: { width: 1600, height: 900 },
+    commands: { load_settings: { dashboardSeeded: true, widgets: { count: items.length, items } } },
+  });
+  const { page } = app;
+  const pageVisible = async (expected, since) => {
+    const last = () => app.callsOf('widgets_apply').filter((c) => c.seq >= since).at(-1)?.args.views.find((v) => v.id === 'w2');
+    await app.waitForCalls(() => last()?.visible === expected, 3000).catch(() => {
+      assert.fail(`the page's view ${JSON.stringify(last())}, expected visible ${expected}`);
+    });
+  };
+  const seq = () => app.calls.at(-1)?.seq ?? 0;
+  try {
+    await pageVisible(true, 0);
+    const box = await page.$eval('.html-widget', (el) => el.getBoundingClientRect().right);
+    assert.ok(box > 1600 - 560 + 4 && box < 1600 - 440 - 4, `the page's panel ends at ${box}`);
+    await app.run('openAbout');
+    await delay(400);
+    await pageVisible(true, seq());
+    for (const [open, label] of [['openCredits', 'Credits'], ['openEula', 'EULA']]) {
+      const since = seq();
+      await app.run(open);
+      await page.locator(`.drawer[aria-label="${label}"]`).waitFor();
+      await pageVisible(false, since);
+      await delay(400);
+      await page.keyboard.press('Escape');
+      await page.locator(`.drawer[aria-label="${label}"]`).waitFor({ state: 'detached' });
+    }
+
+    // A toast shown while a drawer is open lies under the drawer's backdrop, not over its panel.
+    await page.keyboard.press('Escape');
+    await page.locator('.drawer').waitFor({ state: 'detached' });
+    await app.run('openFeedback');
+    await delay(400);
+    await app.run('toast', 'The feed could not be loaded', 'error', 10000);
+    await page.locator('.toast').waitFor();
+    await delay(300);
+    const hit = await page.$eval('.toast', (el) => {
+      const r = el.getBoundingClientRect();
+      return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)?.closest('.drawer, .toast')?.className;
+    });
+    assert.match(hit ?? '', /drawer/);
+    await app.screenshot('feedback-under-toast');
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
 test('About keeps its fallbacks when the identity and the version cannot be had', async () => {
   const app = await openDrawers({
     commands: { machine_serial: () => Promise.reject('bridge down'), app_version: () => Promise.reject('bridge down') },

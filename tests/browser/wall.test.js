@@ -191,6 +191,36 @@ test('a tab dragged into another group stays there after a reload, with views hi
   }
 });
 
+test('nine widgets added to the demo wall at 1280 × 800 all land inside the window', async () => {
+  const app = await openWall(settingsFile(), { wait: '.dv-widget-body' });
+  try {
+    await app.page.waitForFunction(() => document.querySelectorAll('.dv-widget-body').length === 7);
+    await addWidgets(app.page, kinds);
+    await app.page.waitForFunction(() => document.querySelectorAll('.dv-widget-body').length === 16);
+    await delay(300);
+    const placed = await app.page.evaluate(() => {
+      const box = (el) => (({ x, y, width, height }) => ({ x, y, width, height }))(el.getBoundingClientRect());
+      const groups = [...document.querySelectorAll('.dv-groupview')].map((g) => ({
+        tabs: [...g.querySelectorAll('.dv-tab')].map((t) => t.textContent.trim()),
+        ...box(g),
+      }));
+      return { dock: box(document.querySelector('.dashboard-dock')), groups };
+    });
+    const { dock } = placed;
+    const outside = placed.groups.filter(
+      (g) => g.width < 1 || g.height < 1 || g.x < dock.x - 0.5 || g.y < dock.y - 0.5 ||
+        g.x + g.width > dock.x + dock.width + 0.5 || g.y + g.height > dock.y + dock.height + 0.5,
+    );
+    assert.deepEqual(outside, [], `every group inside the wall: ${JSON.stringify(placed)}`);
+    assert.deepEqual(dock, { x: 0, y: 48, width: 1280, height: 720 });
+    assert.equal(placed.groups.flatMap((g) => g.tabs).length, 16);
+    await app.screenshot('wall-nine-added');
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
 test('maximising shows one group, and the stored layout never comes back maximised', async () => {
   const file = settingsFile();
   const app = await openWall(file, { wait: '.dv-widget-body' });

@@ -32,6 +32,7 @@ test('window, close handshake and second launch', async (t) => {
   const second = await launch({ display: x.display, home: app.home });
   const r2 = await second.waitExit(10000);
   assert.equal(r2.code, 0);
+  assert.match(second.stdout, /^Velmorant Dashboard is already running: its window was brought to the front\.\n$/);
   assert.equal(await app.invoke('app_version'), '35.1030');
   await second.stop();
 

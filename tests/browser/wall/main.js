@@ -17,6 +17,7 @@ import { setTheme, setMode, toggleMode } from '../../../src/lib/theme/index.js';
 import { setLocale } from '../../../src/lib/i18n/locale.js';
 import { widgetComponents } from '../../../src/lib/dock/widgetComponents.js';
 import { updateTicker } from '../../../src/lib/tickerSettings/index.js';
+import { toast } from '../../../src/lib/toast.svelte.js';
 
 window.__wall = {
   widgetStore,
@@ -33,4 +34,4 @@ window.__wall = {
   toggleMode,
   updateTicker,
 };
-window.__drawers = { ...dialogs, ...update, setTheme, setMode, setLocale };
+window.__drawers = { ...dialogs, ...update, setTheme, setMode, setLocale, toast };

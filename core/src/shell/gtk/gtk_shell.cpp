@@ -230,6 +230,8 @@ int GtkShell::run(const AppConfig& config, Handlers handlers) {
       if (s_->handlers.second_instance) s_->handlers.second_instance(std::move(args), std::move(cwd));
     });
   });
+  if (claim.outcome == platform::SingleInstance::Outcome::HandedOver)
+    std::printf("%s is already running: its window was brought to the front.\n", config.product_name.c_str());
   if (claim.outcome == platform::SingleInstance::Outcome::NoAnswer)
     std::fprintf(stderr, "%s is already running but did not answer within %lld seconds.\n",
                  config.product_name.c_str(),
@@ -248,6 +250,11 @@ int GtkShell::run(const AppConfig& config, Handlers handlers) {
   }
   s_->window_state = std::make_unique<gtk::WindowStateStore>(config.identifier);
 
+  // WebKit's GStreamer player pauses a video that leaves the screen (a panel hidden while another
+  // is shown alone, a background tab) and, in the WebKitGTK we run on, often fails to resume it:
+  // the element says it plays while its picture and time stand still. A wall's videos are live
+  // pictures, so they keep playing; the web processes inherit this from the environment.
+  g_setenv("WEBKIT_GST_ALLOW_PLAYBACK_OF_INVISIBLE_VIDEOS", "1", FALSE);
   std::string data = (fs::path(gtk::data_home()) / config.identifier).string();
   std::string cache = (fs::path(gtk::cache_home()) / config.identifier).string();
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
