@@ -9,6 +9,7 @@ import {
   setWidgetsSavedHook,
 } from '../widgetModel/index.js';
 import { isValidPresetName, nameError, duplicateNameError, notFoundError } from './names.js';
+import { isRecord } from '../settings/record.js';
 
 const autosaveDelay = 900;
 
@@ -27,10 +28,6 @@ let applying = false;
 
 function plainCopy(value) {
   return JSON.parse(JSON.stringify(value ?? null));
-}
-
-function isRecord(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
 const findPreset = (id) => presetStore.presets.find((p) => p.id === id);
