@@ -20,6 +20,7 @@
 #include "audio_meter/samples.h"
 #include "lib/log.h"
 #include "platform/audio_stream_error.h"
+#include "support/local_files.h"
 #include "support/program_fixture.h"
 #include "support/pulse_server.h"
 
@@ -456,9 +457,7 @@ ToolResult run_meter(const std::string& file, const std::filesystem::path& dir) 
   char buf[512];
   while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
   int status = pclose(p);
-  std::ifstream in(err_file);
-  std::string err((std::istreambuf_iterator<char>(in)), {});
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, test::slurp(err_file)};
 }
 
 // A WAV file of 32-bit float samples, interleaved, written as they are (not a number included).

@@ -18,6 +18,7 @@
 #include "lib/digest.h"
 #include "shell/fake/fake_shell.h"
 #include "support/http_server.h"
+#include "support/local_files.h"
 #include "support/opener.h"
 #include "support/smtp_peer.h"
 #include "support/temp_home.h"
@@ -87,7 +88,7 @@ TEST(UpdateBench, DISABLED_RunUpdateOf128MiBImage) {
   if (child == 0) {
     ::close(port_pipe[0]);
     ::close(stop_pipe[1]);
-    auto image = std::make_shared<std::string>(test::read_file(deb));
+    auto image = std::make_shared<std::string>(test::slurp(deb));
     std::string sha = digest::sha256_hex(*image);
     test::HttpServer server([image](const test::HttpRequest&) {
       return test::HttpResponse::text(*image, "application/vnd.debian.binary-package");
