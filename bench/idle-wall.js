@@ -6,10 +6,9 @@
 // in % of one core, from /proc/<pid>/stat, per process and in total. The program is the plain
 // build (the end-to-end build's remote control would add its own polling). Prints figures only.
 //   node bench/idle-wall.js [--together SECONDS] [--alone SECONDS] [--warmup SECONDS]
-import { readFileSync, readdirSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { launch, startDisplay, sleep, BUILD } from '../tests/e2e/app.js';
+import { launch, processTree, startDisplay, sleep, BUILD } from '../tests/e2e/app.js';
 import { makePictures, mediaServer } from '../tests/support/media.js';
 
 const option = (name, fallback) => {
@@ -21,40 +20,14 @@ const alone = option('--alone', 60);
 const warmup = option('--warmup', 15);
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 
-/** Every process of the tree under `root`: pid → {name, ticks} (user + system time). */
-function processTree(root) {
-  const children = new Map();
-  const stats = new Map();
-  for (const entry of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const ppid = Number(fields[1]);
-      stats.set(Number(entry), { name, ticks: Number(fields[11]) + Number(fields[12]) });
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {
-      // The process ended while the list was read.
-    }
-  }
-  const tree = new Map();
-  const walk = (pid) => {
-    if (stats.has(pid)) tree.set(pid, stats.get(pid));
-    for (const child of children.get(pid) ?? []) walk(child);
-  };
-  walk(root);
-  return tree;
-}
-
 /** CPU per process over `seconds`, in % of one core; processes born meanwhile count from 0. */
 async function measure(root, seconds) {
-  const start = processTree(root);
+  const start = new Map(processTree(root).map((p) => [p.pid, p]));
   const began = process.hrtime.bigint();
   await sleep(seconds * 1000);
   const end = processTree(root);
   const elapsed = Number(process.hrtime.bigint() - began) / 1e9;
-  const rows = [...end].map(([pid, { name, ticks }]) => ({
+  const rows = end.map(({ pid, name, ticks }) => ({
     pid,
     name,
     cpu: ((ticks - (start.get(pid)?.ticks ?? 0)) / ticksPerSecond / elapsed) * 100,
