@@ -67,6 +67,15 @@ export function processTree(pid) {
   return out;
 }
 
+/** Whether a process has ended: it is gone, or it is a zombie that nobody has reaped yet. */
+export function processEnded(pid) {
+  try {
+    return procStat(pid).fields[0] === 'Z';
+  } catch {
+    return true;
+  }
+}
+
 /** The pids of the web processes (WebKit's page renderers) below a process. */
 export const webProcesses = (pid) =>
   processTree(pid).filter((p) => p.name.startsWith('WebKitWebProces')).map((p) => p.pid);
