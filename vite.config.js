@@ -1,9 +1,10 @@
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import tailwindcss from '@tailwindcss/vite';
+import { manuals } from './vite-manuals.js';
 
 export default defineConfig({
-  plugins: [tailwindcss(), svelte()],
+  plugins: [tailwindcss(), svelte(), manuals()],
   // The page loads its files relative to itself (./assets/...), wherever it is served from.
   base: './',
   server: { port: 5180, strictPort: true },

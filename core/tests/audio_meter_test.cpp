@@ -21,8 +21,11 @@
 #include "audio_meter/samples.h"
 #include "lib/log.h"
 #include "platform/audio_stream_error.h"
+#include "support/local_files.h"
+#include "support/process_status.h"
 #include "support/program_fixture.h"
 #include "support/pulse_server.h"
+#include "support/threads.h"
 
 namespace velmorant {
 namespace {
@@ -479,9 +482,7 @@ ToolResult run_meter(const std::string& file, const std::filesystem::path& dir) 
   char buf[512];
   while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
   int status = pclose(p);
-  std::ifstream in(err_file);
-  std::string err((std::istreambuf_iterator<char>(in)), {});
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, test::slurp(err_file)};
 }
 
 // A WAV file of 32-bit float samples, interleaved, written as they are (not a number included).
@@ -576,23 +577,7 @@ TEST(VelmorantMeter, NonFiniteSamplesReadAsSilence) {
 
 // ---------------------------------------------------------------- capture worker
 
-int levelmeter_threads() {
-  int count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (std::getline(comm, name) && name == "levelmeter") ++count;
-  }
-  return count;
-}
-
-long rss_kb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
+int levelmeter_threads() { return static_cast<int>(test::threads_named("levelmeter")); }
 
 // The server comes first, so that the program's meters end before it does.
 struct WithPulse {
@@ -674,13 +659,8 @@ class LevelmeterTest : public WithPulse, public test::ProgramTest {
 // The threads that the level meter leaves to end by themselves: an open, a close or a listing
 // that waits for the audio server.
 int helper_threads() {
-  int count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (std::getline(comm, name) && (name == "audio open" || name == "audio close" || name == "audio devices")) ++count;
-  }
-  return count;
+  return static_cast<int>(test::threads_named("audio open") + test::threads_named("audio close") +
+                          test::threads_named("audio devices"));
 }
 
 TEST_F(LevelmeterTest, DefaultInputMetersATone) {
@@ -835,13 +815,13 @@ TEST_F(LevelmeterTest, StallsAndADeviceThatGoes) {
 
   // The sink goes: the stream dies with it and the meter reports the device gone.
   player.stop();
-  long before = rss_kb();
+  long before = test::status_kib("VmRSS");
   ASSERT_TRUE(pulse.pactl({"unload-module", "module-null-sink"}));
   Json gone = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 3000);
   ASSERT_FALSE(gone.is_null());
   EXPECT_EQ(gone["stalled"], "The requested device is no longer available. For example, it has been unplugged.");
   run_for(2000);
-  EXPECT_LT(rss_kb() - before, 20 * 1024) << "memory grew after the device went";
+  EXPECT_LT(test::status_kib("VmRSS") - before, 20 * 1024) << "memory grew after the device went";
   auto later = frames("w1", fake.events().size() - 5);
   EXPECT_EQ(later.back()["stalled"], gone["stalled"]);
   EXPECT_EQ(ok("stop_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));

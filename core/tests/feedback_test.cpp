@@ -9,6 +9,7 @@
 #include "lib/log.h"
 #include "support/deployment_file.h"
 #include "support/invoke.h"
+#include "support/local_files.h"
 #include "support/program_fixture.h"
 #include "support/smtp_peer.h"
 #include "support/test_ca.h"
@@ -217,8 +218,7 @@ TEST_F(FeedbackMail, MailsReachTheMailboxWithTheUserOnlyInReplyTo) {
   }
   EXPECT_EQ(peer.mails()[3]["parts"][2]["charset"], "utf-8");
   // The tokens stay on disk.
-  std::ifstream on_disk(home.settings_dir() / "settings.json");
-  std::string disk((std::istreambuf_iterator<char>(on_disk)), {});
+  std::string disk = test::slurp(home.settings_dir() / "settings.json");
   EXPECT_NE(disk.find("secret-wall-token"), std::string::npos);
   EXPECT_NE(disk.find("secret-preset-token"), std::string::npos);
 }

@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "content_apis/rss.h"
 #include "content_apis/text_clean.h"
 #include "feed_parser/feed.h"
 #include "lib/error.h"
 #include "lib/unicode.h"
+#include "support/local_files.h"
 
 namespace velmorant {
 namespace {
@@ -25,13 +24,6 @@ using feed_parser::Feed;
 fs::path corpus_dir() {
   if (const char* env = std::getenv("VELMORANT_FEED_CORPUS")) return env;
   return fs::path(VELMORANT_TESTS_DIR) / "../../../shared/testdata/feeds/feedparser";
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // A Python string literal ('...', "...", """...""") with its backslash escapes.
@@ -175,7 +167,7 @@ TEST(FeedCorpus, FieldsWeReadMatchTheCorpus) {
   std::set<std::string> differing;
   for (const auto& f : fs::recursive_directory_iterator(dir)) {
     if (!f.is_regular_file() || f.path().extension() != ".xml") continue;
-    std::string body = read_file(f.path());
+    std::string body = test::slurp(f.path());
     std::smatch m;
     static const std::regex expect_re(R"(Expect:\s*(.*))");
     if (!std::regex_search(body, m, expect_re)) continue;

@@ -13,6 +13,7 @@
 #include "lib/poison_lock.h"
 #include "support/local_files.h"
 #include "support/program_fixture.h"
+#include "support/threads.h"
 
 namespace velmorant {
 namespace {
@@ -26,11 +27,7 @@ const std::string TYPE_LISTS =
     " is not a file type this widget can show — text (txt, log, md, markdown, csv, tsv, json, xml, yaml, yml, ini, "
     "cfg, conf, nfo) or a picture (png, jpg, jpeg, gif, webp, bmp, svg)";
 
-size_t thread_count() {
-  size_t n = 0;
-  for (const auto& e : fs::directory_iterator("/proc/self/task")) n += e.is_directory() ? 1 : 0;
-  return n;
-}
+size_t thread_count() { return test::thread_names().size(); }
 
 class FilesTest : public test::ProgramTest {
  protected:

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 
 #include <signal.h>
@@ -16,6 +15,7 @@
 
 #include "platform/allocator.h"
 #include "support/http_server.h"
+#include "support/process_status.h"
 #include "support/program_fixture.h"
 #include "support/threads.h"
 
@@ -23,13 +23,6 @@ namespace velmorant {
 namespace {
 using namespace std::chrono_literals;
 using RuntimeBench = test::ProgramTest;
-
-long rss_kib() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
 
 // A feed answering after a second, served by a child process until it is killed.
 struct SlowPeer {
@@ -70,7 +63,7 @@ TEST_F(RuntimeBench, DISABLED_TwoThousandSlowFetchRssCalls) {
   SlowPeer slow;
   ASSERT_NE(slow.port, 0);
   const int calls = 2000;
-  long before = rss_kib();
+  long before = test::status_kib("VmRSS");
   std::atomic<int> answered{0};
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < calls; ++i) {
@@ -88,9 +81,9 @@ TEST_F(RuntimeBench, DISABLED_TwoThousandSlowFetchRssCalls) {
   }, 600000);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   size_t after = test::threads_named("blocking");
-  long rss_after = rss_kib();
+  long rss_after = test::status_kib("VmRSS");
   std::this_thread::sleep_for(12s);
-  long rss_later = rss_kib();
+  long rss_later = test::status_kib("VmRSS");
   std::printf("blocking pool: %d slow fetch_rss calls answered in %.1f s; threads peak %zu, when done %zu, "
               "12 s later %zu; memory %ld MiB before, %ld MiB when done, %ld MiB 12 s later\n",
               calls, took, peak, after, test::threads_named("blocking"), before / 1024, rss_after / 1024,

@@ -8,6 +8,7 @@
 
 #include "app/window_events.h"
 #include "startup_guard/startup_guard.h"
+#include "support/local_files.h"
 #include "support/program_fixture.h"
 
 namespace velmorant {
@@ -72,8 +73,7 @@ TEST_F(ProgramTest, OpenUrlStartsTheOpenerWithoutAShell) {
   // Both openers run in the background: wait until both have written their line.
   std::string all;
   for (int i = 0; i < 1000; ++i) {
-    std::ifstream in(record);
-    all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    all = test::slurp(record);
     if (std::count(all.begin(), all.end(), '\n') >= 4) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 
 #include "deployment/deployment.h"
@@ -18,7 +17,9 @@
 #include "lib/digest.h"
 #include "shell/fake/fake_shell.h"
 #include "support/http_server.h"
+#include "support/local_files.h"
 #include "support/opener.h"
+#include "support/process_status.h"
 #include "support/smtp_peer.h"
 #include "support/temp_home.h"
 #include "support/test_ca.h"
@@ -29,21 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-long status_kb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-  return 0;
-}
-
 // Resets the peak to the current size and answers that size.
 long start_peak_kb() {
   std::ofstream("/proc/self/clear_refs") << "5";
-  return status_kb("VmRSS:");
+  return test::status_kib("VmRSS");
 }
 
-long peak_growth_kb(long start) { return status_kb("VmHWM:") - start; }
+long peak_growth_kb(long start) { return test::status_kib("VmHWM") - start; }
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -87,7 +80,7 @@ TEST(UpdateBench, DISABLED_RunUpdateOf128MiBImage) {
   if (child == 0) {
     ::close(port_pipe[0]);
     ::close(stop_pipe[1]);
-    auto image = std::make_shared<std::string>(test::read_file(deb));
+    auto image = std::make_shared<std::string>(test::slurp(deb));
     std::string sha = digest::sha256_hex(*image);
     test::HttpServer server([image](const test::HttpRequest&) {
       return test::HttpResponse::text(*image, "application/vnd.debian.binary-package");

@@ -10,6 +10,7 @@
 #include "lib/log.h"
 #include "support/deployment_file.h"
 #include "support/http_server.h"
+#include "support/local_files.h"
 #include "support/opener.h"
 #include "support/program_fixture.h"
 #include "support/test_ca.h"
@@ -73,7 +74,7 @@ class UpdateTest : public test::ProgramTest {
     fs::create_directories(tmp);
     if (const char* t = std::getenv("TMPDIR")) old_tmpdir = t;
     setenv("TMPDIR", tmp.c_str(), 1);
-    deb = test::read_file(test::make_deb(home.path()));
+    deb = test::slurp(test::make_deb(home.path()));
     sha = digest::sha256_hex(deb);
     configure(https.url(VERSION_PATH));
   }
@@ -286,7 +287,7 @@ TEST_F(UpdateTest, RunUpdateTakesOnlyTheOfferedInstallerAndHandsItToTheOpener) {
       EXPECT_EQ(mode(dirs[0]), 0700u);
       fs::path file = dirs[0] / result.substr(6);
       EXPECT_EQ(mode(file), 0600u);
-      EXPECT_EQ(test::read_file(file), deb);
+      EXPECT_EQ(test::slurp(file), deb);
       EXPECT_EQ(std::distance(fs::directory_iterator(dirs[0]), fs::directory_iterator()), 1);
       auto opened = opener.opened();
       ASSERT_TRUE(opened);
@@ -305,7 +306,7 @@ TEST_F(UpdateTest, RunUpdateTakesOnlyTheOfferedInstallerAndHandsItToTheOpener) {
       auto dirs = folders();
       ASSERT_EQ(dirs.size(), 1u);
       EXPECT_EQ(text, "xdg-open could not open " + (dirs[0] / "a.deb").string() + ": exit status 3");
-      EXPECT_EQ(test::read_file(dirs[0] / "a.deb"), deb);
+      EXPECT_EQ(test::slurp(dirs[0] / "a.deb"), deb);
     }
   }
   EXPECT_EQ(plain.request_count(), 0u) << "plain http must never be reached";

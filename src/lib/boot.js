@@ -1,15 +1,13 @@
 // Start-up load of the settings document and the debounced save of the look (theme, mode and
 // interface language).
 import { loadSettings } from './ipc/index.js';
-import { setSettingsSnapshot, patchSettings, registerFlushWriter } from './settings/store.js';
+import { setSettingsSnapshot, patchSettings } from './settings/store.js';
+import { debouncedSave } from './settings/debouncedSave.js';
 import { loadContentWidgets } from './legacyContent.svelte.js';
 import { loadSystemSettings } from './systemSettings/index.js';
 import { loadTickerSettings } from './tickerSettings/index.js';
 import { themeState, setTheme, setMode } from './theme/index.js';
 import { localeState, setLocale } from './i18n/locale.js';
-
-const appearanceDelay = 400;
-let appearanceTimer = null;
 
 /**
  * Loads the settings document and applies its look. Any failure ends the boot quietly and
@@ -37,17 +35,4 @@ export function saveAppearanceNow() {
 }
 
 /** Saves the look 400 ms after the last call. */
-export function scheduleAppearanceSave() {
-  clearTimeout(appearanceTimer);
-  appearanceTimer = setTimeout(() => {
-    appearanceTimer = null;
-    saveAppearanceNow();
-  }, appearanceDelay);
-}
-
-registerFlushWriter(() => {
-  if (appearanceTimer === null) return;
-  clearTimeout(appearanceTimer);
-  appearanceTimer = null;
-  saveAppearanceNow();
-});
+export const scheduleAppearanceSave = debouncedSave(saveAppearanceNow, 400);

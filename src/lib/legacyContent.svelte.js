@@ -1,6 +1,7 @@
 // The older `contentWidgets` section of the settings document. Nothing writes it any more; the
 // weather widget still falls back to its city and update period.
 import { getSettings } from './settings/store.js';
+import { isRecord } from './settings/record.js';
 
 const contentDefaults = {
   weather: { enabled: false, city: '', updateHours: 1 },
@@ -11,10 +12,6 @@ export const contentWidgetsState = $state({
   weather: { ...contentDefaults.weather },
   news: { ...contentDefaults.news },
 });
-
-function isRecord(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
 
 /** Overlays the stored section's `weather` and `news` members, as stored, on the defaults. */
 export function loadContentWidgets() {

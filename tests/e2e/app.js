@@ -29,27 +29,51 @@ export async function waitFor(pred, { timeout = 30000, step = 50, what = 'condit
   }
 }
 
-/** A process and all its descendants, each as {pid, name}. */
+/**
+ * The name and the fields after it of /proc/<pid>/stat: state first, the parent's pid second, user
+ * and system time (in clock ticks) at 11 and 12. The name is taken up to the last ")", as it may
+ * hold one itself.
+ */
+function procStat(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return {
+    name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')),
+    fields: stat.slice(stat.lastIndexOf(')') + 2).split(' '),
+  };
+}
+
+/** A process and all its descendants, each as {pid, name, ticks} (user + system time). */
 export function processTree(pid) {
   const children = new Map();
-  for (const p of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+  const stats = new Map();
+  for (const entry of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     try {
-      const ppid = Number(readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+      const { name, fields } = procStat(entry);
+      const ppid = Number(fields[1]);
+      stats.set(Number(entry), { pid: Number(entry), name, ticks: Number(fields[11]) + Number(fields[12]) });
       if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(p));
-    } catch {}
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // The process ended while the list was read.
+    }
   }
   const out = [];
   const walk = (p) => {
-    try {
-      out.push({ pid: p, name: readFileSync(`/proc/${p}/comm`, 'utf8').trim() });
-    } catch {
-      return;
-    }
+    if (!stats.has(p)) return;
+    out.push(stats.get(p));
     for (const c of children.get(p) ?? []) walk(c);
   };
   walk(pid);
   return out;
+}
+
+/** Whether a process has ended: it is gone, or it is a zombie that nobody has reaped yet. */
+export function processEnded(pid) {
+  try {
+    return procStat(pid).fields[0] === 'Z';
+  } catch {
+    return true;
+  }
 }
 
 /** The pids of the web processes (WebKit's page renderers) below a process. */

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { launch, startDisplay, screenshot, screenPixel, colours, xdotool, visibleWindows, waitFor, sleep, RESULTS } from './app.js';
+import { launch, pageOrigin, startDisplay, screenshot, screenPixel, colours, visibleWindows, waitFor, sleep, RESULTS } from './app.js';
 import { makeMedia, makePictures, mediaServer, freePort } from '../support/media.js';
 import { forecast, geocoding } from '../support/openMeteo.js';
 
@@ -24,7 +24,6 @@ function feed(base, name, titles) {
 /** Every content widget's status, text, video position and box (CSS pixels of the page). */
 const wallState = (app) =>
   app.eval(`(() => ({
-    inner: innerHeight,
     ticker: [...document.querySelectorAll('.ticker .item')].map((el) => el.firstChild.textContent),
     widgets: Object.fromEntries([...document.querySelectorAll('[data-widget]')].map((el) => {
       const r = el.getBoundingClientRect();
@@ -126,11 +125,10 @@ test('a wall of content widgets in the real program', async (t) => {
   await playing(app, ['w5', 'w6', 'w7', 'w8']);
 
   // Where the page sits on the screen, to look at each panel in a screenshot.
-  const [win] = await waitFor(() => visibleWindows(x.display).length === 1 && visibleWindows(x.display), { what: 'the window' });
-  const g = Object.fromEntries(xdotool(x.display, 'getwindowgeometry', '--shell', win).trim().split('\n').map((l) => l.split('=')));
-  const pageTop = Number(g.Y) + Number(g.HEIGHT) - state.inner;
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window' });
+  const o = await pageOrigin(x, app);
   const onScreen = ({ x: bx, y: by, width, height }) => ({
-    x: Number(g.X) + Math.round(bx), y: pageTop + Math.round(by), width: Math.round(width), height: Math.round(height),
+    x: o.x + Math.round(bx), y: o.y + Math.round(by), width: Math.round(width), height: Math.round(height),
   });
   const shots = (mode) => {
     const file = screenshot(x.display, `content-wall-${mode}.png`);

@@ -2,7 +2,7 @@
 // the interface's pending debounced writes, then the process exits 0.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, requestClose, startDisplay, visibleWindows, waitFor, screenshot, sleep, xdotool } from './app.js';
+import { launch, pageOrigin, requestClose, startDisplay, visibleWindows, waitFor, screenshot, sleep, xdotool } from './app.js';
 
 test('a layout dragged just before closing is saved by the flush', async (t) => {
   const x = await startDisplay({ wm: true });
@@ -16,18 +16,15 @@ test('a layout dragged just before closing is saved by the flush', async (t) => 
   const before = JSON.stringify(app.settings().dashboardLayout);
 
   // Where the first vertical sash is, in screen pixels.
-  const wid = visibleWindows(x.display)[0];
-  const geo = xdotool(x.display, 'getwindowgeometry', '--shell', wid);
-  const [wx, wy, wh] = ['X', 'Y', 'HEIGHT'].map((k) => Number(geo.match(new RegExp(`^${k}=(\\d+)`, 'm'))[1]));
   const sash = await app.eval(`(() => {
     const s = [...document.querySelectorAll('.dv-sash')].map((e) => e.getBoundingClientRect())
       .find((r) => r.height > 200 && r.width < 20);
-    return s && { x: s.x + s.width / 2, y: s.y + s.height / 2, inner: window.innerHeight };
+    return s && { x: s.x + s.width / 2, y: s.y + s.height / 2 };
   })()`);
   assert.ok(sash, 'the wall has a vertical sash');
-  const top = wy + (wh - sash.inner);
-  const sx = Math.round(wx + sash.x);
-  const sy = Math.round(top + sash.y);
+  const o = await pageOrigin(x, app);
+  const sx = Math.round(o.x + sash.x);
+  const sy = Math.round(o.y + sash.y);
   screenshot(x.display, 'flush-before.png');
 
   // The page's 600 ms timers are held from here on, so the layout save can only reach the disk

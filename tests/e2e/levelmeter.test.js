@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
-import { launch, startDisplay, screenshot, pixel, visibleWindows, xdotool, waitFor } from './app.js';
+import { launch, pageOrigin, startDisplay, screenshot, pixel, visibleWindows, waitFor } from './app.js';
 import { startPulse } from './pulse.js';
 
 /** [r, g, b] of a pixel as ImageMagick names it. */
@@ -54,17 +54,15 @@ test('a level meter on the wall meters a tone', async (t) => {
   assert.ok(Math.abs(last.l - 0.5) < 0.01 && Math.abs(last.r - 0.5) < 0.01, JSON.stringify(last));
   assert.equal(last.stalled, null);
 
-  const [win] = await waitFor(() => visibleWindows(x.display).length === 1 && visibleWindows(x.display), { what: 'window' });
-  const g = Object.fromEntries(xdotool(x.display, 'getwindowgeometry', '--shell', win).trim().split('\n').map((l) => l.split('=')));
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'window' });
   const where = await app.eval(`(() => {
     const box = (el) => { const r = el.getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height }; };
     const ppm = document.querySelector('.levelmeter-widget .ppm canvas');
     const gonio = document.querySelector('.levelmeter-widget .goniometer');
-    return ppm && gonio ? { ppm: box(ppm), gonio: box(gonio), inner: innerHeight } : null;
+    return ppm && gonio ? { ppm: box(ppm), gonio: box(gonio) } : null;
   })()`);
   assert.ok(where, 'the meter is on the wall');
-  const left = Number(g.X);
-  const top = Number(g.Y) + Number(g.HEIGHT) - where.inner;
+  const { x: left, y: top } = await pageOrigin(x, app);
 
   // PPM: h = canvas height - 32; y(dB) = h - (dB + 60) / 70 * h; the left bar spans 0..(94-38)/2.
   const h = where.ppm.height - 32;
@@ -150,16 +148,14 @@ test('a level meter comes back by itself when its audio server is killed and sta
   await waitFor(() => frames(from, ({ l, stalled }) => stalled === null && l > 0.45), { timeout: 15000, what: 'the tone again' });
   await waitFor(async () => (await warning()) === null, { timeout: 5000, what: 'the warning to go' });
   const file = screenshot(x.display, 'levelmeter-e2e-back.png');
-  const [win] = visibleWindows(x.display);
-  const g = Object.fromEntries(xdotool(x.display, 'getwindowgeometry', '--shell', win).trim().split('\n').map((l) => l.split('=')));
+  const o = await pageOrigin(x, app);
   const ppm = await app.eval(`(() => {
     const r = document.querySelector('.levelmeter-widget .ppm canvas').getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height, inner: innerHeight };
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
   })()`);
   // The left bar stands at -6 dB again: yellow at -10 dB.
   const h = ppm.height - 32;
-  const top = Number(g.Y) + Number(g.HEIGHT) - ppm.inner;
-  const at = [Math.round(Number(g.X) + ppm.x + 14), Math.round(top + ppm.y + h - (50 / 70) * h)];
+  const at = [Math.round(o.x + ppm.x + 14), Math.round(o.y + ppm.y + h - (50 / 70) * h)];
   await waitFor(() => near(rgb(screenshot(x.display, 'levelmeter-e2e-back.png'), ...at), YELLOW), {
     timeout: 5000,
     step: 300,

@@ -7,17 +7,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, existsSync, writeFileSync, renameSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, startDisplay, screenshot, colours, visibleWindows, waitFor, xdotool, sleep } from './app.js';
+import { launch, pageOrigin, startDisplay, screenshot, colours, waitFor, xdotool, sleep } from './app.js';
 
 const seeded = (items) => ({ dashboardSeeded: true, widgets: { count: items.length, items } });
-
-/** Where the page's top left corner is on the screen. */
-async function pageOrigin(app, display) {
-  const inner = await app.eval('innerHeight');
-  const [win] = await waitFor(() => visibleWindows(display).length === 1 && visibleWindows(display), { what: 'the window' });
-  const g = Object.fromEntries(xdotool(display, 'getwindowgeometry', '--shell', win).trim().split('\n').map((l) => l.split('=')));
-  return { x: Number(g.X), y: Number(g.Y) + Number(g.HEIGHT) - inner };
-}
 
 /** Where an element of the page is on the screen: the centre of its box. */
 async function onScreen(app, display, selector) {
@@ -29,7 +21,7 @@ async function onScreen(app, display, selector) {
       })()`),
     { timeout: 30000, what: selector },
   );
-  const origin = await pageOrigin(app, display);
+  const origin = await pageOrigin({ display }, app);
   return { x: Math.round(origin.x + box.x), y: Math.round(origin.y + box.y) };
 }
 
@@ -56,7 +48,7 @@ function paintedShot(display, name, check) {
  * manager the window's reported place can be off by its title bar.
  */
 async function regionOf(app, display, selector) {
-  const origin = await pageOrigin(app, display);
+  const origin = await pageOrigin({ display }, app);
   const r = await app.eval(`(() => {
     const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
     return { x: Math.round(r.x), y: Math.round(r.y), width: Math.round(r.width), height: Math.round(r.height) };

@@ -6,7 +6,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { sleep, waitFor } from './app.js';
+import { processEnded, sleep, waitFor } from './app.js';
 
 export async function startPulse() {
   const dir = mkdtempSync(join(tmpdir(), 'velmorant-pulse-'));
@@ -30,14 +30,6 @@ export async function startPulse() {
     });
     return Number(readFileSync(join(dir, 'run', 'pid'), 'utf8'));
   };
-  const gone = (p) => {
-    try {
-      process.kill(p, 0);
-      return false;
-    } catch {
-      return true;
-    }
-  };
   let pid = await start();
   const players = [];
   return {
@@ -45,7 +37,7 @@ export async function startPulse() {
     /** Kills the server at once (SIGKILL), as a crash would. */
     async kill() {
       process.kill(pid, 'SIGKILL');
-      await waitFor(() => gone(pid), { timeout: 5000, what: 'pulseaudio to die' });
+      await waitFor(() => processEnded(pid), { timeout: 5000, what: 'pulseaudio to die' });
       rmSync(join(dir, 'run', 'pid'), { force: true });
       rmSync(join(dir, 'run', 'native'), { force: true });
     },
@@ -63,7 +55,7 @@ export async function startPulse() {
       for (const p of players) p.kill();
       try {
         process.kill(pid, 'SIGTERM');
-        await waitFor(() => gone(pid), { timeout: 5000, what: 'pulseaudio to end' });
+        await waitFor(() => processEnded(pid), { timeout: 5000, what: 'pulseaudio to end' });
       } catch {
         /* already gone */
       }

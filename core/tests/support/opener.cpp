@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "support/test_ca.h"
@@ -95,13 +94,6 @@ fs::path make_deb(const fs::path& dir, const std::string& version, size_t payloa
   fs::path deb = dir / ("velmorant-dashboard_" + version + "_all.deb");
   run_tool_checked({"dpkg-deb", "--root-owner-group", "-Znone", "--build", root.string(), deb.string()});
   return deb;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 }  // namespace velmorant::test

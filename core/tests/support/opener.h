@@ -36,7 +36,4 @@ class TestOpener {
 std::filesystem::path make_deb(const std::filesystem::path& dir, const std::string& version = "35.10.31",
                                size_t payload_bytes = 0);
 
-// The whole file.
-std::string read_file(const std::filesystem::path& path);
-
 }  // namespace velmorant::test

@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "lib/json.h"
+#include "support/local_files.h"
 
 extern char** environ;
 
@@ -71,10 +70,7 @@ std::vector<Json> SmtpPeer::mails() const {
   std::sort(files.begin(), files.end());
   std::vector<Json> out;
   for (const auto& f : files) {
-    std::ifstream in(f);
-    std::stringstream s;
-    s << in.rdbuf();
-    out.push_back(json::parse(s.str()));
+    out.push_back(json::parse(slurp(f)));
   }
   return out;
 }
@@ -82,10 +78,7 @@ std::vector<Json> SmtpPeer::mails() const {
 std::string SmtpPeer::raw(size_t index) const {
   char name[16];
   std::snprintf(name, sizeof name, "%03zu.eml", index + 1);
-  std::ifstream in(dir_ / name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return slurp(dir_ / name);
 }
 
 std::string base64_decode(const std::string& text) {

@@ -1,6 +1,6 @@
 // Presets: named copies of the wall (its widget list and docking layout), the current preset that
 // follows the wall by autosave, the startup preset, and the demo wall installed on a first start.
-import { getSettings, patchSettings, registerFlushWriter } from '../settings/index.js';
+import { getSettings, patchSettings } from '../settings/index.js';
 import {
   widgetStore,
   sanitizeWidgets,
@@ -9,6 +9,8 @@ import {
   setWidgetsSavedHook,
 } from '../widgetModel/index.js';
 import { isValidPresetName, nameError, duplicateNameError, notFoundError } from './names.js';
+import { debouncedSave } from '../settings/debouncedSave.js';
+import { isRecord } from '../settings/record.js';
 
 const autosaveDelay = 900;
 
@@ -21,16 +23,11 @@ export const presetStore = $state({
 
 const noHooks = { snapshot: () => null, restore: () => false, clear: () => {} };
 let hooks = noHooks;
-let autosaveTimer = null;
 let autosaveFor = null;
 let applying = false;
 
 function plainCopy(value) {
   return JSON.parse(JSON.stringify(value ?? null));
-}
-
-function isRecord(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
 const findPreset = (id) => presetStore.presets.find((p) => p.id === id);
@@ -141,15 +138,15 @@ export function newEmptyScreen() {
   hooks.clear();
 }
 
+const scheduleAutosave = debouncedSave(runAutosave, autosaveDelay);
+
 export function schedulePresetAutosave() {
   if (!presetStore.ready || applying || presetStore.currentPresetId === null) return;
   autosaveFor = presetStore.currentPresetId;
-  clearTimeout(autosaveTimer);
-  autosaveTimer = setTimeout(runAutosave, autosaveDelay);
+  scheduleAutosave();
 }
 
 function runAutosave() {
-  autosaveTimer = null;
   const id = autosaveFor;
   autosaveFor = null;
   const preset = findPreset(id);
@@ -200,10 +197,3 @@ export async function seedFactoryPreset() {
   persistPresets();
   return true;
 }
-
-registerFlushWriter(() => {
-  if (autosaveTimer !== null) {
-    clearTimeout(autosaveTimer);
-    runAutosave();
-  }
-});

@@ -4,6 +4,7 @@
 // core with ollama_set_config, since the core reads the stored section only when it starts.
 import { getSettings, patchSettings } from '../settings/index.js';
 import { ollamaSetConfig, ollamaStatus } from '../ipc/index.js';
+import { isRecord } from '../settings/record.js';
 
 export const defaultTitle = 'Dashboard';
 export const defaultModel = 'qwen2.5:1.5b';
@@ -28,7 +29,6 @@ let newestTest = 0;
 let pendingApply = null;
 
 const isText = (value) => typeof value === 'string';
-const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 export function loadSystemSettings() {
   const doc = getSettings();

@@ -45,7 +45,7 @@ describe('pre-paint script', () => {
   ])('links the palette of the theme it opens in, with %s', (_, stored, href) => {
     const { document } = open(stored).dom.window;
     const links = [...document.querySelectorAll('link[rel=stylesheet]')];
-    expect(links.map((l) => l.getAttribute('href'))).toEqual(href ? [href] : []);
+    expect(links.map((l) => l.getAttribute('href'))).toEqual(['/themes/common.css', ...(href ? [href] : [])]);
     expect(document.querySelectorAll('script')).toHaveLength(2);
   });
 

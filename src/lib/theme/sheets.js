@@ -1,5 +1,6 @@
 // The palette of each theme is a style sheet of its own, public/themes/<id>.css, so that the page
-// does not read all seventeen before it can start. index.html links the one the page opens in
+// does not read all seventeen before it can start; what all themes share is in
+// public/themes/common.css, which index.html links. index.html links the one the page opens in
 // before its first paint; a theme applied later is linked when it is first needed, and
 // `linkAllThemeSheets` links the rest once the page stands, after which a switch is a change of
 // two attributes.

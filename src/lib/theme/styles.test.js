@@ -43,11 +43,12 @@ const ORDER = [
 
 expect(ORDER).toHaveLength(203);
 
-// Each theme's sheet is served as it is, beside the page.
+// Each theme's sheet is served as it is, beside the page, and beside the sheet of what all share.
 const sheetDir = '../../../public/themes';
-const sheets = Object.fromEntries(
-  themes.map((id) => [id, Object.fromEntries(rule(read(`${sheetDir}/${id}.css`), `[data-theme='${id}']`))]),
-);
+const shared = rule(read(`${sheetDir}/common.css`), '[data-theme]');
+const own = (id) => rule(read(`${sheetDir}/${id}.css`), `[data-theme='${id}']`);
+// What the page sets for a theme: the shared part and the theme's own.
+const sheets = Object.fromEntries(themes.map((id) => [id, Object.fromEntries([...shared, ...own(id)])]));
 
 /** oklch(L C H) with L as a fraction or a percentage, as numbers [L (0..1), C, H]. */
 function oklch(text) {
@@ -68,15 +69,24 @@ describe('theme list', () => {
 
   it('has one sheet per theme beside the page, and none in the style sheet', () => {
     const files = readdirSync(new URL(sheetDir, import.meta.url)).sort();
-    expect(files).toEqual(themes.map((id) => `${id}.css`));
+    expect(files).toEqual([...themes, 'common'].sort().map((id) => `${id}.css`));
     expect(read('../../app.css')).not.toMatch(/data-theme|themes/);
   });
 });
 
 describe('theme sheets', () => {
-  it.each(themes)('%s sets the 203 properties in order', (id) => {
-    const decls = rule(read(`${sheetDir}/${id}.css`), `[data-theme='${id}']`);
-    expect(decls.map(([name]) => name)).toEqual(ORDER);
+  it('the shared sheet holds none of the palettes a theme has of its own', () => {
+    const names = shared.map(([name]) => name);
+    expect(names).toEqual(ORDER.filter((name) => names.includes(name)));
+    for (const p of ['primary', 'secondary', 'tertiary', 'surface']) {
+      expect(names.filter((n) => n.startsWith(`--color-${p}-`))).toEqual([`--color-${p}-contrast-light`]);
+    }
+  });
+
+  it.each(themes)('%s sets the 203 properties in order, each once, with the shared sheet', (id) => {
+    const names = own(id).map(([name]) => name);
+    expect(names).toEqual(ORDER.filter((name) => names.includes(name)));
+    expect([...shared.map(([name]) => name), ...names].sort()).toEqual([...ORDER].sort());
     const props = sheets[id];
     expect([props['--spacing'], props['--text-scaling'], props['--radius-base'], props['--radius-container']])
       .toEqual(['.25rem', '1.067', '.375rem', '.5rem']);

@@ -1,5 +1,6 @@
 // The colour themes, in the order of the theme picker. Each id has a style sheet of its own,
-// public/themes/<id>.css; the swatch is the theme's primary 500 shade, the colour the picker shows.
+// public/themes/<id>.css, beside the one they all share (common.css); the swatch is the theme's
+// primary 500 shade, the colour the picker shows.
 export const themeSwatches = {
   alaro: 'oklch(0.735 0.100 65)',
   alcudia: 'oklch(0.744 0.163 172)',

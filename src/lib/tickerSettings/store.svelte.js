@@ -1,6 +1,8 @@
 // The headline ticker's settings: the `ticker` section of the settings document with its
 // defaults and checks, and its debounced save.
-import { getSettings, patchSettings, registerFlushWriter } from '../settings/store.js';
+import { getSettings, patchSettings } from '../settings/store.js';
+import { debouncedSave } from '../settings/debouncedSave.js';
+import { isRecord } from '../settings/record.js';
 import { normalizeTranslateTo } from '../i18n/locale.js';
 
 export const tickerDefaults = Object.freeze({
@@ -23,8 +25,6 @@ export const tickerSizes = Object.freeze({
 
 export const tickerSettings = $state({ ...tickerDefaults });
 
-const saveDelay = 250;
-let saveTimer = null;
 let savingEnabled = false;
 
 /** A finite speed rounded and clamped to 20..300 pixels per second; anything else is 80. */
@@ -66,7 +66,7 @@ function readSection(stored) {
 /** Reads the stored section field by field, then lets changes be saved. */
 export function loadTickerSettings() {
   const stored = getSettings().ticker;
-  if (stored !== null && typeof stored === 'object' && !Array.isArray(stored)) {
+  if (isRecord(stored)) {
     Object.assign(tickerSettings, readSection(stored));
   }
   savingEnabled = true;
@@ -79,14 +79,11 @@ export function saveTickerNow() {
   patchSettings({ ticker: section });
 }
 
+const scheduleSave = debouncedSave(saveTickerNow, 250);
+
 /** Saves 250 ms after the last call; nothing before the stored section was loaded. */
 export function scheduleTickerSave() {
-  if (!savingEnabled) return;
-  clearTimeout(saveTimer);
-  saveTimer = setTimeout(() => {
-    saveTimer = null;
-    saveTickerNow();
-  }, saveDelay);
+  if (savingEnabled) scheduleSave();
 }
 
 /** Merges a patch of fields into the settings (the speed clamped) and schedules the save. */
@@ -96,10 +93,3 @@ export function updateTicker(patch) {
   Object.assign(tickerSettings, next);
   scheduleTickerSave();
 }
-
-registerFlushWriter(() => {
-  if (saveTimer === null) return;
-  clearTimeout(saveTimer);
-  saveTimer = null;
-  saveTickerNow();
-});

@@ -1,6 +1,7 @@
 // Turns any stored or preset widget list into a valid one: at most 32 records, each with a
 // unique, well-formed id and exactly the fields of its kind.
 import { clampWidgetCount, readStoredFields } from './fields.js';
+import { isRecord } from '../settings/record.js';
 
 const idPattern = /^[A-Za-z0-9_-]{1,32}$/;
 
@@ -10,10 +11,6 @@ export function defaultWidgetId(position) {
 
 export function isValidWidgetId(id) {
   return typeof id === 'string' && idPattern.test(id);
-}
-
-function isRecord(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
 /** A new array of widget records; the input is left as it is. */

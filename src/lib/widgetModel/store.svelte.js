@@ -1,14 +1,12 @@
 // The list of widgets on the wall, its operations and its two debounced saves: the list itself
 // (`widgets`, 250 ms after the last change) and the docking layout (`dashboardLayout`, 600 ms).
 // Nothing is saved before the stored list has been read, so the start-up never overwrites it.
-import { getSettings, patchSettings, registerFlushWriter } from '../settings/index.js';
+import { getSettings, patchSettings } from '../settings/index.js';
+import { debouncedSave } from '../settings/debouncedSave.js';
 import { listAudioInputs } from '../ipc/index.js';
 import { scheduleApply, unregisterPlaceholder } from '../dock/placement.js';
 import { clampZoom, freshFields, maxWidgets, normalizeKind } from './fields.js';
 import { sanitizeWidgets } from './sanitize.js';
-
-const widgetSaveDelay = 250;
-const layoutSaveDelay = 600;
 
 // `wall` counts the times the whole wall was replaced (a preset, a new empty screen, the start-up
 // wall), so that what belongs to the widgets of the old wall can be let go.
@@ -18,8 +16,6 @@ export const layoutResetRequest = $state({ resetNonce: 0 });
 export const maximizeRequest = $state({ id: null, nonce: 0 });
 export const maximizedPanels = $state({ ids: [] });
 
-let widgetTimer = null;
-let layoutTimer = null;
 let pendingLayout = null;
 let widgetsSavedHook = null;
 
@@ -87,13 +83,11 @@ export function setWidgetsSavedHook(hook) {
   widgetsSavedHook = typeof hook === 'function' ? hook : null;
 }
 
+const scheduleWidgets = debouncedSave(saveWidgetsNow, 250);
+const scheduleLayout = debouncedSave(saveLayoutNow, 600);
+
 export function scheduleWidgetsSave() {
-  if (!widgetStore.loaded) return;
-  clearTimeout(widgetTimer);
-  widgetTimer = setTimeout(() => {
-    widgetTimer = null;
-    saveWidgetsNow();
-  }, widgetSaveDelay);
+  if (widgetStore.loaded) scheduleWidgets();
 }
 
 export function saveWidgetsNow() {
@@ -110,11 +104,7 @@ export function getStoredLayout() {
 export function scheduleLayoutSave(layout) {
   if (!widgetStore.loaded) return;
   pendingLayout = layout;
-  clearTimeout(layoutTimer);
-  layoutTimer = setTimeout(() => {
-    layoutTimer = null;
-    saveLayoutNow();
-  }, layoutSaveDelay);
+  scheduleLayout();
 }
 
 export function saveLayoutNow() {
@@ -143,16 +133,3 @@ export async function refreshAudioInputs() {
     return [];
   }
 }
-
-registerFlushWriter(() => {
-  if (widgetTimer !== null) {
-    clearTimeout(widgetTimer);
-    widgetTimer = null;
-    saveWidgetsNow();
-  }
-  if (layoutTimer !== null) {
-    clearTimeout(layoutTimer);
-    layoutTimer = null;
-    saveLayoutNow();
-  }
-});

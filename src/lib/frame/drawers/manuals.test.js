@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { locales, localeNames } from '../../i18n/locale.js';
 import { messages } from '../../i18n/messages.js';
+import { manualPages, renderManual } from '../../../../vite-manuals.js';
 
 // Vitest runs from the repository's root.
 const read = (file) => fs.readFileSync(path.join(process.cwd(), file), 'utf8');
@@ -20,7 +21,8 @@ const configDir = (() => {
   return [...statement.matchAll(/"([^"]+)"/g)].map((m) => m[1]).join('/');
 })();
 
-const manual = (id) => new DOMParser().parseFromString(read(`public/manual/user_manual_${id}.html`), 'text/html');
+// Each page as the interface build serves it.
+const manual = (id) => new DOMParser().parseFromString(renderManual(`user_manual_${id}.html`), 'text/html');
 const cells = (table, column) => [...table.querySelectorAll('tbody tr')].map((tr) => tr.cells[column].textContent.trim());
 const sectionOf = (el) => {
   let node = el;
@@ -29,6 +31,16 @@ const sectionOf = (el) => {
 };
 
 describe('user manuals', () => {
+  it('are one page per language, each with the shared style sheet put inline', () => {
+    expect(manualPages()).toEqual(locales.map((id) => `user_manual_${id}.html`).sort());
+    const style = read('manual/manual.css').trim();
+    for (const id of locales) {
+      const inline = manual(id).querySelector('style').textContent;
+      expect(inline.replace(/^ {6}/gm, '').trim()).toBe(style);
+      expect(read(`manual/user_manual_${id}.html`)).not.toMatch(/<style/);
+    }
+  });
+
   it('names the folder the core keeps its settings in', () => {
     expect(configDir).toBe('Library/Application Support/Brenquista/Velmorant/Dashboard');
   });
