@@ -11,8 +11,9 @@ vi.mock('./shell/core.js', () => ({
   },
 }));
 
-const { bootSettings, scheduleAppearanceSave, getSettings, flushAllWriters, contentWidgetsState } =
-  await import('./settings/index.js');
+const { bootSettings, scheduleAppearanceSave } = await import('./boot.js');
+const { getSettings, flushAllWriters } = await import('./settings/index.js');
+const { contentWidgetsState } = await import('./legacyContent.svelte.js');
 const { themeState, setTheme, toggleMode } = await import('./theme/index.js');
 const { localeState, setLocale } = await import('./i18n/locale.js');
 const { tickerSettings } = await import('./tickerSettings/index.js');
