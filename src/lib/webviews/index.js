@@ -2,6 +2,7 @@
 // widget model (through dock/placement.js) and to the overlay registry of the frame.
 import { connectPlacement } from '../dock/placement.js';
 import { attachOverlayHandler } from '../overlays.js';
+import { onThemeApplied } from '../theme/index.js';
 import * as placement from './placement.js';
 
 export * from './placement.js';
@@ -10,3 +11,6 @@ export { default as HtmlWidget } from './HtmlWidget.svelte';
 
 connectPlacement(placement);
 attachOverlayHandler(placement.setOverlay);
+// The child web views take their scrollbar colour and mode from the page root: after a theme
+// switch their geometry goes out again.
+onThemeApplied(placement.scheduleApply);
