@@ -1,7 +1,8 @@
 // The web-view placement of the interface. Loading it connects it to the docking grid and the
-// widget model (through dock/placement.js) and to the overlay registry of the frame.
+// widget model (through dock/placement.js), to the overlay registry that the frame reports to, and
+// to the theme.
 import { connectPlacement } from '../dock/placement.js';
-import { attachOverlayHandler } from '../overlays.js';
+import { attachOverlayHandler } from './overlays.js';
 import { onThemeApplied } from '../theme/index.js';
 import * as placement from './placement.js';
 
