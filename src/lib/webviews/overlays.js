@@ -21,3 +21,33 @@ export function attachOverlayHandler(fn) {
     if (handler === fn) handler = null;
   };
 }
+
+/** The viewport rectangle of `element`, or null when there is none. */
+export function boxOf(element) {
+  if (!element) return null;
+  const r = element.getBoundingClientRect();
+  return { x: r.left, y: r.top, width: r.width, height: r.height };
+}
+
+/**
+ * The reports of one overlay. `report(false)` closes it and `report(true)` covers the page at
+ * once; `report(measure)` waits for the next animation frame, when the page is laid out, and
+ * opens the overlay on the rectangle `measure()` answers (null covers the page). Each report
+ * replaces a measurement still waiting; `cancel` drops it.
+ */
+export function overlayReporter(name) {
+  let frame = 0;
+  const cancel = () => {
+    cancelAnimationFrame(frame);
+    frame = 0;
+  };
+  const report = (state) => {
+    cancel();
+    if (typeof state !== 'function') return setOverlay(name, state);
+    frame = requestAnimationFrame(() => {
+      frame = 0;
+      setOverlay(name, true, state());
+    });
+  };
+  return { report, cancel };
+}
