@@ -8,9 +8,14 @@ function fakeVideo() {
     currentTime: 0,
     data: 0,
     paused: false,
-    ended: false,
     seeking: false,
+    currentSrc: 'http://127.0.0.1/clip.mp4',
     played: 0,
+    loaded: 0,
+    load() {
+      this.loaded += 1;
+      this.currentTime = 0;
+    },
     get buffered() {
       return { length: this.data ? 1 : 0, end: () => this.data };
     },
@@ -44,8 +49,7 @@ describe('watchStall', () => {
     ['the time moves on', (v) => (v.currentTime += 1), false],
     ['the time stands still but data arrives (it waits for data)', (v) => (v.data += 0.5), false],
     ['it is paused', (v) => (v.paused = true), false],
-    ['it has ended', (v) => (v.ended = true), false],
-    ['it is seeking', (v) => (v.seeking = true), false],
+    ['it is seeking, and the seek never ends', (v) => (v.seeking = true), true],
   ];
   for (const [name, step, fires] of cases) {
     it(`${fires ? 'tells' : 'does not tell'} a stall when ${name}`, () => {
@@ -79,15 +83,23 @@ describe('watchStall', () => {
 });
 
 describe('loopAtEnd', () => {
-  it('plays the video again from its start when it ends, until stopped', () => {
-    const video = fakeVideo();
-    const stop = loopAtEnd(video);
-    video.currentTime = 6.01;
-    video.fire('ended');
-    expect([video.currentTime, video.played]).toEqual([0, 1]);
-    stop();
-    video.currentTime = 6.01;
-    video.fire('ended');
-    expect([video.currentTime, video.played]).toEqual([6.01, 1]);
-  });
+  // A file is loaded afresh; a stream player's media (a blob address) goes back to its start.
+  const cases = [
+    ['a file', 'http://127.0.0.1/clip.mp4', { loaded: 1, time: 0, played: 1 }],
+    ["a stream player's media", 'blob:http://127.0.0.1/5d1c', { loaded: 0, time: 0, played: 1 }],
+  ];
+  for (const [name, src, after] of cases) {
+    it(`plays ${name} again from its start when it ends, until stopped`, () => {
+      const video = fakeVideo();
+      video.currentSrc = src;
+      const stop = loopAtEnd(video);
+      video.currentTime = 6.01;
+      video.fire('ended');
+      expect({ loaded: video.loaded, time: video.currentTime, played: video.played }).toEqual(after);
+      stop();
+      video.currentTime = 6.01;
+      video.fire('ended');
+      expect({ loaded: video.loaded, time: video.currentTime, played: video.played }).toEqual({ ...after, time: 6.01 });
+    });
+  }
 });

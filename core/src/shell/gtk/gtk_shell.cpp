@@ -168,7 +168,7 @@ void create_window(State& s, const WindowConfig& cfg) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   gtk::install_bridge(s, content);
   gtk::install_frame_guard(content);
-  WebKitSettings* settings = new_view_settings(ViewRole::interface);
+  WebKitSettings* settings = new_view_settings();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "settings", settings,
                                             "user-content-manager", content, nullptr));
   g_object_unref(settings);

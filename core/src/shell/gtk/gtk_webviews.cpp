@@ -129,7 +129,7 @@ void GtkShell::add_child_webview(const std::string& window_label, const ChildVie
     webkit_user_content_manager_add_script(v.content, us);
     webkit_user_script_unref(us);
   }
-  v.settings = gtk::new_view_settings(gtk::ViewRole::page);
+  v.settings = gtk::new_view_settings();
   if (!spec.user_agent.empty()) webkit_settings_set_user_agent(v.settings, spec.user_agent.c_str());
   webkit_settings_set_enable_developer_extras(v.settings, FALSE);
   v.view = gtk::new_child_view(*s_, v);

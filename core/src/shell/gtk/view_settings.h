@@ -5,11 +5,10 @@
 
 namespace velmorant::shell::gtk {
 
-enum class ViewRole { interface, page };
-
-// A new settings object, owned by the caller, with the hardware-acceleration policy of the role:
-// the interface's view draws without compositing, the pages of web-page widgets keep WebKit's
-// own policy (a page may need WebGL).
-WebKitSettings* new_view_settings(ViewRole role);
+// A new settings object, owned by the caller, with the hardware-acceleration policy: every view
+// draws without compositing. The interface costs less so; a page of a web-page widget that was
+// composited showed, after its view had been resized a few times (a panel shown alone and back,
+// fullscreen and out), a stale picture a few rows short of its view until the page repainted.
+WebKitSettings* new_view_settings();
 
 }  // namespace velmorant::shell::gtk

@@ -1,0 +1,216 @@
+// The real program under openbox keeps a wall live through the everyday window and panel
+// actions: a wall of HLS, MP4, WebM and live MPEG-TS videos, a web page and a level meter metering
+// a tone in a private PulseAudio null sink goes through rounds of showing another panel alone and
+// back, fullscreen in and out, the window maximised and restored, and a preset switch away and
+// back. After each, every video's time moves on and its panel shows a picture, and the web page's
+// panel shows the page whole with the pointer away. A video whose server stops sending without
+// closing is set up again.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { launch, startDisplay, screenshot, colours, xdotool, visibleWindows, pageRectOnScreen, waitFor, sleep } from './app.js';
+import { pageServer, html, colourBox } from './webhost.js';
+import { startPulse } from './pulse.js';
+import { makeMedia, mediaServer } from '../support/media.js';
+
+const RED = '#E03020';
+const SCREEN = { width: 1920, height: 1080 };
+
+/** The share (0 to 1) of a rectangle of a screenshot that is exactly `colour`. */
+function colourShare(file, { x, y, width, height }, colour) {
+  return Number(
+    execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '+repage', '-fill', 'black', '+opaque', colour,
+      '-fill', 'white', '-opaque', colour, '-format', '%[fx:mean]', 'info:']).toString().trim(),
+  );
+}
+
+/** Status, time and panel box (CSS pixels) of every video widget, and the web page's panel box. */
+const wallState = (app) =>
+  app.eval(`(() => {
+    const box = (el) => { const r = el.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
+    const videos = Object.fromEntries([...document.querySelectorAll('.video-widget')].map((el) =>
+      [el.dataset.widget, { status: el.dataset.status, time: el.querySelector('video').currentTime, box: box(el) }]));
+    const page = [...document.querySelectorAll('.dv-widget-body')].find((b) => b.querySelector('.html-widget'));
+    return { inner: innerHeight, videos, page: page ? box(page) : null };
+  })()`);
+
+test('the wall stays live through maximise, fullscreen, window and preset rounds', async (t) => {
+  // Clips of 10 s: each loops several times over the rounds.
+  const media = await makeMedia({ seconds: 10 });
+  t.after(() => media.remove());
+  const streams = await mediaServer(media.dir);
+  const pages = await pageServer(['127.0.0.1'], {
+    '/page': (req, res) => html(res, `<div style="background:${RED};height:100vh"></div>`),
+  });
+  t.after(async () => {
+    await streams.stop();
+    pages.stop();
+  });
+  const pulse = await startPulse();
+  t.after(() => pulse.stop());
+  pulse.playTone(600, 0.5);
+  const x = await startDisplay({ wm: true, size: `${SCREEN.width}x${SCREEN.height}x24` });
+  t.after(() => x.stop());
+
+  const items = [
+    { id: 'w1', kind: 'video', title: 'MP4', url: streams.url('/clip.mp4') },
+    { id: 'w2', kind: 'video', title: 'WebM', url: streams.url('/clip.webm') },
+    { id: 'w3', kind: 'video', title: 'HLS', url: streams.url('/hls/index.m3u8') },
+    { id: 'w4', kind: 'video', title: 'Live', url: streams.url('/live.ts') },
+    { id: 'w5', kind: 'html', title: 'Page', url: `http://127.0.0.1:${pages.port}/page` },
+    { id: 'w6', kind: 'levelmeter', title: 'Meter', url: '', audioDeviceId: '', audioSource: 'live', meterMode: 'ppm' },
+  ];
+  const at = '2024-01-01T00:00:00.000Z';
+  const app = await launch({
+    display: x.display,
+    env: pulse.env,
+    settings: {
+      dashboardSeeded: true,
+      widgets: { count: items.length, items },
+      dashboardPresets: [
+        { id: 'p1', name: 'Wall', createdAt: at, widgets: items, layout: null },
+        { id: 'p2', name: 'Other', createdAt: at, widgets: [{ id: 'w1', kind: 'clock', title: 'Clock' }], layout: null },
+      ],
+      dashboardCurrentPresetId: 'p1',
+    },
+  });
+  t.after(() => app.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window' });
+  const ids = ['w1', 'w2', 'w3', 'w4'];
+
+  // Every video moves on by at least a second within two seconds and shows a picture; the web
+  // page fills its panel with its colour while the pointer is away from it.
+  const check = async (name) => {
+    const playing = await waitFor(async () => {
+      const s = await wallState(app);
+      return ids.every((id) => s.videos[id]?.status === 'playing') && s.page && s.page.width > 0 && s;
+    }, { timeout: 30000, step: 250, what: `${name}: every video playing` });
+    await sleep(500); // the panels' last frame of movement
+    xdotool(x.display, 'mousemove', '1', String(SCREEN.height - 2));
+    // Played time, summed over short steps: a clip that loops starts again from 0.
+    let last = (await wallState(app)).videos;
+    const moved = Object.fromEntries(ids.map((id) => [id, 0]));
+    await waitFor(async () => {
+      const now = (await wallState(app)).videos;
+      for (const id of ids) {
+        const step = now[id].time - last[id].time;
+        moved[id] += step >= 0 ? step : now[id].time;
+      }
+      last = now;
+      return ids.every((id) => moved[id] >= 1);
+    }, { timeout: 2000, step: 200, what: `${name}: every video's time moving on` }).catch(() => {
+      assert.fail(`${name}: in two seconds the videos moved on by ${JSON.stringify(moved)}, standing at ${JSON.stringify(Object.fromEntries(ids.map((id) => [id, last[id].time])))}`);
+    });
+    // The page's view follows its panel within a frame or two, and a clip that just looped may
+    // show its first frame a moment later: a few screenshots are taken until one shows all.
+    const state = await wallState(app);
+    const page = pageRectOnScreen(x.display, state.page, state.inner);
+    const boxes = ids.map((id) => [id, pageRectOnScreen(x.display, state.videos[id].box, state.inner)]);
+    let seen = {};
+    await waitFor(() => {
+      const shot = screenshot(x.display, `wall-live-${name}.png`);
+      seen = { page: colourShare(shot, page, RED), pageColour: colourBox(shot, RED) };
+      for (const [id, r] of boxes) seen[id] = colours(shot, r);
+      return seen.page > 0.99 && boxes.every(([id]) => seen[id] > 50);
+    }, { timeout: 3000, step: 300, what: name }).catch(() =>
+      assert.fail(`${name}: the page covers ${seen.page} of its panel ${JSON.stringify(page)} (its colour at ${JSON.stringify(seen.pageColour)}); colours in the video panels ${JSON.stringify(seen)}`),
+    );
+    return playing;
+  };
+
+  const maximiseMeter = () =>
+    app.eval(`[...document.querySelectorAll('.dv-tab')].find((t) => t.textContent.includes('Meter')).querySelector('.maximize').click(), true`);
+  const fullscreen = async (on) => {
+    xdotool(x.display, 'key', 'F11');
+    await waitFor(async () => (await app.invoke('plugin:window|is_fullscreen')) === on, { what: `fullscreen ${on}` });
+  };
+  const windowMaximised = async (on) => {
+    execFileSync('wmctrl', ['-F', '-r', 'Dashboard', '-b', `${on ? 'add' : 'remove'},maximized_vert,maximized_horz`], {
+      env: { ...process.env, DISPLAY: x.display },
+    });
+    await waitFor(async () => (await app.eval('innerWidth')) === (on ? SCREEN.width : 1280), { what: `window maximised ${on}` });
+  };
+  const applyPreset = async (name) => {
+    await app.eval(`document.querySelector('.bottombar .trigger').click(), true`);
+    await waitFor(() => app.eval(`!!document.querySelector('.preset-menu')`), { what: 'the preset menu' });
+    await app.eval(`[...document.querySelectorAll('.preset-menu .entry.name')].find((e) => e.textContent.trim() === ${JSON.stringify(name)}).click(), true`);
+    await waitFor(() => app.eval(`!document.querySelector('.preset-menu')`), { what: 'the preset menu closed' });
+  };
+
+  await check('start');
+  for (let round = 1; round <= 10; round++) {
+    await maximiseMeter();
+    await waitFor(async () => (await wallState(app)).page?.width === 0, { what: 'the meter alone' });
+    await sleep(1000);
+    await maximiseMeter();
+    await check(`${round}-panel-restored`);
+
+    await fullscreen(true);
+    await sleep(1000);
+    await fullscreen(false);
+    await check(`${round}-fullscreen-left`);
+
+    await windowMaximised(true);
+    await sleep(1000);
+    await windowMaximised(false);
+    await check(`${round}-window-restored`);
+
+    await applyPreset('Other');
+    await waitFor(async () => Object.keys((await wallState(app)).videos).length === 0, { what: 'the other preset' });
+    await sleep(1000);
+    await applyPreset('Wall');
+    await check(`${round}-preset-back`);
+  }
+});
+
+test('a video whose server stops sending without closing is set up again within 10 s', async (t) => {
+  const media = await makeMedia({ seconds: 10 });
+  t.after(() => media.remove());
+  const clip = readFileSync(`${media.dir}/clip.mp4`);
+  const held = [];
+  // The first third of the clip, then nothing more on an open connection.
+  const streams = await mediaServer(media.dir, {
+    routes: {
+      '/stall.mp4': (req, res) => {
+        res.writeHead(200, { 'Content-Type': 'video/mp4', 'Content-Length': clip.length, 'Cache-Control': 'no-store' });
+        res.write(clip.subarray(0, Math.floor(clip.length / 3)));
+        held.push(res);
+      },
+    },
+  });
+  t.after(() => streams.stop());
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const app = await launch({
+    display: x.display,
+    settings: { dashboardSeeded: true, widgets: { count: 1, items: [{ id: 'w1', kind: 'video', url: streams.url('/stall.mp4') }] } },
+  });
+  t.after(() => app.stop());
+  await app.eval(`(() => {
+    window.__warnings = [];
+    const warn = console.warn;
+    console.warn = (...args) => (window.__warnings.push(args.map(String).join(' ')), warn(...args));
+    return true;
+  })()`);
+  const asked = () => streams.requests.filter((r) => r.path === '/stall.mp4');
+  const samples = [];
+  await waitFor(async () => {
+    const { videos } = await wallState(app);
+    samples.push({ at: Date.now(), status: videos.w1?.status, time: videos.w1?.time });
+    return asked().length >= 2;
+  }, { timeout: 40000, step: 250, what: 'the stalled video asked for again' });
+  const again = asked()[1].at;
+  const before = samples.filter((s) => s.at < again && s.status === 'playing');
+  assert.ok(before.length > 0 && before.at(-1).time > 0.2, `it played first: ${JSON.stringify(samples.slice(-5))}`);
+  const stoodStillAt = before.findLast((s, i) => i === 0 || s.time !== before[i - 1].time).at;
+  assert.ok(again - stoodStillAt <= 10000, `asked again ${again - stoodStillAt} ms after the picture stood still`);
+  const warnings = await app.eval('window.__warnings');
+  assert.ok(warnings.some((w) => /^video w1: stalled at \d+\.\d\d s while playing, setting it up again$/.test(w)), JSON.stringify(warnings));
+  // Set up again, it plays what the server sends.
+  await waitFor(async () => {
+    const { videos } = await wallState(app);
+    return videos.w1.status === 'playing' && videos.w1.time > 0.5;
+  }, { timeout: 20000, step: 250, what: 'playing again' });
+  for (const res of held) res.destroy();
+});
