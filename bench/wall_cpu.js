@@ -6,7 +6,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { launch, startDisplay, sleep, BUILD } from '../tests/e2e/app.js';
+import { launch, processTree, startDisplay, sleep, BUILD } from '../tests/e2e/app.js';
 
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 
@@ -22,32 +22,6 @@ export function option(name, fallback) {
 export function builds() {
   const reference = option('--reference', process.env.VELMORANT_REFERENCE_BINARY ?? '');
   return { now: join(BUILD, 'velmorant-dashboard'), today: reference || null };
-}
-
-/** Every process of the tree under `root`: pid → {name, ticks} (user + system time). */
-export function processTicks(root) {
-  const children = new Map();
-  const stats = new Map();
-  for (const entry of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const ppid = Number(fields[1]);
-      stats.set(Number(entry), { name, ticks: Number(fields[11]) + Number(fields[12]) });
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {
-      // The process ended while the list was read.
-    }
-  }
-  const tree = new Map();
-  const walk = (pid) => {
-    if (stats.has(pid)) tree.set(pid, stats.get(pid));
-    for (const child of children.get(pid) ?? []) walk(child);
-  };
-  walk(root);
-  return tree;
 }
 
 /** Ticks of the threads of a process, by thread name (summed over threads of one name). */
@@ -72,15 +46,15 @@ function threadTicks(pid) {
  * program's own name).
  */
 export async function measureCpu(root, seconds) {
-  const start = processTicks(root);
+  const start = new Map(processTree(root).map((p) => [p.pid, p]));
   const startThreads = threadTicks(root);
   const began = process.hrtime.bigint();
   await sleep(seconds * 1000);
-  const end = processTicks(root);
+  const end = processTree(root);
   const endThreads = threadTicks(root);
   const elapsed = Number(process.hrtime.bigint() - began) / 1e9;
   const share = (now, before) => ((now - before) / ticksPerSecond / elapsed) * 100;
-  const rows = [...end].map(([pid, { name, ticks }]) => ({ pid, name, cpu: share(ticks, start.get(pid)?.ticks ?? 0) }));
+  const rows = end.map(({ pid, name, ticks }) => ({ pid, name, cpu: share(ticks, start.get(pid)?.ticks ?? 0) }));
   const threads = new Map([...endThreads].map(([name, ticks]) => [name, share(ticks, startThreads.get(name) ?? 0)]));
   return { rows: rows.sort((a, b) => b.cpu - a.cpu), total: rows.reduce((sum, r) => sum + r.cpu, 0), threads };
 }
