@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { openApp, settingsFile } from './harness.js';
 import { buildWallPage } from './wall/build.js';
 import { openConfig, closeDrawer, showTab, entry, openEntry, saveEntry, presetMenuEntry } from './ui.js';
-import { builtInNewsFeeds } from '../../src/lib/builtInNewsFeeds.js';
+import { builtInNewsFeeds } from '../../src/lib/widgetModel/builtInNewsFeeds.js';
 
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 const stored = (file, id) => file.doc.widgets?.items?.find((w) => w.id === id);

@@ -8,8 +8,8 @@ import assert from 'node:assert/strict';
 import { openApp } from './harness.js';
 import { buildWallPage } from './wall/build.js';
 import { eulaTexts } from '../../src/lib/eula/index.js';
-import { credits } from '../../src/lib/credits.js';
-import { releaseNotesUrl } from '../../src/lib/deployment.js';
+import { credits } from '../../src/lib/about/credits.js';
+import { releaseNotesUrl } from '../../src/lib/about/deployment.js';
 import { messagesEn } from '../../src/lib/i18n/messages/en.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
 

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { settingsFile } from './harness.js';
 import { openWall, faults, fakeClock, pause, deferred } from './wall/helpers.js';
 import { makePictures, mediaServer } from '../support/media.js';
-import { builtInNewsFeeds } from '../../src/lib/builtInNewsFeeds.js';
+import { builtInNewsFeeds } from '../../src/lib/widgetModel/builtInNewsFeeds.js';
 
 let pictures;
 let server;

@@ -3,7 +3,7 @@
 // loaded on first use as modules of their own. A playback reports its status until it is
 // stopped; whatever arrives after that (a module that finished loading, a player event, a
 // reconnection timer) changes nothing.
-import { failureText } from '../failure.js';
+import { failureText } from '../ipc/failure.js';
 
 const reconnectMs = 3000;
 const noop = () => {};

@@ -1,7 +1,7 @@
 // The level meter's arithmetic, apart from any drawing: levels in dB, the PPM ballistics and
 // zones, the loudness bars, the statistics texts, the one-second "Current" loudness, the
 // goniometer's size and point positions, and the test generator's frames.
-import { failureText as failureTextOf } from '../failure.js';
+import { failureText as failureTextOf } from '../ipc/failure.js';
 
 export const NBSP = '\u00a0';
 

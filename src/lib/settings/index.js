@@ -1,5 +1,4 @@
-// The settings store: the in-memory document, its save chain and flush writers, and the boot
-// pieces built on them.
+// The settings store: the in-memory document, its save chain and flush writers.
 export {
   setSettingsSnapshot,
   getSettings,
@@ -9,5 +8,3 @@ export {
   registerFlushWriter,
   flushAllWriters,
 } from './store.js';
-export { contentWidgetsState, loadContentWidgets } from '../legacyContent.svelte.js';
-export { bootSettings, scheduleAppearanceSave, saveAppearanceNow } from '../boot.js';

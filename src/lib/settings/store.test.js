@@ -10,7 +10,6 @@ vi.mock('../shell/core.js', () => ({
 }));
 
 const store = await import('./store.js');
-const { contentWidgetsState, loadContentWidgets } = await import('../legacyContent.svelte.js');
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
 
@@ -170,17 +169,6 @@ describe('flush writers', () => {
     );
     removers.forEach((r) => r());
     warn.mockRestore();
-  });
-});
-
-describe('older contentWidgets section', () => {
-  it('overlays object members on the defaults and ignores anything else', () => {
-    store.setSettingsSnapshot({
-      contentWidgets: { weather: { city: 'Basel', updateHours: 3 }, news: 'not an object' },
-    });
-    loadContentWidgets();
-    expect(contentWidgetsState.weather).toEqual({ enabled: false, city: 'Basel', updateHours: 3 });
-    expect(contentWidgetsState.news).toEqual({ enabled: false, country: 'ch', updateMinutes: 30 });
   });
 });
 

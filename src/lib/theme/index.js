@@ -8,4 +8,5 @@ export {
   applyTheme,
   persistTheme,
   linkThemeSheets,
+  onThemeApplied,
 } from './state.svelte.js';

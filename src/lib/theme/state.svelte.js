@@ -1,10 +1,17 @@
 // The current theme and mode, their local-storage mirror and the root attributes that the style
 // sheet switches on.
 import { themes, defaultTheme, themeStorageKey, modeStorageKey } from './themes.js';
-import { scheduleApply } from '../dock/placement.js';
 import { whenThemeSheetReady, linkAllThemeSheets } from './sheets.js';
 
 export const themeState = $state({ id: defaultTheme, mode: 'dark' });
+
+// Run once a theme is in place; the web-view placement sets it when it loads.
+let themeApplied = () => {};
+
+/** Sets the function run each time a theme has been applied to the page root. */
+export function onThemeApplied(fn) {
+  themeApplied = fn;
+}
 
 const isMode = (value) => value === 'light' || value === 'dark';
 
@@ -61,8 +68,7 @@ export function applyTheme() {
   whenThemeSheetReady(id, root.getAttribute('data-theme'), () => {
     if (themeState.id !== id) return; // a later change has been applied meanwhile
     root.setAttribute('data-theme', id);
-    // The child web views take their scrollbar colour and mode from here: send the geometry again.
-    scheduleApply();
+    themeApplied();
   });
 }
 

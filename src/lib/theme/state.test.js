@@ -1,15 +1,13 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-const placement = vi.hoisted(() => ({ scheduleApply: vi.fn() }));
-vi.mock('../dock/placement.js', () => placement);
-
 // Each test gets a fresh module, so themeState starts from its defaults.
 async function load() {
   vi.resetModules();
-  placement.scheduleApply.mockClear();
   const theme = await import('./index.js');
-  return { ...theme, scheduled: placement.scheduleApply };
+  const scheduled = vi.fn();
+  theme.onThemeApplied(scheduled);
+  return { ...theme, scheduled };
 }
 
 const root = () => document.documentElement;

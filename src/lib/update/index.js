@@ -1,7 +1,7 @@
 // Update check, download and hand-over to the installer, with their toasts. One check or
 // download runs at a time; the bottom bar draws its button from `updateState`.
 import { checkUpdate, runUpdate } from '../ipc/index.js';
-import { toast } from '../toast.svelte.js';
+import { toast } from '../toast/toast.svelte.js';
 import { uiText } from '../i18n/uiText.js';
 import { updateState } from './state.svelte.js';
 

@@ -11,7 +11,7 @@ vi.mock('../shell/core.js', () => ({
 }));
 
 const { updateState, checkForUpdate, installUpdate, startupUpdateCheck } = await import('./index.js');
-const { toasts } = await import('../toast.svelte.js');
+const { toasts } = await import('../toast/toast.svelte.js');
 const { setLocale } = await import('../i18n/locale.js');
 
 const newer = { available: true, current: '35.1030', latest: '35.10.31', url: 'https://u.test/Setup.deb', sha256: 'AB12' };

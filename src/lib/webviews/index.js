@@ -1,7 +1,9 @@
 // The web-view placement of the interface. Loading it connects it to the docking grid and the
-// widget model (through dock/placement.js) and to the overlay registry of the frame.
+// widget model (through dock/placement.js), to the overlay registry that the frame reports to, and
+// to the theme.
 import { connectPlacement } from '../dock/placement.js';
-import { attachOverlayHandler } from '../overlays.js';
+import { attachOverlayHandler } from './overlays.js';
+import { onThemeApplied } from '../theme/index.js';
 import * as placement from './placement.js';
 
 export * from './placement.js';
@@ -10,3 +12,6 @@ export { default as HtmlWidget } from './HtmlWidget.svelte';
 
 connectPlacement(placement);
 attachOverlayHandler(placement.setOverlay);
+// The child web views take their scrollbar colour and mode from the page root: after a theme
+// switch their geometry goes out again.
+onThemeApplied(placement.scheduleApply);

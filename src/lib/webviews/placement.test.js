@@ -24,7 +24,7 @@ async function nextFrame() {
 
 const webviews = await import('./index.js');
 const placementHub = await import('../dock/placement.js');
-const overlayRegistry = await import('../overlays.js');
+const overlayRegistry = await import('./overlays.js');
 const { setWidgetItems, widgetStore } = await import('../widgetModel/index.js');
 const { reloadCounters } = webviews;
 

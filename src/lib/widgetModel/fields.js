@@ -1,7 +1,7 @@
 // The widget record: the nine kinds, the fields each kind carries, how a stored value of each field
 // is read back (default and clamp), and the values a newly added widget starts with.
 import { normalizeTranslateTo } from '../i18n/locale.js';
-import { builtInNewsFeeds } from '../builtInNewsFeeds.js';
+import { builtInNewsFeeds } from './builtInNewsFeeds.js';
 
 export const widgetKinds = [
   'html',

@@ -1,7 +1,7 @@
 import { describe, it, expect, vi, afterEach } from 'vitest';
 import { sanitizeWidgets } from './sanitize.js';
 import { widgetDisplayTitle } from './displayTitle.js';
-import { builtInNewsFeeds } from '../builtInNewsFeeds.js';
+import { builtInNewsFeeds } from './builtInNewsFeeds.js';
 
 afterEach(() => vi.restoreAllMocks());
 

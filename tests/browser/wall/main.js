@@ -10,14 +10,14 @@ import '../../../src/main.js';
 import { widgetStore, maximizedPanels, updateWidget, requestLayoutReset } from '../../../src/lib/widgetModel/index.js';
 import { presetStore, applyPreset, newEmptyScreen } from '../../../src/lib/presets/index.js';
 import { reloadCounters, reloadWidget } from '../../../src/lib/webviews/index.js';
-import * as dialogs from '../../../src/lib/dialogs.svelte.js';
+import * as dialogs from '../../../src/lib/frame/drawers/dialogs.svelte.js';
 import * as update from '../../../src/lib/update/index.js';
 import { connectPlacement } from '../../../src/lib/dock/placement.js';
 import { setTheme, setMode, toggleMode } from '../../../src/lib/theme/index.js';
 import { setLocale } from '../../../src/lib/i18n/locale.js';
 import { widgetComponents } from '../../../src/lib/dock/widgetComponents.js';
 import { updateTicker } from '../../../src/lib/tickerSettings/index.js';
-import { toast } from '../../../src/lib/toast.svelte.js';
+import { toast } from '../../../src/lib/toast/toast.svelte.js';
 
 window.__wall = {
   widgetStore,

@@ -1,7 +1,7 @@
 // Paints a document of our own shown in a frame (the user manual, the built-in release notes)
 // in the live theme: the page's design tokens are read from its root and written into one style
 // element of the frame's head, replaced on every change.
-import { themeState } from './theme/index.js';
+import { themeState } from '../../theme/index.js';
 
 const tokenNames = ['--accent', '--bg', '--bg-card', '--fg', '--fg-muted', '--border'];
 

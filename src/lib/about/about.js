@@ -1,5 +1,5 @@
 // Helpers of the About drawer: the machine identity in readable groups and the maker's site.
-import { openUrl } from './ipc/index.js';
+import { openUrl } from '../ipc/index.js';
 import { makerSiteUrl } from './deployment.js';
 
 /** Cuts a text longer than four characters into groups of four from the left, joined by "-". */

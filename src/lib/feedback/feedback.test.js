@@ -1,6 +1,6 @@
 import { describe, it, expect } from 'vitest';
 import { validateFeedback, feedbackPayload } from './feedback.js';
-import { failureText } from './failure.js';
+import { failureText } from '../ipc/failure.js';
 
 describe('feedback form rules', () => {
   it.each([

@@ -1,7 +1,7 @@
 // Whether the main window is in fullscreen, as far as the interface knows, and the toggle.
 // toggle_fullscreen is the one command called here rather than through a wrapper: its answer
 // is the new state, which only this module keeps.
-import { invoke } from './shell/core.js';
+import { invoke } from './core.js';
 
 export const fullscreenState = $state({ value: false });
 
@@ -31,7 +31,7 @@ export async function toggleFullscreen() {
 /** Re-reads the window's fullscreen state. */
 export async function refreshFullscreen() {
   try {
-    const { getCurrentWindow } = await import('./shell/window.js');
+    const { getCurrentWindow } = await import('./window.js');
     fullscreenState.value = Boolean(await getCurrentWindow().isFullscreen());
   } catch {
     fullscreenState.value = Boolean(document.fullscreenElement);

@@ -2,7 +2,7 @@ import { describe, it, expect, vi } from 'vitest';
 
 const sent = [];
 let openAnswer = async () => null;
-vi.mock('./shell/core.js', () => ({
+vi.mock('../shell/core.js', () => ({
   invoke: (cmd, args) => {
     sent.push({ cmd, args });
     return openAnswer();

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import { credits, creditsClosingNote } from './credits.js';
 
 const doc = (pkg) => `/usr/share/doc/${pkg}/copyright`;
-const npm = (file) => new URL(`../../node_modules/${file}`, import.meta.url);
+const npm = (file) => new URL(`../../../node_modules/${file}`, import.meta.url);
 
 // name → [licence file, the years, the holder] for each holder its rights line names.
 const sources = {

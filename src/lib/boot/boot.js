@@ -1,13 +1,13 @@
 // Start-up load of the settings document and the debounced save of the look (theme, mode and
 // interface language).
-import { loadSettings } from './ipc/index.js';
-import { setSettingsSnapshot, patchSettings } from './settings/store.js';
-import { debouncedSave } from './settings/debouncedSave.js';
-import { loadContentWidgets } from './legacyContent.svelte.js';
-import { loadSystemSettings } from './systemSettings/index.js';
-import { loadTickerSettings } from './tickerSettings/index.js';
-import { themeState, setTheme, setMode } from './theme/index.js';
-import { localeState, setLocale } from './i18n/locale.js';
+import { loadSettings } from '../ipc/index.js';
+import { setSettingsSnapshot, patchSettings } from '../settings/store.js';
+import { debouncedSave } from '../settings/debouncedSave.js';
+import { loadContentWidgets } from '../content/legacyContent.svelte.js';
+import { loadSystemSettings } from '../systemSettings/index.js';
+import { loadTickerSettings } from '../tickerSettings/index.js';
+import { themeState, setTheme, setMode } from '../theme/index.js';
+import { localeState, setLocale } from '../i18n/locale.js';
 
 /**
  * Loads the settings document and applies its look. Any failure ends the boot quietly and

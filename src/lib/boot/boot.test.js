@@ -3,7 +3,7 @@ import { describe, it, expect, vi, beforeEach, afterEach } from 'vitest';
 
 const sent = [];
 let loadAnswer = () => ({});
-vi.mock('./shell/core.js', () => ({
+vi.mock('../shell/core.js', () => ({
   invoke: async (cmd, args) => {
     sent.push({ cmd, args });
     if (cmd === 'load_settings') return loadAnswer();
@@ -11,11 +11,12 @@ vi.mock('./shell/core.js', () => ({
   },
 }));
 
-const { bootSettings, scheduleAppearanceSave, getSettings, flushAllWriters, contentWidgetsState } =
-  await import('./settings/index.js');
-const { themeState, setTheme, toggleMode } = await import('./theme/index.js');
-const { localeState, setLocale } = await import('./i18n/locale.js');
-const { tickerSettings } = await import('./tickerSettings/index.js');
+const { bootSettings, scheduleAppearanceSave } = await import('./boot.js');
+const { getSettings, flushAllWriters } = await import('../settings/index.js');
+const { contentWidgetsState } = await import('../content/legacyContent.svelte.js');
+const { themeState, setTheme, toggleMode } = await import('../theme/index.js');
+const { localeState, setLocale } = await import('../i18n/locale.js');
+const { tickerSettings } = await import('../tickerSettings/index.js');
 
 const saves = () => sent.filter((c) => c.cmd === 'save_settings').map((c) => c.args.settings);
 

@@ -1,7 +1,7 @@
 // The older `contentWidgets` section of the settings document. Nothing writes it any more; the
 // weather widget still falls back to its city and update period.
-import { getSettings } from './settings/store.js';
-import { isRecord } from './settings/record.js';
+import { getSettings } from '../settings/store.js';
+import { isRecord } from '../settings/record.js';
 
 const contentDefaults = {
   weather: { enabled: false, city: '', updateHours: 1 },
