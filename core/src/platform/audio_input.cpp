@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -33,8 +34,10 @@ const char* format_name(SampleFormat format) {
 
 namespace {
 
-// A fixed block size: "left to the system" (0) makes PulseAudio reads fail.
-constexpr unsigned BLOCK_FRAMES = 512;
+// Blocks of 20 ms ("left to the system", 0, makes PulseAudio reads fail): each frame of the meter,
+// 33 ms or more, still takes samples, and the stream's threads wake 50 times a second, not the
+// 94 of 512-frame blocks at 48 kHz.
+unsigned block_frames(uint32_t sample_rate) { return std::max(64u, sample_rate / 50); }
 
 const char* const BACKEND = "A backend-specific error has occurred: ";
 
@@ -142,7 +145,7 @@ class RtInputStream final : public InputStream, ErrorTarget {
     in.nChannels = config.channels;
     RtAudio::StreamOptions options;
     options.streamName = "levelmeter";
-    unsigned frames = BLOCK_FRAMES;
+    unsigned frames = block_frames(config.sample_rate);
     channels_ = config.channels;
     RtAudioFormat format = rt_format(config.format);
     OpenErrors errors;
