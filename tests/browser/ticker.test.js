@@ -20,7 +20,6 @@ function tickerView(page) {
     const row = band.querySelector('.row');
     const style = getComputedStyle(band);
     const r = band.getBoundingClientRect();
-    const match = /translateX\((-?[\d.]+)px\)/.exec(row?.style.transform ?? '');
     return {
       top: r.top,
       bottom: r.bottom,
@@ -33,7 +32,7 @@ function tickerView(page) {
       titles: row ? [...row.children].map((el) => el.firstChild.textContent) : [],
       widths: row ? [...row.children].map((el) => el.getBoundingClientRect().width) : [],
       width: band.clientWidth,
-      shift: match ? -Number(match[1]) : 0,
+      shift: band.scrollLeft,
     };
   });
 }
