@@ -129,6 +129,28 @@ test('a failed start shows why and leaves the meters at rest', async () => {
   }
 });
 
+test('a meter resting on silence takes up loudness and the timer again', async () => {
+  const app = await openMeter(null);
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await app.send(event, frame(0, { l: 0, r: 0, corr: 0, lufs: -120, sl: [], sr: [] }));
+    await new Promise((r) => setTimeout(r, 1500));
+    // The loudness tab shows the time counted while the PPM tab was shown, at once.
+    await app.page.click('.tab-btn:has-text("LUFS")');
+    assert.equal(await text(app, '.meter-stats .time'), '00:00:01');
+    await app.page.click('.tab-btn:has-text("PPM")');
+    // A tone after the silence: "Current" averages its readings again.
+    for (let i = 0; i < 15; i++) {
+      await app.send(event, frame(0.5));
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    await app.page.click('.tab-btn:has-text("LUFS")');
+    assert.equal((await values(app))[0], `${NBSP}-6.0`);
+  } finally {
+    await app.close();
+  }
+});
+
 test('a meter destroyed while its start is pending stops the worker once the start answers', async () => {
   let answer;
   const app = await openMeter(() => new Promise((resolve) => (answer = resolve)));
