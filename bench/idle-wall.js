@@ -2,7 +2,9 @@
 // 1920×1080 while a wall rests: clock, a level meter with no audio server (its failure state), an
 // RSS feed without pictures, notes and a file panel; the same wall without the meter; the clock
 // alone and the headline ticker alone. CPU in % of one core, medians of --runs runs; with
-// --reference BINARY (today's build) every figure stands beside today's from the same run.
+// --reference BINARY (today's build) every figure stands beside today's from the same run. The
+// clock and the ticker stand beside the engine's floor for their way of changing the picture: a
+// minimal window in which one pixel changes as they change theirs (bench/paint_floor.c).
 // --acceleration always|never sets VELMORANT_WEBVIEW_ACCELERATION for both builds; without it
 // each program runs with its own policy. Prints figures only.
 //   node bench/idle-wall.js [--seconds N] [--warmup N] [--runs N] [--reference BINARY] [--acceleration always|never]
@@ -23,8 +25,9 @@ const measure = (items, ticker) => (binary) => wallCpu({ binary, items, ticker, 
 console.log(`Resting walls, program + all its processes, % of one core (acceleration ${acceleration || 'as each program sets it'}):`);
 await compare('resting wall (clock, meter failing, RSS, notes, file)', '≤ 3 %; 21.8 % before', runs, measure([clock, levelmeter, rss, notes, file]));
 await compare('the same wall without the meter', '2.8 % before', runs, measure([clock, rss, notes, file]));
-await compare('clock alone', '≤ 1 %; 2.7–3.2 % before', runs, measure([clock]));
-await compare('ticker alone', '≤ 7 %; 14.6 % before', runs, measure([], wall.ticker));
+const floor = (pattern) => ({ pattern, seconds, warmup });
+await compare('clock alone', '≤ 1 %; 2.7–3.2 % before', runs, measure([clock]), floor('clock'));
+await compare('ticker alone', '≤ 7 %; 14.6 % before', runs, measure([], wall.ticker), floor('ticker'));
 
 await audio.stop();
 await wall.stop();

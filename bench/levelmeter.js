@@ -2,7 +2,8 @@
 // in the window, in its three resting or running states: no audio server (the failure state), a
 // private PulseAudio null sink with nothing playing (silent input), and a tone playing into it.
 // CPU of the program with all its processes, and of its "levelmeter" thread, in % of one core;
-// with --reference BINARY (today's build) each figure stands beside today's from the same run.
+// with --reference BINARY (today's build) each figure stands beside today's from the same run; the
+// tone beside the engine's floor for a picture changed 25 times a second (bench/paint_floor.c).
 //   node bench/levelmeter.js [--seconds N] [--warmup N] [--runs N] [--reference BINARY]
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -42,4 +43,4 @@ const tone = async () => {
 console.log('Level meter alone, program + all its processes, % of one core:');
 await compare('failure state (no audio server)', '≤ 1 %; 39 % before', runs, onInput(noServer));
 await compare('silent input', '≤ 1 %', runs, onInput(silent));
-await compare('a tone', '≤ 10 %', runs, onInput(tone));
+await compare('a tone', '≤ 10 %', runs, onInput(tone), { pattern: 'meter', seconds, warmup });

@@ -4,9 +4,11 @@
 // from /proc/<pid>/stat. A reference build (today's program) can run the same wall in the same
 // benchmark, so that each figure stands beside the one it is compared with.
 import { readFileSync, readdirSync } from 'node:fs';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, processTree, startDisplay, sleep, BUILD } from '../tests/e2e/app.js';
+import { launch, processTree, programEnv, startDisplay, sleep, BUILD } from '../tests/e2e/app.js';
 
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 
@@ -82,27 +84,54 @@ export async function wallCpu({ binary, items, ticker, env = {}, seconds, warmup
   }
 }
 
+/**
+ * The engine's floor for a widget's way of changing its picture: the CPU of a minimal window whose
+ * page changes one pixel after `pattern` (bench/paint_floor.c), measured as a wall is.
+ */
+export async function floorCpu(pattern, { seconds, warmup }) {
+  const x = await startDisplay({ size: '1920x1080x24' });
+  const home = mkdtempSync(join(tmpdir(), 'velmorant-floor-'));
+  const child = spawn(join(BUILD, 'velmorant-paint-floor'), [pattern], { env: programEnv(home, x.display), stdio: 'ignore' });
+  const exited = new Promise((r) => child.once('exit', r));
+  try {
+    await sleep((warmup + 3) * 1000);
+    return await measureCpu(child.pid, seconds);
+  } finally {
+    child.kill('SIGKILL');
+    await exited;
+    x.stop();
+  }
+}
+
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 export const pct = (v) => `${v.toFixed(2).padStart(6)} %`;
 
 /**
  * Measures one wall `runs` times on each build, alternating them so that the machine's load
- * falls on both alike, and prints the medians: today's build, this one, and the goal.
- * `wall(binary)` resolves with {rows, total}. Resolves with {today, now} (medians, or null).
+ * falls on both alike, and prints the medians: today's build, this one, and the goal. With
+ * `floor` ({pattern, seconds, warmup}) the engine's floor for the widget's way of changing its
+ * picture is measured in turn with them and printed below. `wall(binary)` resolves with
+ * {rows, total}. Resolves with {today, now, floor} (medians, or null).
  */
-export async function compare(name, goal, runs, wall) {
+export async function compare(name, goal, runs, wall, floor = null) {
   const { now, today } = builds();
-  const figures = { today: [], now: [] };
+  const figures = { today: [], now: [], floor: [] };
   let lastRows = null;
   for (let i = 0; i < runs; i++) {
     if (today) figures.today.push((await wall(today)).total);
     const measured = await wall(now);
     figures.now.push(measured.total);
     lastRows = measured.rows;
+    if (floor) figures.floor.push((await floorCpu(floor.pattern, floor)).total);
   }
-  const result = { today: today ? median(figures.today) : null, now: median(figures.now) };
+  const result = {
+    today: today ? median(figures.today) : null,
+    now: median(figures.now),
+    floor: floor ? median(figures.floor) : null,
+  };
   const before = result.today === null ? '' : `today ${pct(result.today)} → `;
   console.log(`${name.padEnd(44)} ${before}now ${pct(result.now)}   (goal ${goal}; medians of ${runs})`);
   for (const r of lastRows.filter((row) => row.cpu >= 0.05)) console.log(`    ${r.name.padEnd(22)} ${pct(r.cpu)}`);
+  if (floor) console.log(`    engine floor: one pixel changed as ${floor.pattern.padEnd(7)} ${pct(result.floor)}`);
   return result;
 }

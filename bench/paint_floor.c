@@ -1,0 +1,51 @@
+/* The yardstick of the CPU benchmarks: the least that WebKitGTK spends to put a changed picture on
+ * the screen. One 1920 × 1080 window with one web view, without compositing as the dashboard draws,
+ * shows a page on which one pixel changes after the pattern of a widget; nothing else moves.
+ *   velmorant-paint-floor PATTERN
+ * still   nothing changes
+ * clock   once a second, fading in over 0.12 s as a clock's second dot does
+ * meter   25 times a second, as a level meter's frames come on a running input
+ * ticker  every animation frame, as the headline ticker moves
+ */
+#include <gtk/gtk.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+static const char *HEAD =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><style>body{margin:0;background:#202020}"
+    "#p{position:absolute;left:100px;top:100px;width:1px;height:1px;background:#888;opacity:.4}"
+    "#p.lit{background:#3b82f6;opacity:1}#p.fade{transition:background-color .12s,opacity .12s}</style></head>"
+    "<body><div id=\"p\"></div><script>const p=document.getElementById('p');";
+
+static const char *pattern_script(const char *pattern) {
+  if (strcmp(pattern, "clock") == 0)
+    return "p.className='fade';setInterval(()=>p.classList.toggle('lit'),1000);";
+  if (strcmp(pattern, "meter") == 0) return "setInterval(()=>p.classList.toggle('lit'),40);";
+  if (strcmp(pattern, "ticker") == 0)
+    return "let x=0;const step=()=>{x=1-x;p.style.left=(100+x)+'px';requestAnimationFrame(step)};"
+           "requestAnimationFrame(step);";
+  if (strcmp(pattern, "still") == 0) return "";
+  return NULL;
+}
+
+int main(int argc, char **argv) {
+  const char *script = argc == 2 ? pattern_script(argv[1]) : NULL;
+  if (!script) {
+    g_printerr("usage: velmorant-paint-floor still|clock|meter|ticker\n");
+    return 2;
+  }
+  gtk_init(&argc, &argv);
+  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1920, 1080);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  WebKitSettings *settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  GtkWidget *view = webkit_web_view_new_with_settings(settings);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gchar *page = g_strconcat(HEAD, script, "</script></body></html>", NULL);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page, NULL);
+  g_free(page);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
