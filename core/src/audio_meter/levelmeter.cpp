@@ -21,10 +21,15 @@ namespace {
 namespace audio = platform::audio;
 using Clock = std::chrono::steady_clock;
 using Flag = std::shared_ptr<std::atomic<bool>>;
+using Run = std::shared_ptr<RunFlag>;
 
 constexpr const char* TARGET = "velmorant::audio_meter";
 constexpr auto TICK = std::chrono::milliseconds(10);
 constexpr auto FRAME = std::chrono::milliseconds(33);
+// A frame is due at the first tick after FRAME. The samples wait in their buffer until then, so
+// that the thread wakes once a frame (not every tick) and meters what a thread woken every tick
+// would have metered by then.
+constexpr auto FRAME_DUE = TICK * ((FRAME + TICK - std::chrono::milliseconds(1)) / TICK);
 // How often a meter whose stream failed tries to open its device again.
 constexpr auto RETRY = std::chrono::seconds(1);
 
@@ -40,7 +45,7 @@ void emit_frame(shell::Shell& shell, const std::string& event, Json payload) {
 // Meters the capture until `running` goes false. A capture whose stream failed is opened again,
 // apart, every RETRY until the device is back; it then takes the place of the failed one.
 void meter_loop(shell::Shell& shell, const std::string& id, const std::optional<std::string>& device, Capture capture,
-                const std::atomic<bool>& running, std::atomic<bool>& reset) {
+                RunFlag& running, std::atomic<bool>& reset) {
   MeterProcessor processor(capture.rate());
   const std::string event = EVENT_PREFIX + id;
   auto last_emit = Clock::now(), last_samples = last_emit;
@@ -50,9 +55,9 @@ void meter_loop(shell::Shell& shell, const std::string& id, const std::optional<
   std::vector<Pair> batch;
   std::shared_ptr<PendingOpen> reopening;
   auto last_try = last_emit - RETRY;
-  if (!running.load()) return;
+  if (!running.running()) return;
   for (;;) {
-    std::this_thread::sleep_for(TICK);
+    if (!running.sleep_until(last_emit + FRAME_DUE)) return;
     if (reopening && reopening->done()) {
       if (auto back = reopening->take()) {
         if (back->rate() != capture.rate()) processor = MeterProcessor(back->rate());
@@ -68,10 +73,6 @@ void meter_loop(shell::Shell& shell, const std::string& id, const std::optional<
       last_samples = now;
       for (const Pair& p : batch) processor.push_sample(p.l, p.r);
       frame.add(batch);
-    }
-    if (now - last_emit < FRAME) {
-      if (!running.load()) return;
-      continue;
     }
     Readings readings;
     float quiet = std::chrono::duration<float>(now - last_samples).count();
@@ -89,14 +90,13 @@ void meter_loop(shell::Shell& shell, const std::string& id, const std::optional<
     readings.integrated = processor.compute_integrated();
     readings.momentary = processor.compute_momentary_lufs();
     if (Json payload = frame_payload(frame, readings); sent.changed(payload)) emit_frame(shell, event, std::move(payload));
-    if (!running.load()) return;
     frame.clear_sums();
   }
 }
 
 // The capture thread: opens the input, answers the handshake, then meters until stopped.
 void worker_body(const std::shared_ptr<Handshake>& channel, const std::string& id,
-                 const std::optional<std::string>& device, const Flag& running, const Flag& reset, shell::Shell& shell) {
+                 const std::optional<std::string>& device, const Run& running, const Flag& reset, shell::Shell& shell) {
   Capture capture;
   try {
     capture = open_capture(device);
@@ -125,7 +125,7 @@ Json list_devices_now() {
 }  // namespace
 
 StreamWorker::~StreamWorker() {
-  running_->exchange(false);
+  running_->stop();
   if (thread_.joinable()) {
     try {
       thread_.join();
@@ -152,7 +152,7 @@ void LevelmeterState::start(const std::string& id, const std::optional<std::stri
   uint64_t epoch = claim_epoch(id);
   take(id).reset();
   auto channel = std::make_shared<Handshake>();
-  auto running = std::make_shared<std::atomic<bool>>(true);
+  auto running = std::make_shared<RunFlag>();
   auto reset = std::make_shared<std::atomic<bool>>(false);
   std::thread thread;
   try {
@@ -190,7 +190,7 @@ void LevelmeterState::start(const std::string& id, const std::optional<std::stri
     case Handshake::Outcome::TimedOut:
       // The open hangs (an audio server that does not answer): leave the thread to end by
       // itself once it returns, rather than hold this worker of the pool.
-      running->store(false);
+      running->stop();
       thread.detach();
       log::warn(TARGET, "levelmeter " + id + ": the audio input did not open in time, abandoning it");
       throw Error("the audio input did not open within " + std::to_string(START_LIMIT.count()) + " s");

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_meter/run_flag.h"
 #include "lib/json.h"
 #include "lib/poison_lock.h"
 #include "shell/shell.h"
@@ -24,11 +25,11 @@ inline constexpr const char* EVENT_PREFIX = "levelmeter:levels:";
 inline constexpr std::chrono::seconds START_LIMIT{5};
 inline constexpr std::chrono::seconds LIST_LIMIT{5};
 
-// One running capture thread. Dropping it stops and joins the thread, which takes one tick and
-// one frame at most: the thread never waits for the audio server (its stream closes apart).
+// One running capture thread. Dropping it stops and joins the thread, which wakes at once and
+// ends within its frame: the thread never waits for the audio server (its stream closes apart).
 class StreamWorker {
  public:
-  StreamWorker(std::shared_ptr<std::atomic<bool>> running, std::shared_ptr<std::atomic<bool>> reset, std::thread thread)
+  StreamWorker(std::shared_ptr<RunFlag> running, std::shared_ptr<std::atomic<bool>> reset, std::thread thread)
       : running_(std::move(running)), reset_(std::move(reset)), thread_(std::move(thread)) {}
   ~StreamWorker();
   StreamWorker(const StreamWorker&) = delete;
@@ -37,7 +38,8 @@ class StreamWorker {
   void request_reset() { reset_->exchange(true); }
 
  private:
-  std::shared_ptr<std::atomic<bool>> running_, reset_;
+  std::shared_ptr<RunFlag> running_;
+  std::shared_ptr<std::atomic<bool>> reset_;
   std::thread thread_;
 };
 
