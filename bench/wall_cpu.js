@@ -3,9 +3,8 @@
 // caller's widgets, and the CPU of the program and every process below it, in % of one core,
 // from /proc/<pid>/stat. A reference build (today's program) can run the same wall in the same
 // benchmark, so that each figure stands beside the one it is compared with.
-import { readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch, processTree, programEnv, startDisplay, sleep, BUILD } from '../tests/e2e/app.js';
@@ -94,7 +93,7 @@ export async function floorCpu(pattern, { seconds, warmup }) {
   const child = spawn(join(BUILD, 'velmorant-paint-floor'), [pattern], { env: programEnv(home, x.display), stdio: 'ignore' });
   const exited = new Promise((r) => child.once('exit', r));
   try {
-    await sleep((warmup + 3) * 1000);
+    await sleep(warmup * 1000);
     return await measureCpu(child.pid, seconds);
   } finally {
     child.kill('SIGKILL');
