@@ -176,6 +176,27 @@ TEST_F(FilesTest, ReadFailures) {
   EXPECT_EQ(err("file_read"), "invalid args `path` for command `file_read`: command file_read missing required key path");
 }
 
+// The system reads a path only up to its first NUL byte, after every rule was checked on the
+// whole text: every command that takes a path refuses one holding a NUL, and opens nothing.
+TEST_F(FilesTest, PathsHoldingANulByteAreRefused) {
+  put(dir / "secret", "secret");
+  const std::string cut = at("secret") + std::string("\0.txt", 5);
+  fake.dialog_answers = {cut};
+  struct Case {
+    const char* command;
+    Json args;
+  } cases[] = {
+      {"file_read", {{"path", cut}}},
+      {"file_read", {{"path", std::string("\0", 1) + at("secret.txt")}}},
+      {"file_watch", {{"id", "w1"}, {"path", cut}}},
+      {"file_pick", Json::object()},
+  };
+  size_t base = thread_count();
+  for (const auto& c : cases)
+    EXPECT_EQ(err(c.command, c.args), "the file path must not contain a NUL byte") << c.command << " " << c.args.dump();
+  EXPECT_EQ(thread_count(), base);  // no watch was started
+}
+
 TEST_F(FilesTest, Picker) {
   using Answer = std::pair<bool, Json>;
   fake.dialog_answers = {std::nullopt, at("Shot.Jpg"), at("a.zip"), "smb://server/a.txt"};

@@ -111,6 +111,27 @@ TEST_F(NotesTest, FailedStatusIsAnError) {
   EXPECT_EQ(read_err("/a/n.txt"), EXT_TEXT);
 }
 
+// The system reads a path only up to its first NUL byte, after every rule was checked on the
+// whole text: every command that takes a path refuses one holding a NUL, and writes nothing.
+TEST_F(NotesTest, PathsHoldingANulByteAreRefused) {
+  put(dir / "secret", "secret");
+  const std::string nul("\0", 1);
+  fake.dialog_answers = {at("picked") + nul + ".html", at("named") + nul};
+  struct Case {
+    const char* command;
+    Json args;
+  } cases[] = {
+      {"notes_read", {{"path", at("secret") + nul + ".html"}}},
+      {"notes_write", {{"path", at("x.sh") + nul + ".html"}, {"html", "#!/bin/sh"}}},
+      {"notes_write", {{"path", nul + at("x.html")}, {"html", "x"}}},
+      {"notes_pick_file", {{"save", false}}},
+      {"notes_pick_file", {{"save", true}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(err(c.command, c.args), "the notes path must not contain a NUL byte") << c.command << " " << c.args.dump();
+  EXPECT_EQ(listing(dir), "secret");
+}
+
 TEST_F(NotesTest, SavingReplacesTheFileWhole) {
   std::string file = at("n.html");
   write(file, "<p>one</p>");

@@ -43,7 +43,8 @@ std::string data_url(const std::string& mime, std::string_view bytes) {
 }  // namespace
 
 ValidPath validated_path(std::string_view input) {
-  auto p = path::checked(input, {"the file must be given as an absolute path", "the file path must not contain '..'"});
+  auto p = path::checked(input, {"the file path must not contain a NUL byte", "the file must be given as an absolute path",
+                                 "the file path must not contain '..'"});
   for (const auto& t : TEXT_TYPES)
     if (p.extension == t.extension) return ValidPath{std::string(p.path), false, ""};
   for (const auto& t : PICTURE_TYPES)

@@ -65,6 +65,7 @@ std::optional<std::string_view> parent(std::string_view p) {
 Checked checked(std::string_view text, const Refusals& refusals) {
   std::string_view p = text::trim(text);
   if (p.empty()) throw Error("no file selected");
+  if (p.find('\0') != std::string_view::npos) throw Error(refusals.nul);
   if (!is_absolute(p)) throw Error(refusals.not_absolute);
   if (has_parent_ref(p)) throw Error(refusals.parent_ref);
   auto ext = extension(p);

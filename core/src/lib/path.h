@@ -23,6 +23,7 @@ std::optional<std::string_view> parent(std::string_view p);
 
 // What the check of a path says for the rules its caller words.
 struct Refusals {
+  const char* nul;  // a NUL byte would end the path where the system reads it
   const char* not_absolute;
   const char* parent_ref;
 };
@@ -30,8 +31,8 @@ struct Checked {
   std::string_view path;  // trimmed
   std::string extension;  // lowered in ASCII; empty when there is none or it is not valid UTF-8
 };
-// The text trimmed when it is an absolute path free of ".."; throws Error with "no file selected"
-// for a blank text, else the caller's text for the first rule it breaks.
+// The text trimmed when it is an absolute path free of NUL bytes and ".."; throws Error with "no
+// file selected" for a blank text, else the caller's text for the first rule it breaks.
 Checked checked(std::string_view text, const Refusals& refusals);
 
 }  // namespace velmorant::path

@@ -46,7 +46,8 @@ std::string save_target(const std::string& p) {
 }  // namespace
 
 std::string validated_path(std::string_view input) {
-  auto p = path::checked(input, {"the notes file must be an absolute path", "the notes path must not contain '..'"});
+  auto p = path::checked(input, {"the notes path must not contain a NUL byte", "the notes file must be an absolute path",
+                                 "the notes path must not contain '..'"});
   if (p.extension != "html" && p.extension != "htm") throw Error("the notes file must be an .html or .htm file");
   return std::string(p.path);
 }
