@@ -110,6 +110,34 @@ TEST_F(MachineRoot, SerialNumberOnlyFromWhatEveryUserReadsAndNeverAPlaceholder) 
   }
 }
 
+// Firmware writes its placeholders in many spellings; a serial number that merely resembles one
+// is still a serial number.
+TEST(MachinePlaceholders, KnownFamiliesWhateverTheirSpelling) {
+  struct Case {
+    const char* serial;
+    bool placeholder;
+  } cases[] = {
+      {"To Be Filled By O.E.M.", true},
+      {"To be filled by O.E.M", true},
+      {"TO BE FILLED BY OEM", true},
+      {"Not Settable", true},
+      {"not-specified", true},
+      {"N/A", true},
+      {"Base Board Serial Number", true},
+      {"Type2 - Board Serial Number", true},
+      {"Chassis Serial Number", true},
+      {"System Serial Number", true},
+      {"Default String", true},
+      {"00-00-00-00", true},
+      {" . ", true},
+      {"PF2ABCDE", false},
+      {"VMW-56 4d 1a 2b", false},
+      {"Serial-4711", false},
+      {"OEM-8842-17", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(machine_info::is_placeholder(c.serial), c.placeholder) << c.serial;
+}
+
 TEST_F(MachineRoot, NothingReadableGivesTheIdentityOfThreeEmptyParts) {
   EXPECT_EQ(machine_info::raw_identity(root), "||");
   EXPECT_EQ(machine_info::SerialCell(root).get(), "ZARI565d240f5343e625ae579a4d");

@@ -55,16 +55,22 @@ std::string processor(const fs::path& root) {
 }
 
 bool is_placeholder(std::string_view serial) {
-  // What firmware and first boots write where there is no serial number.
-  static const char* const PLACEHOLDERS[] = {
-      "", "to be filled by o.e.m.", "to be filled by oem", "default string", "system serial number",
-      "chassis serial number", "not specified", "not applicable", "not available", "none", "n/a",
-      "unknown", "invalid", "oem", "o.e.m.", "0123456789", "123456789", "1234567890", "uninitialized"};
-  std::string lowered = text::ascii_lower(serial);
-  for (const char* p : PLACEHOLDERS)
-    if (lowered == p) return true;
+  // What firmware and first boots write where there is no serial number, compared on letters and
+  // digits alone, lower-cased: firmware spells them with and without dots, blanks and capitals.
+  static const std::string_view WORDS[] = {
+      "defaultstring", "notsettable", "notspecified", "notapplicable", "notavailable", "none", "na", "unknown",
+      "invalid", "oem", "0123456789", "123456789", "1234567890", "uninitialized"};
+  std::string letters;
+  for (char c : text::ascii_lower(serial))
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) letters += c;
+  if (letters.empty()) return true;
+  // "To Be Filled By O.E.M.", "To be filled by OEM"; "System Serial Number", "Base Board Serial
+  // Number", "Type2 - Board Serial Number" and the other names of the field itself.
+  if (letters.starts_with("tobefilledby") || letters.ends_with("serialnumber")) return true;
+  for (std::string_view w : WORDS)
+    if (letters == w) return true;
   // 00000000, FFFFFFFF, xxxxxxxx and the like.
-  return lowered.find_first_not_of(lowered.front()) == std::string::npos;
+  return letters.find_first_not_of(letters.front()) == std::string::npos;
 }
 
 std::string serial_number(const fs::path& root) {

@@ -24,11 +24,12 @@ std::string serial_number(const std::filesystem::path& root);
 // bridge, veth, ifb or tun), upper-cased.
 std::string network_address(const std::filesystem::path& root);
 
-// "processor|serial|address"; a part that fails is empty.
 // True for an empty serial number and for the texts that stand where a machine has none ("To Be
-// Filled By O.E.M.", "Default string", "0000000000", the machine id "uninitialized", ...).
+// Filled By O.E.M.", "Default string", "Base Board Serial Number", "0000000000", the machine id
+// "uninitialized", ...), whatever their letter case, blanks and punctuation.
 bool is_placeholder(std::string_view serial);
 
+// "processor|serial|address"; a part that fails is empty.
 std::string raw_identity(const std::filesystem::path& root);
 // "ZARI" and the first 24 digits of the lowercase hexadecimal SHA-256 of the raw text.
 std::string identity(std::string_view raw);
