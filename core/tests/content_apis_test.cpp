@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <map>
 #include <mutex>
@@ -385,6 +386,31 @@ TEST_F(ContentCommands, FetchRssTranslatesTheFirstTwentyWhenTheServerIsUsable) {
 
   EXPECT_EQ(err("fetch_rss", {{"url", site.url("/none")}}), "Could not load or parse RSS feed from " + site.url("/none"));
   EXPECT_EQ(err("fetch_rss", {{"url", 3}}), "invalid args `url` for command `fetch_rss`: invalid type: integer `3`, expected a string");
+}
+
+// A slow AI server holds a feed no longer than the fetch's budget: the items answer in time, in
+// the feed's language where the translation did not finish.
+TEST_F(ContentCommands, FetchRssAnswersWithinItsBudgetWhenTheAiServerTrickles) {
+  Site site;
+  std::vector<std::string> items;
+  for (int i = 0; i < 8; ++i) items.push_back(item("Title " + std::to_string(i), "http://x/" + std::to_string(i)));
+  site.set("/feed", feed_response(rss(items)));
+  OllamaPeer peer;
+  std::atomic<int> calls{0};
+  peer.on_generate([&](const Json&) {
+    if (calls++ == 0) return OllamaPeer::answer("[1] DE1\n[2] DE2\n[3] DE3\n[4] DE4");
+    HttpResponse slow = OllamaPeer::answer("[1] late");
+    slow.trickle = std::chrono::milliseconds(1000);  // a byte a second
+    return slow;
+  });
+  const auto budget = std::chrono::milliseconds(2000);
+  auto start = std::chrono::steady_clock::now();
+  auto out = content_apis::fetch_rss(site.url("/feed"), {peer.host(), "qwen2.5:1.5b"}, "de", true, budget);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, budget + std::chrono::seconds(2));
+  ASSERT_EQ(out.size(), 8u);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(out[i].title, i < 4 ? "DE" + std::to_string(i + 1) : "Title " + std::to_string(i)) << i;
+  EXPECT_EQ(peer.generate_requests().size(), 2u);
 }
 
 // One URL rule for every request: a space is sent percent-encoded, a host with non-ASCII letters

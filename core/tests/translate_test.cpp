@@ -1,6 +1,8 @@
 // Batch translation against a scripted AI peer: batching, token limits, answer reading, cache.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "lib/log.h"
 #include "support/ollama_peer.h"
 #include "translate/translate.h"
@@ -61,7 +63,12 @@ TEST(TranslateAnswer, ReadingRules) {
       {"[2] B\n[1] A\nmore of A", 2, {"A more of A", "B"}},
       {"Sure, here you go:\n[1] A", 1, {"A"}},
       {"[1] A\n[1] A2", 1, {"A2"}},
-      {"[1] A\n[5] E", 4, {"A [5] E", std::nullopt, std::nullopt, std::nullopt}},
+      {"[1] A\n[5] E", 4, {"A", std::nullopt, std::nullopt, std::nullopt}},
+      {"[1] Only one\n[7] out of range\nstill seven\n[0] zero\n[x] label", 4,
+       {"Only one", std::nullopt, std::nullopt, std::nullopt}},
+      {"[2] B\n[9] nine\n[1] A\nmore of A", 2, {"A more of A", "B"}},
+      {"[1] <img src=x onerror=alert(1)>Title <b>bold</b> &amp; more", 1, {"Title bold & more"}},
+      {"[1] <br/>\n[2] &#x20;", 2, {std::nullopt, std::nullopt}},
       {"1. A", 1, {std::nullopt}},
       {"[1]\nA", 1, {"A"}},
       {"[1]", 1, {std::nullopt}},
@@ -126,6 +133,27 @@ TEST_F(Translate, FailuresAndGapsKeepTheSource) {
   EXPECT_EQ(peer.generate_requests().size(), 4u);  // every batch is tried
   EXPECT_TRUE(lines.at(0).starts_with("W translate: de chunk failed, keeping the original text: Ollama at ")) << lines[0];
   EXPECT_TRUE(lines.back().starts_with("I translate: 0/5 string(s) into de in ")) << lines.back();
+}
+
+// A slow AI server holds a call no longer than its deadline: the request under way is cut at it,
+// no batch starts after it, and what was not translated by then keeps its source text.
+TEST_F(Translate, DeadlineBoundsTheWholeCall) {
+  std::atomic<int> calls{0};
+  peer.on_generate([&](const Json& req) {
+    if (calls++ == 0) return echo_translation(req);
+    test::HttpResponse slow = OllamaPeer::answer("[1] far too late");
+    slow.trickle = std::chrono::milliseconds(1000);
+    return slow;
+  });
+  std::vector<std::string> texts;
+  for (int i = 0; i < 9; ++i) texts.push_back("text " + std::to_string(i));
+  const auto budget = std::chrono::milliseconds(2000);
+  auto start = translate::Clock::now();
+  auto out = translate::translate_batch(cfg(), "de", texts, start + budget);
+  EXPECT_LT(translate::Clock::now() - start, budget + std::chrono::seconds(2));
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(out[i], (i < 4 ? "T:" : "") + texts[i]) << i;
+  EXPECT_EQ(peer.generate_requests().size(), 2u);
+  EXPECT_EQ(lines.at(lines.size() - 2), "W translate: de out of time, keeping the original text of 1 string(s)");
 }
 
 TEST(TranslateCache, FirstInFirstOut) {

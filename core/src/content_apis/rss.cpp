@@ -83,14 +83,22 @@ RssItem make_rss_item(const feed_parser::Entry& entry) {
 }
 
 std::vector<RssItem> fetch_rss(const std::string& url, const ollama::OllamaConfig& ai,
-                               const std::optional<std::string>& target_lang, bool titles_only) {
-  feed_parser::Feed feed = fetch_feed(url);
+                               const std::optional<std::string>& target_lang, bool titles_only,
+                               std::chrono::milliseconds budget) {
+  const auto deadline = translate::Clock::now() + budget;
+  feed_parser::Feed feed = fetch_feed(url, budget);
   std::vector<RssItem> items;
   items.reserve(feed.entries.size());
   for (const auto& e : feed.entries) items.push_back(make_rss_item(e));
   if (!target_lang || items.empty()) return items;
 
-  if (!ollama::status(ai).usable()) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - translate::Clock::now());
+  if (left.count() <= 0) {
+    log::info(TARGET, "rss: the fetch took the whole budget, showing " + std::to_string(items.size()) +
+                          " item(s) untranslated");
+    return items;
+  }
+  if (!ollama::status(ai, std::min(left, ollama::STATUS_TIMEOUT)).usable()) {
     log::info(TARGET, "rss: no AI server available, showing " + std::to_string(items.size()) + " item(s) untranslated");
     return items;
   }
@@ -106,7 +114,7 @@ std::vector<RssItem> fetch_rss(const std::string& url, const ollama::OllamaConfi
     texts.push_back(item.title);
     if (!titles_only) texts.push_back(item.summary);
   }
-  std::vector<std::string> out = translate::translate_batch(ai, *target_lang, texts);
+  std::vector<std::string> out = translate::translate_batch(ai, *target_lang, texts, deadline);
   size_t per_item = titles_only ? 1 : 2;
   for (size_t k = 0; k < items.size(); ++k) {
     if (per_item * k < out.size()) items[k].title = out[per_item * k];

@@ -1,10 +1,12 @@
 // The items of one feed for the RSS widget and the ticker, translated when asked and possible.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "content_apis/feed_fetch.h"
 #include "feed_parser/feed.h"
 #include "lib/json.h"
 #include "ollama/ollama.h"
@@ -31,8 +33,11 @@ std::optional<std::string> pick_thumbnail(const feed_parser::Entry& entry);
 std::string widen_broadcaster_image(std::string url);
 
 // The command body: fetch, build the items, translate the first 20 when a target language is
-// given and the AI server is usable. Throws Error with the text of fetch_feed.
+// given and the AI server is usable. The fetch and the translation share the budget: the items
+// answer within it, untranslated where the AI server did not finish. Throws Error with the text
+// of fetch_feed.
 std::vector<RssItem> fetch_rss(const std::string& url, const ollama::OllamaConfig& ai,
-                               const std::optional<std::string>& target_lang, bool titles_only);
+                               const std::optional<std::string>& target_lang, bool titles_only,
+                               std::chrono::milliseconds budget = FEED_DEADLINE);
 
 }  // namespace velmorant::content_apis

@@ -83,7 +83,7 @@ std::string base_url(const std::string& host) {
   return scheme + "://" + host_port;
 }
 
-OllamaStatus status(const OllamaConfig& config) {
+OllamaStatus status(const OllamaConfig& config, std::chrono::milliseconds timeout) {
   OllamaStatus st;
   st.model = config.model;
   try {
@@ -96,7 +96,7 @@ OllamaStatus status(const OllamaConfig& config) {
   try {
     http::Request request;
     request.url = st.base_url + "/api/tags";
-    request.timeout = std::chrono::seconds(5);
+    request.timeout = timeout;
     doc = json::parse(http::send(request).body);
   } catch (const std::exception& e) {
     st.error = e.what();
@@ -112,7 +112,8 @@ OllamaStatus status(const OllamaConfig& config) {
   return st;
 }
 
-std::string generate(const OllamaConfig& config, const std::string& prompt, uint32_t max_tokens) {
+std::string generate(const OllamaConfig& config, const std::string& prompt, uint32_t max_tokens,
+                     std::chrono::milliseconds timeout) {
   std::string base = base_url(config.host);
   uint32_t num_predict = max_tokens == 0 ? 1 : std::min<uint32_t>(max_tokens, 4096);
   Json body{{"model", config.model},
@@ -124,7 +125,7 @@ std::string generate(const OllamaConfig& config, const std::string& prompt, uint
   request.url = base + "/api/generate";
   request.headers = {{"Content-Type", "application/json"}};
   request.body = body.dump();
-  request.timeout = std::chrono::seconds(120);
+  request.timeout = timeout;
   http::Response response;
   try {
     response = http::send(request);

@@ -3,6 +3,7 @@
 // /api/tags and one non-streaming completion of /api/generate.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,12 +42,15 @@ std::string model_or_default(const std::string& model);
 // "scheme://host:port" of what the user typed. Throws Error with the address error text.
 std::string base_url(const std::string& host);
 
-// The probe of /api/tags (5-second time-out); never fails.
-OllamaStatus status(const OllamaConfig& config);
+inline constexpr std::chrono::milliseconds STATUS_TIMEOUT{5000};
+inline constexpr std::chrono::milliseconds GENERATE_TIMEOUT{120000};
 
-// One completion (120-second time-out): the model's answer trimmed. Throws Error.
-std::string generate(const OllamaConfig& config, const std::string& prompt, uint32_t max_tokens);
+// The probe of /api/tags within the time-out; never fails.
+OllamaStatus status(const OllamaConfig& config, std::chrono::milliseconds timeout = STATUS_TIMEOUT);
 
+// One completion within the time-out: the model's answer trimmed. Throws Error.
+std::string generate(const OllamaConfig& config, const std::string& prompt, uint32_t max_tokens,
+                     std::chrono::milliseconds timeout = GENERATE_TIMEOUT);
 
 class OllamaState {
  public:

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "content_apis/text_clean.h"
 #include "lib/log.h"
 #include "lib/text.h"
 
@@ -85,16 +86,15 @@ std::vector<std::optional<std::string>> read_answer(const std::string& answer, s
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     line = trim(line);
     if (line.empty() || line.starts_with("```")) continue;
-    if (line[0] == '[') {
-      size_t close = line.find(']');
-      if (close != std::string_view::npos) {
-        auto v = text::parse_unsigned(trim(line.substr(1, close - 1)));
-        if (v && *v >= 1 && *v <= n) {
-          slots[*v - 1] = std::string(trim(line.substr(close + 1)));
-          current = *v - 1;
-          continue;
-        }
+    if (size_t close = line.find(']'); line[0] == '[' && close != std::string_view::npos) {
+      auto v = text::parse_unsigned(trim(line.substr(1, close - 1)));
+      if (v && *v >= 1 && *v <= n) {
+        slots[*v - 1] = std::string(trim(line.substr(close + 1)));
+        current = *v - 1;
+      } else {
+        current.reset();
       }
+      continue;
     }
     if (!current) continue;
     auto& slot = slots[*current];
@@ -103,13 +103,15 @@ std::vector<std::optional<std::string>> read_answer(const std::string& answer, s
     else
       slot = std::string(line);
   }
-  for (auto& s : slots)
-    if (s && trim(*s).empty()) s.reset();
+  for (auto& s : slots) {
+    if (s) *s = content_apis::clean_html(*s);
+    if (s && s->empty()) s.reset();
+  }
   return slots;
 }
 
 std::vector<std::string> translate_batch(const ollama::OllamaConfig& config, const std::string& code,
-                                         const std::vector<std::string>& texts) {
+                                         const std::vector<std::string>& texts, Clock::time_point deadline) {
   auto name = language_name(code);
   if (!name) {
     log::warn(TARGET, "translate: unknown target language " + text::quoted(code) + ", leaving text as it is");
@@ -126,9 +128,15 @@ std::vector<std::string> translate_batch(const ollama::OllamaConfig& config, con
   }
   if (pending.empty()) return result;
 
-  auto start = std::chrono::steady_clock::now();
+  auto start = Clock::now();
   size_t translated = 0;
   for (size_t b = 0; b < pending.size(); b += BATCH_SIZE) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      log::warn(TARGET, "translate: " + code + " out of time, keeping the original text of " +
+                            std::to_string(pending.size() - b) + " string(s)");
+      break;
+    }
     std::vector<size_t> batch(pending.begin() + b, pending.begin() + std::min(pending.size(), b + BATCH_SIZE));
     std::vector<std::string> sources;
     size_t bytes = 0;
@@ -139,7 +147,7 @@ std::vector<std::string> translate_batch(const ollama::OllamaConfig& config, con
     uint32_t limit = static_cast<uint32_t>(std::min<size_t>(bytes / 2, 896) + 128);
     std::string answer;
     try {
-      answer = ollama::generate(config, build_prompt(*name, sources), limit);
+      answer = ollama::generate(config, build_prompt(*name, sources), limit, std::min(left, ollama::GENERATE_TIMEOUT));
     } catch (const std::exception& e) {
       log::warn(TARGET, "translate: " + code + " chunk failed, keeping the original text: " + e.what());
       continue;
@@ -152,7 +160,7 @@ std::vector<std::string> translate_batch(const ollama::OllamaConfig& config, con
       ++translated;
     }
   }
-  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double secs = std::chrono::duration<double>(Clock::now() - start).count();
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.1f", secs);
   log::info(TARGET, "translate: " + std::to_string(translated) + "/" + std::to_string(pending.size()) +

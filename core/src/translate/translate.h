@@ -2,6 +2,7 @@
 // a few texts per request, with a bounded process-wide cache of translations.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <optional>
@@ -38,13 +39,19 @@ class Cache {
 
 extern Cache CACHE;
 
-// A list as long as texts: each entry translated, or unchanged where that failed. Never fails.
+using Clock = std::chrono::steady_clock;
+
+// A list as long as texts: each entry translated, or unchanged where that failed or the deadline
+// came first (a request under way is cut at it, and no batch starts after it). Never fails.
 std::vector<std::string> translate_batch(const ollama::OllamaConfig& config, const std::string& code,
-                                         const std::vector<std::string>& texts);
+                                         const std::vector<std::string>& texts,
+                                         Clock::time_point deadline = Clock::time_point::max());
 
 // The instruction prompt for one batch.
 std::string build_prompt(const std::string& language, const std::vector<std::string>& texts);
-// The numbered answer lines read into n slots; an empty slot is none.
+// The numbered answer lines read into n slots, each cleaned of markup like feed text; an empty
+// slot is none. A line that opens with a bracketed label naming no text of the batch is dropped,
+// and so are the lines that continue it.
 std::vector<std::optional<std::string>> read_answer(const std::string& answer, size_t n);
 
 }  // namespace velmorant::translate

@@ -226,7 +226,14 @@ void HttpServer::serve(int fd) {
   }
   if (!has_type) out += "Content-Type: text/plain\r\n";
   out += "Content-Length: " + std::to_string(res.body.size()) + "\r\nConnection: close\r\n\r\n";
-  if (conn.send_all(out)) conn.send_all(res.body);
+  bool open = conn.send_all(out);
+  if (open && res.trickle.count() == 0) conn.send_all(res.body);
+  for (size_t i = 0; open && res.trickle.count() > 0 && i < res.body.size(); ++i) {
+    std::unique_lock<std::mutex> g(lock_);
+    if (stop_wake_.wait_for(g, res.trickle, [this] { return stopping_.load(); })) break;
+    g.unlock();
+    open = conn.send_all(res.body.substr(i, 1));  // false once the client gave up
+  }
   if (conn.ssl) SSL_shutdown(conn.ssl);
   ::shutdown(fd, SHUT_WR);
   // Let the client read everything before the socket goes away.

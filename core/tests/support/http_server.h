@@ -31,6 +31,7 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::chrono::milliseconds delay{0};  // wait this long before answering (cut short by stop)
+  std::chrono::milliseconds trickle{0};  // send the body a byte at a time, this long apart (until stop)
 
   static HttpResponse text(std::string body, std::string type = "text/plain; charset=utf-8");
   static HttpResponse status_only(int status, std::string reason);
