@@ -781,49 +781,59 @@ TEST_F(LevelmeterTest, OverlappingStartsAndStopsWhileOpening) {
             "invalid args `widgetId` for command `start_levelmeter`: command start_levelmeter missing required key widgetId");
 }
 
+// A start whose open hangs is given up on after its limit. The interface tries again; each try
+// while the server still stands waits for the open given up on, so that no thread piles up.
 TEST_F(LevelmeterTest, AStartThatHangsIsGivenUp) {
   kill(pulse.pid(), SIGSTOP);
-  auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(err("start_levelmeter", {{"widgetId", "w1"}}), "the audio input did not open within 5 s");
-  auto waited = std::chrono::steady_clock::now() - began;
-  EXPECT_LT(waited, std::chrono::seconds(7));
-  EXPECT_FALSE(state().has_worker("w1"));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(err("start_levelmeter", {{"widgetId", "w1"}}), "the audio input did not open within 5 s") << attempt;
+    auto waited = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(waited, std::chrono::seconds(5)) << attempt;
+    EXPECT_LT(waited, std::chrono::seconds(7)) << attempt;
+    EXPECT_FALSE(state().has_worker("w1"));
+    EXPECT_EQ(levelmeter_threads(), 1) << attempt;
+  }
   kill(pulse.pid(), SIGCONT);
   // The abandoned open ends by itself once the server answers.
   EXPECT_TRUE(fake.pump_until([] { return levelmeter_threads() == 0; }, 5000));
   EXPECT_EQ(ok("start_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
 }
 
+// The waits below are for the audio server (its null sink's monitor takes about two seconds to
+// deliver, a suspend or an unload some time to take effect); what the meter promises is what
+// each frame holds and that a stall shows after a second without samples.
 TEST_F(LevelmeterTest, StallsAndADeviceThatGoes) {
   auto player = pulse.play(pulse.tone(60, 0.5));
   ok("start_levelmeter", {{"widgetId", "w1"}});
-  ASSERT_FALSE(wait_frame("w1", [](const Json& f) { return f["l"].get<double>() > 0.4 && f["lufsIntegrated"].is_number(); })
+  ASSERT_FALSE(wait_frame("w1", [](const Json& f) { return f["l"].get<double>() > 0.4 && f["lufsIntegrated"].is_number(); }, 20000)
                    .is_null());
+  // Before the tone came, the meter may have stalled already: only the frames from here count.
+  size_t suspended = fake.events().size();
   ASSERT_TRUE(pulse.pactl({"suspend-sink", "test", "1"}));
-  Json one = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 3000);
+  Json one = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 10000);
   ASSERT_FALSE(one.is_null());
   EXPECT_EQ(one, json::parse(R"({"l":0.0,"r":0.0,"corr":0.0,"lufs":-120.0,"lufsIntegrated":)" +
                              one["lufsIntegrated"].dump() + R"(,"sl":[],"sr":[],"stalled":"no samples for 1 s"})"));
   EXPECT_TRUE(one["lufsIntegrated"].is_number());
-  EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["stalled"] == "no samples for 2 s"; }, 2000).is_null());
+  EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["stalled"] == "no samples for 2 s"; }, 10000).is_null());
   // Between the two the frames stood still: none was sent.
-  auto stalls = frames("w1");
+  auto stalls = frames("w1", suspended);
   auto at = [&](const char* text) { return std::find_if(stalls.begin(), stalls.end(), [&](const Json& f) { return f["stalled"] == text; }); };
   EXPECT_EQ(at("no samples for 2 s") - at("no samples for 1 s"), 1);
   ASSERT_TRUE(pulse.pactl({"suspend-sink", "test", "0"}));
-  EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["stalled"].is_null() && f["l"].get<double>() > 0.4; }, 5000).is_null());
+  EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["stalled"].is_null() && f["l"].get<double>() > 0.4; }, 20000).is_null());
 
   // The sink goes: the stream dies with it and the meter reports the device gone.
   player.stop();
   long before = test::status_kib("VmRSS");
   ASSERT_TRUE(pulse.pactl({"unload-module", "module-null-sink"}));
-  Json gone = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 3000);
+  Json gone = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 10000);
   ASSERT_FALSE(gone.is_null());
   EXPECT_EQ(gone["stalled"], "The requested device is no longer available. For example, it has been unplugged.");
   run_for(2000);
   EXPECT_LT(test::status_kib("VmRSS") - before, 20 * 1024) << "memory grew after the device went";
-  auto later = frames("w1", fake.events().size() - 5);
-  EXPECT_EQ(later.back()["stalled"], gone["stalled"]);
+  EXPECT_EQ(frames("w1").back()["stalled"], gone["stalled"]);
   EXPECT_EQ(ok("stop_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
   EXPECT_EQ(levelmeter_threads(), 0);
 }
