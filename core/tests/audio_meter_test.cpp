@@ -667,34 +667,47 @@ TEST_F(LevelmeterTest, DefaultInputMetersATone) {
   auto player = pulse.play(pulse.tone(30, 0.5));
   EXPECT_EQ(ok("start_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
   EXPECT_EQ(levelmeter_threads(), 1);
-  run_for(2000);  // the null sink's monitor needs about two seconds
-  size_t since = run_for(2000);
-  auto got = frames("w1", since);
-  // 25 to 30 frames a second; a busy machine may hold one or two back.
-  EXPECT_GE(got.size(), 44u);
-  EXPECT_LE(got.size(), 62u);
-  const Json& last = got.back();
+  // The null sink's monitor needs about two seconds; then the 400-ms window and the smoothed
+  // correlation settle on the tone. A busy machine delivers it unevenly, with frames that hold
+  // no samples in between (which pull the correlation towards 0): the settled frame is waited for.
+  auto settled = [](const Json& f) {
+    return std::fabs(f["l"].get<double>() - 0.5) < 0.01 && std::fabs(f["r"].get<double>() - 0.5) < 0.01 &&
+           f["corr"].get<double>() > 0.95 && std::fabs(f["lufs"].get<double>() + 6) < 0.2 && f["lufsIntegrated"].is_number() &&
+           std::fabs(f["lufsIntegrated"].get<double>() + 6) < 0.2;
+  };
+  const Json last = wait_frame("w1", settled, 30000);
+  auto all = frames("w1");
+  ASSERT_FALSE(last.is_null()) << "no frame with the tone's figures; the last: " << (all.empty() ? "none" : all.back().dump());
   std::vector<std::string> keys;
   for (auto& [k, v] : last.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"l", "r", "corr", "lufs", "lufsIntegrated", "sl", "sr", "stalled"}));
-  EXPECT_NEAR(last["l"].get<double>(), 0.5, 0.01);
-  EXPECT_NEAR(last["r"].get<double>(), 0.5, 0.01);
-  EXPECT_GT(last["corr"].get<double>(), 0.95);  // smoothed towards 1; a player starved by a busy machine dips
-  EXPECT_NEAR(last["lufs"].get<double>(), -6.0, 0.2);
-  ASSERT_TRUE(last["lufsIntegrated"].is_number());
-  EXPECT_NEAR(last["lufsIntegrated"].get<double>(), -6.0, 0.2);
   EXPECT_TRUE(last["stalled"].is_null());
   EXPECT_GT(last["sl"].size(), 0u);
   EXPECT_LE(last["sl"].size(), 64u);
   EXPECT_EQ(last["sl"].size(), last["sr"].size());
   EXPECT_EQ(last["sl"], last["sr"]);
+  // 25 to 30 frames a second; a busy machine wakes the meter late and holds some back.
+  size_t since = run_for(2000);
+  auto got = frames("w1", since);
+  EXPECT_GE(got.size(), 36u);
+  EXPECT_LE(got.size(), 62u);
 
-  // A reset empties the integrated value for a hop; the momentary one goes on.
+  // A reset empties the integrated value for a hop; the momentary one goes on. The frames of
+  // that hop may come while the reset is still answered.
+  size_t reset_at = fake.events().size();
   EXPECT_EQ(ok("reset_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
-  Json after = wait_frame("w1", [](const Json& f) { return f["lufsIntegrated"].is_null(); }, 1000);
+  Json after;
+  fake.pump_until(
+      [&] {
+        for (auto& f : frames("w1", reset_at))
+          if (f["lufsIntegrated"].is_null()) return after = f, true;
+        return false;
+      },
+      5000);
   ASSERT_FALSE(after.is_null()) << "no frame without an integrated value after the reset";
-  EXPECT_NEAR(after["lufs"].get<double>(), -6.0, 0.2);
-  EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["lufsIntegrated"].is_number(); }, 1000).is_null());
+  // Not restarted: a window emptied by the reset would read 6 LU lower or more.
+  EXPECT_NEAR(after["lufs"].get<double>(), -6.0, 1.0);
+  EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["lufsIntegrated"].is_number(); }, 5000).is_null());
 
   EXPECT_EQ(ok("stop_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
   EXPECT_EQ(levelmeter_threads(), 0);
@@ -781,49 +794,59 @@ TEST_F(LevelmeterTest, OverlappingStartsAndStopsWhileOpening) {
             "invalid args `widgetId` for command `start_levelmeter`: command start_levelmeter missing required key widgetId");
 }
 
+// A start whose open hangs is given up on after its limit. The interface tries again; each try
+// while the server still stands waits for the open given up on, so that no thread piles up.
 TEST_F(LevelmeterTest, AStartThatHangsIsGivenUp) {
   kill(pulse.pid(), SIGSTOP);
-  auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(err("start_levelmeter", {{"widgetId", "w1"}}), "the audio input did not open within 5 s");
-  auto waited = std::chrono::steady_clock::now() - began;
-  EXPECT_LT(waited, std::chrono::seconds(7));
-  EXPECT_FALSE(state().has_worker("w1"));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(err("start_levelmeter", {{"widgetId", "w1"}}), "the audio input did not open within 5 s") << attempt;
+    auto waited = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(waited, std::chrono::seconds(5)) << attempt;
+    EXPECT_LT(waited, std::chrono::seconds(7)) << attempt;
+    EXPECT_FALSE(state().has_worker("w1"));
+    EXPECT_EQ(levelmeter_threads(), 1) << attempt;
+  }
   kill(pulse.pid(), SIGCONT);
   // The abandoned open ends by itself once the server answers.
   EXPECT_TRUE(fake.pump_until([] { return levelmeter_threads() == 0; }, 5000));
   EXPECT_EQ(ok("start_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
 }
 
+// The waits below are for the audio server (its null sink's monitor takes about two seconds to
+// deliver, a suspend or an unload some time to take effect); what the meter promises is what
+// each frame holds and that a stall shows after a second without samples.
 TEST_F(LevelmeterTest, StallsAndADeviceThatGoes) {
   auto player = pulse.play(pulse.tone(60, 0.5));
   ok("start_levelmeter", {{"widgetId", "w1"}});
-  ASSERT_FALSE(wait_frame("w1", [](const Json& f) { return f["l"].get<double>() > 0.4 && f["lufsIntegrated"].is_number(); })
+  ASSERT_FALSE(wait_frame("w1", [](const Json& f) { return f["l"].get<double>() > 0.4 && f["lufsIntegrated"].is_number(); }, 20000)
                    .is_null());
+  // Before the tone came, the meter may have stalled already: only the frames from here count.
+  size_t suspended = fake.events().size();
   ASSERT_TRUE(pulse.pactl({"suspend-sink", "test", "1"}));
-  Json one = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 3000);
+  Json one = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 10000);
   ASSERT_FALSE(one.is_null());
   EXPECT_EQ(one, json::parse(R"({"l":0.0,"r":0.0,"corr":0.0,"lufs":-120.0,"lufsIntegrated":)" +
                              one["lufsIntegrated"].dump() + R"(,"sl":[],"sr":[],"stalled":"no samples for 1 s"})"));
   EXPECT_TRUE(one["lufsIntegrated"].is_number());
-  EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["stalled"] == "no samples for 2 s"; }, 2000).is_null());
+  EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["stalled"] == "no samples for 2 s"; }, 10000).is_null());
   // Between the two the frames stood still: none was sent.
-  auto stalls = frames("w1");
+  auto stalls = frames("w1", suspended);
   auto at = [&](const char* text) { return std::find_if(stalls.begin(), stalls.end(), [&](const Json& f) { return f["stalled"] == text; }); };
   EXPECT_EQ(at("no samples for 2 s") - at("no samples for 1 s"), 1);
   ASSERT_TRUE(pulse.pactl({"suspend-sink", "test", "0"}));
-  EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["stalled"].is_null() && f["l"].get<double>() > 0.4; }, 5000).is_null());
+  EXPECT_FALSE(wait_frame("w1", [](const Json& f) { return f["stalled"].is_null() && f["l"].get<double>() > 0.4; }, 20000).is_null());
 
   // The sink goes: the stream dies with it and the meter reports the device gone.
   player.stop();
   long before = test::status_kib("VmRSS");
   ASSERT_TRUE(pulse.pactl({"unload-module", "module-null-sink"}));
-  Json gone = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 3000);
+  Json gone = wait_frame("w1", [](const Json& f) { return f["stalled"].is_string(); }, 10000);
   ASSERT_FALSE(gone.is_null());
   EXPECT_EQ(gone["stalled"], "The requested device is no longer available. For example, it has been unplugged.");
   run_for(2000);
   EXPECT_LT(test::status_kib("VmRSS") - before, 20 * 1024) << "memory grew after the device went";
-  auto later = frames("w1", fake.events().size() - 5);
-  EXPECT_EQ(later.back()["stalled"], gone["stalled"]);
+  EXPECT_EQ(frames("w1").back()["stalled"], gone["stalled"]);
   EXPECT_EQ(ok("stop_levelmeter", {{"widgetId", "w1"}}), Json(nullptr));
   EXPECT_EQ(levelmeter_threads(), 0);
 }

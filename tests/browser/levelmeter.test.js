@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { openApp } from './harness.js';
 import { buildWallPage } from './wall/build.js';
 import { openConfig, openEntry, saveEntry, entry, closeDrawer } from './ui.js';
+import { fakeClock, pause } from './wall/helpers.js';
 
 let root;
 before(async () => {
@@ -23,13 +24,14 @@ function frame(peak, extra = {}) {
 
 /**
  * A wall with one level-meter widget; `start` answers start_levelmeter. `items` puts it among
- * other widgets; `init` and `viewport` go to openApp.
+ * other widgets; `init`, `viewport` and `clock` go to openApp.
  */
-async function openMeter(start, widget = {}, { items = [], init, viewport } = {}) {
+async function openMeter(start, widget = {}, { items = [], init, viewport, clock } = {}) {
   const app = await openApp({
     root,
     init,
     viewport,
+    clock,
     commands: {
       load_settings: { dashboardSeeded: true, widgets: { items: [...items, { id: 'w1', kind: 'levelmeter', ...widget }] } },
       list_audio_inputs: [{ name: 'Monitor of TestSink', default: true }],
@@ -129,21 +131,75 @@ test('a failed start shows why and leaves the meters at rest', async () => {
   }
 });
 
+test('a failed start is tried again every second until the input opens', async () => {
+  const failures = ['the audio input did not open within 5 s', 'No default input device found'];
+  const app = await openMeter(() => {
+    if (failures.length) throw failures.shift();
+    return null;
+  });
+  try {
+    await app.page.waitForSelector('.mic-warning');
+    await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'start_levelmeter' && c.reply).length === 3, 10000);
+    const starts = app.callsOf('start_levelmeter');
+    for (let i = 1; i < starts.length; i++) {
+      assert.deepEqual(starts[i].args, { widgetId: 'w1', device: null });
+      assert.ok(starts[i].at - starts[i - 1].answeredAt >= 900, `try ${i} came ${starts[i].at - starts[i - 1].answeredAt} ms after the failure`);
+    }
+    await app.page.waitForSelector('.mic-warning', { state: 'detached' });
+    // The start that opened the input keeps its subscription.
+    await app.send(event, frame(0, { stalled: 'no samples for 1 s' }));
+    await app.page.waitForFunction(() => document.querySelector('.mic-warning')?.textContent === 'Audio input stopped — no samples for 1 s');
+  } finally {
+    await app.close();
+  }
+});
+
+// A start for card A, then before it answers one for card B; A's answer comes first or last.
+for (const order of [['A', 'B'], ['B', 'A']]) {
+  test(`a start replaced before it answered leaves the later one's meter as it is (${order.join(' then ')} answers)`, async () => {
+    const pending = {};
+    const app = await openMeter(({ device }) => new Promise((resolve, reject) => (pending[device] = { resolve, reject })), {
+      audioDeviceId: 'Card A',
+    });
+    try {
+      await app.waitForCalls(() => pending['Card A']);
+      await app.page.evaluate(() => window.__wall.updateWidget('w1', { audioDeviceId: 'Card B' }));
+      await app.waitForCalls(() => pending['Card B']);
+      for (const card of order) {
+        if (card === 'A') pending['Card A'].reject("Input device 'Card A' not found");
+        else pending['Card B'].resolve(null);
+        await app.settled();
+      }
+      assert.equal(await app.page.$('.mic-warning'), null);
+      await app.send(event, frame(0, { stalled: 'no samples for 1 s' }));
+      await app.page.waitForFunction(() => document.querySelector('.mic-warning')?.textContent === 'Audio input stopped — no samples for 1 s');
+      assert.deepEqual(app.callsOf('start_levelmeter').map((c) => c.args.device), ['Card A', 'Card B']);
+      assert.deepEqual(app.errors, []);
+    } finally {
+      await app.close();
+    }
+  });
+}
+
 test('a meter resting on silence takes up loudness and the timer again', async () => {
-  const app = await openMeter(null);
+  // On the page's own clock, stopped: only runFor moves it.
+  const app = await openMeter(null, {}, { clock: fakeClock() });
   try {
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    // The timer counts from a reset on the stopped clock.
+    await app.page.click('.tab-btn:has-text("LUFS")');
+    await app.page.click('.meter-stats .reset');
+    await app.page.click('.tab-btn:has-text("PPM")');
     await app.send(event, frame(0, { l: 0, r: 0, corr: 0, lufs: -120, sl: [], sr: [] }));
-    await new Promise((r) => setTimeout(r, 1500));
+    await app.page.clock.runFor(1500);
     // The loudness tab shows the time counted while the PPM tab was shown, at once.
     await app.page.click('.tab-btn:has-text("LUFS")');
     assert.equal(await text(app, '.meter-stats .time'), '00:00:01');
     await app.page.click('.tab-btn:has-text("PPM")');
     // A tone after the silence: "Current" averages its readings again.
-    for (let i = 0; i < 15; i++) {
-      await app.send(event, frame(0.5));
-      await new Promise((r) => setTimeout(r, 100));
-    }
+    await app.send(event, frame(0.5));
+    await app.page.clock.runFor(1500);
     await app.page.click('.tab-btn:has-text("LUFS")');
     assert.equal((await values(app))[0], `${NBSP}-6.0`);
   } finally {
@@ -230,6 +286,40 @@ test('a meter whose picture stands still asks for no animation frames, and keeps
     assert.deepEqual(silent.bar, [0x18, 0x18, 0x18]);
     assert.equal(silent.lit, 0);
     assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+/**
+ * Waits (5 s at most) until the PPM's correlation strip shows `want` at -0.6 and +0.6: each a
+ * colour name, or 'track' for the strip's bare track (as at its left end).
+ */
+const strip = (app, want) =>
+  app.page.waitForFunction(
+    (names) => {
+      const colours = { green: '34,197,94', red: '239,68,68' };
+      const c = document.querySelector('.ppm canvas');
+      const p = c.width / c.clientWidth;
+      const y = Math.round((c.clientHeight - 32 + 9) * p);
+      const at = (x) => [...c.getContext('2d').getImageData(Math.round(x * p), y, 1, 1).data.slice(0, 3)].join();
+      const track = at(1);
+      return [47 - 0.6 * 46, 47 + 0.6 * 46].every((x, i) => at(x) === (names[i] === 'track' ? track : colours[names[i]]));
+    },
+    want,
+    { timeout: 5000 },
+  );
+
+test('a frame that changes only the correlation redraws its strip', async () => {
+  const app = await openMeter(null);
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await app.send(event, frame(0.5));
+    await strip(app, ['track', 'green']);
+    // The same levels, the channels now out of phase: the bar turns red and goes to the left.
+    await app.send(event, frame(0.5, { corr: -0.9 }));
+    await strip(app, ['red', 'track']);
+    await app.screenshot('levelmeter-correlation');
   } finally {
     await app.close();
   }

@@ -1,6 +1,7 @@
 // The real program under Xvfb with a level-meter wall, a tone playing into a private PulseAudio
 // null sink: the PPM bars stand at -6 dB (yellow, no red), the goniometer draws a vertical line
-// and the loudness tab reads about -6.0 LUFS.
+// and the loudness tab reads about -6.0 LUFS; a meter comes back by itself after its server went
+// away or stood still.
 import { test } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
@@ -24,12 +25,13 @@ const YELLOW = [0xea, 0xb3, 0x08];
 const GREEN = [0x22, 0xc5, 0x5e];
 const RED = [0xef, 0x44, 0x44];
 
-// A private audio server playing a tone, a display, and the program with one level meter (w1) on
-// its wall; all three end with the test.
-async function meterWall(t) {
+// A private audio server playing a tone (or, `paused`, standing still and silent), a display, and
+// the program with one level meter (w1) on its wall; all three end with the test.
+async function meterWall(t, { paused = false } = {}) {
   const pulse = await startPulse();
   t.after(() => pulse.stop());
-  pulse.playTone(60, 0.5);
+  if (paused) pulse.pause();
+  else pulse.playTone(60, 0.5);
   const x = await startDisplay();
   t.after(() => x.stop());
   const app = await launch({
@@ -152,4 +154,22 @@ test('a level meter comes back by itself when its audio server is killed and sta
     step: 300,
     what: `a yellow bar at -10 dB in ${file}`,
   });
+});
+
+test('a level meter whose audio server stood still as the program started meters once it goes on', async (t) => {
+  const { pulse, x, app } = await meterWall(t, { paused: true });
+  const warning = () => app.eval(`document.querySelector('.levelmeter-widget .mic-warning')?.textContent ?? null`);
+  const timedOut = 'Audio input unavailable — the audio input did not open within 5 s';
+  await waitFor(async () => (await warning()) === timedOut, { timeout: 30000, what: 'the start given up on' });
+  screenshot(x.display, 'levelmeter-e2e-timed-out.png');
+  // The server goes on with a tone: the meter tries again by itself and meters it.
+  const from = app.events.length;
+  pulse.resume();
+  pulse.playTone(60, 0.5);
+  await waitFor(() => app.events.slice(from).find((e) => e.name === 'levelmeter:levels:w1' && e.payload.l > 0.45), {
+    timeout: 20000,
+    what: 'frames with the tone',
+  });
+  await waitFor(async () => (await warning()) === null, { timeout: 5000, what: 'the warning to go' });
+  screenshot(x.display, 'levelmeter-e2e-resumed.png');
 });

@@ -1,7 +1,7 @@
 // A private PulseAudio server for an end-to-end test: its own runtime and state folders and one
 // null sink "test" (description "TestSink") as the default; the program reaches it through the
 // environment that `env` gives. Stopped by the pid in its runtime folder; it can be killed and
-// started again in between.
+// started again, or paused and let go on, in between.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -41,6 +41,13 @@ export async function startPulse() {
       rmSync(join(dir, 'run', 'pid'), { force: true });
       rmSync(join(dir, 'run', 'native'), { force: true });
     },
+    /** Stops the server where it stands (SIGSTOP): it holds every client until resume(). */
+    pause() {
+      process.kill(pid, 'SIGSTOP');
+    },
+    resume() {
+      process.kill(pid, 'SIGCONT');
+    },
     /** Starts a new server in the same folders, with the same sink. */
     async restart() {
       pid = await start();
@@ -54,6 +61,7 @@ export async function startPulse() {
     async stop() {
       for (const p of players) p.kill();
       try {
+        process.kill(pid, 'SIGCONT');
         process.kill(pid, 'SIGTERM');
         await waitFor(() => processEnded(pid), { timeout: 5000, what: 'pulseaudio to end' });
       } catch {

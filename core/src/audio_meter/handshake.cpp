@@ -16,9 +16,9 @@ void Handshake::close() {
   changed_.notify_all();
 }
 
-Handshake::Outcome Handshake::wait(std::chrono::milliseconds limit, std::string& error) {
+Handshake::Outcome Handshake::wait(std::chrono::steady_clock::time_point until, std::string& error) {
   std::unique_lock<std::mutex> g(lock_);
-  bool ready = changed_.wait_for(g, limit, [this] { return message_.has_value() || closed_; });
+  bool ready = changed_.wait_until(g, until, [this] { return message_.has_value() || closed_; });
   if (message_) {
     if (!*message_) return Outcome::Success;
     error = **message_;
@@ -27,6 +27,11 @@ Handshake::Outcome Handshake::wait(std::chrono::milliseconds limit, std::string&
   if (ready) return Outcome::Closed;
   abandoned_ = true;
   return Outcome::TimedOut;
+}
+
+bool Handshake::wait_closed(std::chrono::steady_clock::time_point until) {
+  std::unique_lock<std::mutex> g(lock_);
+  return changed_.wait_until(g, until, [this] { return closed_; });
 }
 
 }  // namespace velmorant::audio_meter

@@ -19,8 +19,11 @@ class Handshake {
   bool send(std::optional<std::string> error);
   // Thread side, when it ends: a thread that never sent closes the channel.
   void close();
-  // Start side: waits up to `limit`; after TimedOut the channel is abandoned.
-  Outcome wait(std::chrono::milliseconds limit, std::string& error);
+  // Start side: waits until `until`; after TimedOut the channel is abandoned.
+  Outcome wait(std::chrono::steady_clock::time_point until, std::string& error);
+  // Whether the thread has ended by `until`: an abandoned open that still waits for the audio
+  // server holds on to its device until then.
+  bool wait_closed(std::chrono::steady_clock::time_point until);
 
  private:
   std::mutex lock_;

@@ -148,9 +148,27 @@ std::unique_ptr<StreamWorker> LevelmeterState::take(const std::string& id) {
   return worker;
 }
 
+bool LevelmeterState::abandoned_open_ended(const std::string& id, Clock::time_point until) {
+  std::shared_ptr<Handshake> open;
+  {
+    auto g = lock_.lock();
+    auto it = registry_.abandoned.find(id);
+    if (it == registry_.abandoned.end()) return true;
+    open = it->second;
+  }
+  if (!open->wait_closed(until)) return false;
+  auto g = lock_.lock();
+  auto it = registry_.abandoned.find(id);
+  if (it != registry_.abandoned.end() && it->second == open) registry_.abandoned.erase(it);
+  return true;
+}
+
 void LevelmeterState::start(const std::string& id, const std::optional<std::string>& device, shell::Shell& shell) {
+  const auto until = Clock::now() + START_LIMIT;
+  const std::string not_opened = "the audio input did not open within " + std::to_string(START_LIMIT.count()) + " s";
   uint64_t epoch = claim_epoch(id);
   take(id).reset();
+  if (!abandoned_open_ended(id, until)) throw Error(not_opened);
   auto channel = std::make_shared<Handshake>();
   auto running = std::make_shared<RunFlag>();
   auto reset = std::make_shared<std::atomic<bool>>(false);
@@ -180,7 +198,7 @@ void LevelmeterState::start(const std::string& id, const std::optional<std::stri
     throw Error("Failed to start the levelmeter thread: " + text::os_error(e.code().value()));
   }
   std::string error;
-  switch (channel->wait(START_LIMIT, error)) {
+  switch (channel->wait(until, error)) {
     case Handshake::Outcome::Closed:
       thread.join();
       throw Error("the levelmeter thread stopped before the input opened");
@@ -192,8 +210,12 @@ void LevelmeterState::start(const std::string& id, const std::optional<std::stri
       // itself once it returns, rather than hold this worker of the pool.
       running->stop();
       thread.detach();
+      {
+        auto g = lock_.lock();
+        registry_.abandoned[id] = channel;
+      }
       log::warn(TARGET, "levelmeter " + id + ": the audio input did not open in time, abandoning it");
-      throw Error("the audio input did not open within " + std::to_string(START_LIMIT.count()) + " s");
+      throw Error(not_opened);
     case Handshake::Outcome::Success:
       break;
   }

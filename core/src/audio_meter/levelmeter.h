@@ -43,9 +43,14 @@ class StreamWorker {
   std::thread thread_;
 };
 
+class Handshake;
+
 struct Registry {
   std::map<std::string, std::unique_ptr<StreamWorker>> workers;
   std::map<std::string, uint64_t> epochs;  // never shrinks
+  // The open that a start gave up on while it waited for the audio server. A later start for the
+  // identifier waits for it to end rather than leave one more thread waiting beside it.
+  std::map<std::string, std::shared_ptr<Handshake>> abandoned;
 };
 
 class LevelmeterState {
@@ -64,6 +69,8 @@ class LevelmeterState {
 
  private:
   std::unique_ptr<StreamWorker> take(const std::string& id);
+  // Whether the identifier's abandoned open, if any, has ended by `until`.
+  bool abandoned_open_ended(const std::string& id, std::chrono::steady_clock::time_point until);
 
   PoisonMutex lock_;  // a poisoned registry goes on with what it holds
   Registry registry_;

@@ -100,7 +100,7 @@ bool PulseServer::pactl(const std::vector<std::string>& args) {
 }
 
 Child PulseServer::play(const std::string& file, const std::string& sink) {
-  return Child({"paplay", "--latency-msec=20", "-d", sink, file});
+  return Child({"paplay", "--latency-msec=400", "-d", sink, file});
 }
 
 }  // namespace velmorant::test

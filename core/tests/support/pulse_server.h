@@ -32,7 +32,7 @@ class PulseServer {
   std::string tone(double seconds, double amplitude, int rate = 48000, int channels = 2);
   // pactl with the arguments; true when it succeeded.
   bool pactl(const std::vector<std::string>& args);
-  // Plays a file into a sink in the background, with a short latency.
+  // Plays a file into a sink in the background, with room in its buffer for a busy machine.
   Child play(const std::string& file, const std::string& sink = "test");
 
  private:
