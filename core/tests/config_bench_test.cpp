@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "config/config.h"
+#include "lib/json.h"
 #include "support/local_files.h"
 #include "support/program_fixture.h"
 
@@ -54,9 +56,14 @@ TEST_F(SettingsBench, DISABLED_LargeFileLoadAndSave) {
     test::put(home.settings_dir() / "settings.json", document(mib));
     auto [load, load_held] = timed("load_settings", Json::object());
     auto [save, save_held] = timed("save_settings", Json{{"settings", {{"mode", "dark"}}}});
+    // The window shell writes an answer's text where it hands it to the page, on the main thread.
+    Json doc = config::load();
+    auto t = Clock::now();
+    size_t bytes = json::write(Json{{"ok", doc}}).size();
+    double text = ms_since(t);
     std::printf("settings %zu MiB: load_settings %.0f ms (dispatching thread held %.1f ms), "
-                "save_settings %.0f ms (held %.1f ms)\n",
-                mib, load, load_held, save, save_held);
+                "save_settings %.0f ms (held %.1f ms), the answer's text (%zu bytes) %.0f ms\n",
+                mib, load, load_held, save, save_held, bytes, text);
   }
 }
 
