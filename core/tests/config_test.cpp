@@ -46,6 +46,7 @@ TEST(DashboardCfg, ReloadMinutesLines) {
       {"html_reload_minutes=+\n", 15},
       {"html_reload_minutes\n", 15},
       {"html_reload_minutes=7\r\n", 7},
+      {"\xEF\xBB\xBFhtml_reload_minutes=30\n", 30},
       {"", 15},
   };
   for (const auto& c : cases) EXPECT_EQ(config::parse_reload_minutes(c.text), c.minutes) << c.text;
@@ -299,6 +300,76 @@ TEST(SettingsFile, OnlyARegularFileOfBoundedSizeIsRead) {
   // The largest file allowed is read.
   put(dir / "settings.json", "{}" + std::string(config::SETTINGS_LIMIT - 2, ' '));
   EXPECT_EQ(config::load_json_checked((dir / "settings.json").string()), SortedJson::object());
+  // dashboard.cfg has a smaller limit of its own.
+  for (auto [size, minutes] : {std::pair{config::DASHBOARD_CFG_LIMIT, 30u}, {config::DASHBOARD_CFG_LIMIT + 1, 15u}}) {
+    put(dir / "dashboard.cfg", cfg + std::string(size - cfg.size(), ' '));
+    EXPECT_EQ(config::load_html_reload_minutes(), minutes) << size << " bytes";
+  }
+}
+
+// Numbers in sections a save does not touch are written back as they were written, also those a
+// double cannot hold; the page reads them as the library does.
+TEST_F(ProgramTest, NumbersKeepTheirTextThroughASave) {
+  fs::path file = home.settings_dir() / "settings.json";
+  const std::vector<std::string> numbers = {
+      "123456789012345678901234567890", "-9223372036854775809", "18446744073709551616", "1e-400",
+      "-1E5", "2.50", "0.1", "-0.0", "1.5e300", "42", "-7", "18446744073709551615", "3.141592653589793238462643"};
+  std::string listed, expected_list;
+  for (const auto& n : numbers) {
+    listed += (listed.empty() ? "" : ", ") + n;
+    expected_list += std::string(expected_list.empty() ? "" : ",\n") + "    " + n;
+  }
+  put(file, "{\"kept\": [" + listed + "], \"one\": {\"big\": " + numbers[0] + "}}");
+  ok("save_settings", Json{{"settings", {{"theme", "soller"}, {"ratio", 0.25}}}});
+  EXPECT_EQ(slurp(file), "{\n  \"kept\": [\n" + expected_list + "\n  ],\n  \"one\": {\n    \"big\": " + numbers[0] +
+                             "\n  },\n  \"ratio\": 0.25,\n  \"theme\": \"soller\"\n}");
+  Json loaded = ok("load_settings");
+  for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(loaded["kept"][i], Json::parse(numbers[i])) << numbers[i];
+  EXPECT_TRUE(loaded["one"]["big"].is_number_float());
+}
+
+// A settings.json that is a link stays one, the file it leads to takes the save; a file keeps its
+// permission bits.
+TEST_F(ProgramTest, ALinkedOrReadOnlySettingsFileStaysSo) {
+  fs::path dir = home.settings_dir(), file = dir / "settings.json";
+  fs::path elsewhere = home.path() / "elsewhere";
+  struct Case {
+    const char* what;
+    std::function<fs::path()> arrange;  // the file that must take the save
+    fs::perms mode;
+  } cases[] = {
+      {"a link to a file elsewhere",
+       [&] {
+         fs::create_symlink(elsewhere / "real.json", file);
+         return elsewhere / "real.json";
+       },
+       fs::perms(0600)},
+      {"a chain of relative links",
+       [&] {
+         fs::create_symlink("hop.json", file);
+         fs::create_symlink("../../../../../elsewhere/chained.json", dir / "hop.json");
+         return elsewhere / "chained.json";
+       },
+       fs::perms(0600)},
+      {"a read-only file", [&] { return file; }, fs::perms(0444)},
+      {"a file shared with the group", [&] { return file; }, fs::perms(0640)},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(dir);
+    fs::create_directories(elsewhere);
+    fs::path real = c.arrange();
+    put(real, R"({"mode": "dark"})");
+    fs::permissions(real, c.mode);
+    fs::file_status link_before = fs::symlink_status(file);
+    ok("save_settings", Json{{"settings", {{"mode", "light"}}}});
+    EXPECT_EQ(slurp(real), "{\n  \"mode\": \"light\"\n}") << c.what;
+    EXPECT_EQ(fs::symlink_status(file).type(), link_before.type()) << c.what;
+    EXPECT_EQ(fs::status(real).permissions(), c.mode) << c.what;
+    EXPECT_EQ(ok("load_settings"), (Json{{"mode", "light"}})) << c.what;
+    EXPECT_EQ(temporaries(dir), std::vector<std::string>{}) << c.what;
+    fs::remove_all(dir);
+    fs::remove_all(elsewhere);
+  }
 }
 
 TEST_F(ProgramTest, NoSettingsAreSavedThatCouldNotBeReadAgain) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/dispatcher.h"
 #include "support/program_fixture.h"
@@ -53,6 +55,26 @@ TEST(Dispatcher, KindsRunWhereTheyBelong) {
   for (const char* name : {"s", "a", "b"}) EXPECT_TRUE(fake.invoke(name, Json::object()).first);
   EXPECT_EQ(on_main, 1);
   EXPECT_EQ(off_main, 2);
+}
+
+// Reading and writing settings.json (up to 64 MiB) leave the main loop free: the answers come
+// from elsewhere, in the order of the calls.
+TEST_F(ProgramTest, SettingsAreReadAndWrittenOffTheMainThread) {
+  std::thread::id main = std::this_thread::get_id();
+  std::vector<std::string> answered_on_main;
+  auto serve = fake.handlers.command;
+  fake.handlers.command = [&](shell::Call&& c) {
+    auto resolve = std::move(c.resolver.resolve);
+    c.resolver.resolve = [&, name = c.name, resolve](Json v) {
+      if (std::this_thread::get_id() == main) answered_on_main.push_back(name);
+      resolve(std::move(v));
+    };
+    return serve(std::move(c));
+  };
+  ok("save_settings", Json{{"settings", {{"theme", "soller"}}}});
+  ok("save_settings", Json{{"settings", {{"mode", "dark"}}}});
+  EXPECT_EQ(ok("load_settings"), (Json{{"mode", "dark"}, {"theme", "soller"}}));
+  EXPECT_EQ(answered_on_main, std::vector<std::string>{});
 }
 
 TEST(Dispatcher, AQuickAnswerIsGivenOnTheMainThreadAndNoneHandsTheCallToAWorker) {

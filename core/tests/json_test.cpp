@@ -42,7 +42,8 @@ Json deep_value(size_t levels) {
   return v;
 }
 
-// The writer gives the text the library's own compact dump gives, invalid UTF-8 replaced.
+// The writers give the text the library's own dumps give (compact, and with two-space
+// indentation), invalid UTF-8 replaced.
 TEST(JsonWrite, WritesWhatTheLibraryDumps) {
   Json cases[] = {
       nullptr,
@@ -54,6 +55,8 @@ TEST(JsonWrite, WritesWhatTheLibraryDumps) {
       "",
       "data:image/png;base64,iVBORw0KGgo+/==",
       "quote \" backslash \\ slash / tab \t nl \n bell \x07 del \x7f",
+      "line\nfeed",
+      "\x01\x1f",
       "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80",
       "broken \xC3 and \xFF\xFE end",
       Json::array(),
@@ -62,7 +65,11 @@ TEST(JsonWrite, WritesWhatTheLibraryDumps) {
       Json{{"b", 1}, {"a", Json::array({1, "x", nullptr, Json::object(), Json::array({Json::array()})})}, {"k\"ey", false}},
       deep_value(40),
   };
-  for (const Json& v : cases) EXPECT_EQ(json::write(v), v.dump(-1, ' ', false, Json::error_handler_t::replace));
+  for (const Json& v : cases) {
+    EXPECT_EQ(json::write(v), v.dump(-1, ' ', false, Json::error_handler_t::replace));
+    SortedJson sorted(v);
+    EXPECT_EQ(json::write_pretty(sorted), sorted.dump(2, ' ', false, SortedJson::error_handler_t::replace));
+  }
 }
 
 TEST(JsonParse, RefusesNestingBeyondTheLimitBeforeBuildingTheValue) {

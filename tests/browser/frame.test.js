@@ -65,10 +65,15 @@ test('splash counts up to 100 and gives way to the frame 280 ms later', async ()
 
 test('a settings document that cannot be loaded still ends in the frame', async () => {
   const app = await openApp({
+    init: recordStartup,
     commands: { load_settings: () => Promise.reject('refusing to read settings.json: broken') },
   });
   try {
-    await app.page.waitForSelector('.shell .bottombar', { timeout: 5000 });
+    // The start goes on past the refused load, through every step, and the frame follows.
+    await app.page.waitForSelector('.shell .bottombar');
+    const startup = await app.page.evaluate(() => window.__startup);
+    assert.deepEqual(startup.progress.filter((p) => [0, 45, 70, 100].includes(p)), [0, 45, 70, 100]);
+    assert.ok('err' in app.callsOf('load_settings')[0].reply);
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();

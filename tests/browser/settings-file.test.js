@@ -9,10 +9,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { settingsDir } from '../e2e/app.js';
 import { runCore } from './core.js';
-import { openApp } from './harness.js';
+import { openApp, settingsFile } from './harness.js';
 import { shownToasts, toastMark } from './ui.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
 import { messagesEn } from '../../src/lib/i18n/messages/en.js';
+import { longestRetryMs } from '../../src/lib/settings/store.js';
 
 /** A private HOME whose settings.json holds `bytes`, and the core's two settings commands on it. */
 function settingsHome(bytes) {
@@ -86,4 +87,52 @@ test('a settings file the core cannot read is kept, and the user is told once th
       await app.close();
     }
   });
+});
+
+test('a save the disk refuses is told once, tried again, and told once it went through', async () => {
+  const file = settingsFile({ dashboardSeeded: true, mode: 'dark' });
+  const refusal =
+    'write /home/u/Library/Application Support/Brenquista/Velmorant/Dashboard/settings.json.7.0.tmp: No space left on device (os error 28)';
+  let full = true;
+  const app = await openApp({
+    commands: {
+      ...file.commands,
+      save_settings: (args) => {
+        if (full) throw refusal;
+        return file.commands.save_settings(args);
+      },
+    },
+    wait: '.bottombar',
+  });
+  const { page } = app;
+  const toggle = `#zr-topbar [aria-label="${messagesEn.topbar.toggleMode}"]`;
+  const refused = () => app.callsOf('save_settings').filter((c) => c.reply && 'err' in c.reply).length;
+  try {
+    await page.click(toggle);
+    await page.waitForSelector('.toast.error');
+    const told = [['error', messagesEn.common.settingsSaveFailed.replace('{error}', refusal)]];
+    assert.deepEqual(await shownToasts(page), told);
+    const [r, g] = await toastMark(app, 'settings-save-refused');
+    assert.ok(r > g + 100, `mark colour ${r},${g}`);
+    const [text, box] = await page.$eval('.toast', (e) => [e.querySelector('.msg'), e].map((el) => el.getBoundingClientRect().right));
+    assert.ok(text <= box, `the text ends at ${text}, the toast at ${box}`);
+    // The page keeps the change; more changes are refused as well, and nothing more is said.
+    await page.click(toggle);
+    await page.click(toggle);
+    await app.waitForCalls(() => refused() >= 2, 5000);
+    assert.deepEqual(await shownToasts(page), told);
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.mode), 'light');
+    assert.equal(file.doc.mode, 'dark');
+
+    // Room again: the change goes in with the next try, at the latest one retry period later.
+    full = false;
+    await page.waitForSelector('.toast.success', { timeout: longestRetryMs + 10000 });
+    assert.equal(file.doc.mode, 'light');
+    assert.deepEqual((await shownToasts(page)).filter(([kind]) => kind === 'success'), [
+      ['success', messagesEn.common.settingsSavedAgain],
+    ]);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
 });

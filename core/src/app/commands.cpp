@@ -61,8 +61,8 @@ const std::vector<Command>& command_table() {
        [](App& app, const Args&) { shell_commands::flush_complete(app); return Json(nullptr); }},
 
       // Settings
-      {"load_settings", Kind::Sync, [](App&, const Args&) { return config::load(); }},
-      {"save_settings", Kind::Sync,
+      {"load_settings", Kind::Async, [](App&, const Args&) { return config::load(); }},
+      {"save_settings", Kind::Async,
        [](App&, const Args& a) { config::save_settings(a.value("settings")); return Json(nullptr); }},
       {"get_dashboard_config", Kind::Sync,
        [](App&, const Args&) { return Json{{"htmlReloadMinutes", config::load_html_reload_minutes()}}; }},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -88,19 +89,36 @@ SortedJson load_json_checked(const std::string& path) {
 
 Json load() {
   try {
-    return Json(load_json_checked(settings_path()));
+    SortedJson doc = load_json_checked(settings_path());
+    json::plain_numbers(doc);
+    return Json(std::move(doc));
   } catch (const Error&) {
     return Json::object();
   }
 }
 
 void save_json(const std::string& path, const SortedJson& value) {
-  std::string text = value.dump(2, ' ', false, SortedJson::error_handler_t::replace);
+  std::string text = json::write_pretty(value);
   // Nothing is written that could not be read back.
   if (text.size() > SETTINGS_LIMIT)
     throw Error("settings larger than " + std::to_string(SETTINGS_LIMIT / (1024 * 1024)) +
                 " MiB — not saved; nothing has been changed.");
-  atomic_file::write(path, text);
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) throw Error(path + ": no parent directory");
+  try {
+    atomic_file::create_private_folders(folder.string());
+  } catch (const Error& e) {
+    throw Error("create " + folder.string() + ": " + e.what());
+  }
+  // A linked settings.json stays linked: the file at the end of its links is replaced, and it
+  // keeps its permission bits.
+  std::string target;
+  try {
+    target = atomic_file::final_target(path);
+  } catch (const Error& e) {
+    throw Error("read link " + path + ": " + e.what());
+  }
+  atomic_file::replace(target, text, atomic_file::Mode::KeepTarget);
   log::info(TARGET, "saved " + path);
 }
 
@@ -117,6 +135,9 @@ SortedJson merge(SortedJson stored, const Json& patch) {
 }
 
 void save_settings(const Json& patch) {
+  // Saves run on workers: each reads, merges and writes the file alone.
+  static std::mutex one_at_a_time;
+  std::lock_guard<std::mutex> hold(one_at_a_time);
   // Nothing is written that could not be read back.
   if (json::value_depth(patch) > json::MAX_DEPTH)
     throw Error("settings nested deeper than " + std::to_string(json::MAX_DEPTH) +
@@ -133,7 +154,7 @@ void save_settings(const Json& patch) {
 }
 
 uint32_t parse_reload_minutes(const std::string& content) {
-  std::istringstream lines(content);
+  std::istringstream lines{std::string(text::strip_bom(content))};
   std::string raw;
   while (std::getline(lines, raw)) {
     std::string_view line = text::trim(raw);

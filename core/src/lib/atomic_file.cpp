@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 
 #include "lib/log.h"
@@ -100,10 +101,11 @@ void replace(const std::string& target_path, std::string_view bytes, Mode mode) 
     ::unlink(tmp.c_str());
     throw Failure(Step::Temporary, verb, tmp, reason);
   };
-  if (mode == Mode::LikeTarget) {
+  if (mode != Mode::Private) {
     struct stat st{};
-    mode_t bits = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~umask_now());
-    if (::fchmod(fd, bits) != 0) fail("create", text::os_error(errno));
+    mode_t fresh = mode == Mode::LikeTarget ? (0666 & ~umask_now()) : 0600;
+    mode_t bits = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : fresh;
+    if (bits != 0600 && ::fchmod(fd, bits) != 0) fail("create", text::os_error(errno));
   }
   try {
     write_all(fd, bytes);
@@ -127,6 +129,20 @@ void replace(const std::string& target_path, std::string_view bytes, Mode mode) 
   if (err && err != EINVAL)
     log::warn(TARGET, "replaced " + target.string() + ", but sync " + parent.string() + ": " + text::os_error(err) +
                           " — the change may not survive a power cut");
+}
+
+std::string final_target(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st{};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    if (hops == 40) throw Error(text::os_error(ELOOP));
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+    ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+    if (n < 0) throw Error(text::os_error(errno));
+    link.resize(static_cast<size_t>(n));
+    at = !link.empty() && link.front() == '/' ? link : (fs::path(at).parent_path() / link).string();
+  }
 }
 
 void write(const std::string& target_path, std::string_view bytes) {

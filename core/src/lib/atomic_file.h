@@ -15,9 +15,9 @@ namespace velmorant::atomic_file {
 
 inline constexpr const char* TARGET = "velmorant_dashboard_lib::atomic_file";
 
-// The permission bits a new file gets: private (0600), or those of the target it replaces (0666
-// less the umask when there is none yet).
-enum class Mode { Private, LikeTarget };
+// The permission bits a new file gets: private (0600); those of the target it replaces (0666 less
+// the umask when there is none yet); or those of the target it replaces, private when there is none.
+enum class Mode { Private, LikeTarget, KeepTarget };
 
 // Which part of a replacement failed: the temporary (created, written, synced) or putting it in
 // place of the target (the rename). The text names the step and its path: "create <temporary>:
@@ -47,6 +47,11 @@ void create_private_folders(const std::string& folder);
 // target is unchanged and Failure is thrown. Once the rename is done the target is replaced: a
 // folder that cannot be synced after it is only logged (a warning), not a failure.
 void replace(const std::string& target, std::string_view bytes, Mode mode);
+
+// The file a save of `path` must replace: the path itself, or the end of the chain of symbolic
+// links it starts (a relative link read from its own folder). The end need not exist. Throws
+// Error(reason) for a loop of links or a link that cannot be read.
+std::string final_target(const std::string& path);
 
 // A private file: creates its folder (private, 0700) and missing ancestors, then replaces the
 // target with Mode::Private. Throws Error: "<path>: no parent directory", "create <folder>: ...",

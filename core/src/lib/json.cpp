@@ -45,6 +45,7 @@ bool plain(const std::string& s) {
   return bad == 0;
 }
 
+template <class J>
 void write_string(const std::string& s, std::string& out) {
   if (plain(s)) {
     out += '"';
@@ -52,57 +53,115 @@ void write_string(const std::string& s, std::string& out) {
     out += '"';
     return;
   }
-  out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+  out += J(s).dump(-1, ' ', false, J::error_handler_t::replace);
+}
+
+template <class J>
+bool is_number_text(const J& v) {
+  return v.is_binary() && v.get_binary().has_subtype() && v.get_binary().subtype() == NUMBER_TEXT;
 }
 
 // About the length of the value's text, so that the text is allocated once.
-size_t estimate(const Json& v) {
+template <class J>
+size_t estimate(const J& v, size_t indent, size_t level) {
+  size_t lead = indent ? 1 + indent * (level + 1) : 0;
   switch (v.type()) {
-    case Json::value_t::string: return v.get_ref<const std::string&>().size() + 2;
-    case Json::value_t::array: {
-      size_t n = 2;
-      for (const auto& item : v) n += estimate(item) + 1;
+    case J::value_t::string: return v.template get_ref<const std::string&>().size() + 2;
+    case J::value_t::array: {
+      size_t n = 2 + lead;
+      for (const auto& item : v) n += estimate(item, indent, level + 1) + 1 + lead;
       return n;
     }
-    case Json::value_t::object: {
-      size_t n = 2;
-      for (const auto& [key, item] : v.items()) n += key.size() + 4 + estimate(item);
+    case J::value_t::object: {
+      size_t n = 2 + lead;
+      for (const auto& [key, item] : v.items()) n += key.size() + 5 + lead + estimate(item, indent, level + 1);
       return n;
     }
     default: return 24;
   }
 }
 
-void write_value(const Json& v, std::string& out) {
+// Compact when indent is 0, else laid out as the library's pretty dump lays it out.
+template <class J>
+void write_value(const J& v, size_t indent, size_t level, std::string& out) {
+  auto open = [&](char bracket) {
+    out += bracket;
+    if (indent) out += '\n';
+  };
+  auto next = [&](bool first) {
+    if (!first) out += indent ? ",\n" : ",";
+    if (indent) out.append(indent * (level + 1), ' ');
+  };
+  auto close = [&](char bracket) {
+    if (indent) {
+      out += '\n';
+      out.append(indent * level, ' ');
+    }
+    out += bracket;
+  };
   switch (v.type()) {
-    case Json::value_t::string: return write_string(v.get_ref<const std::string&>(), out);
-    case Json::value_t::array: {
-      out += '[';
+    case J::value_t::string: return write_string<J>(v.template get_ref<const std::string&>(), out);
+    case J::value_t::array: {
+      if (v.empty()) {
+        out += "[]";
+        return;
+      }
+      open('[');
       bool first = true;
       for (const auto& item : v) {
-        if (!first) out += ',';
+        next(first);
         first = false;
-        write_value(item, out);
+        write_value(item, indent, level + 1, out);
       }
-      out += ']';
+      close(']');
       return;
     }
-    case Json::value_t::object: {
-      out += '{';
+    case J::value_t::object: {
+      if (v.empty()) {
+        out += "{}";
+        return;
+      }
+      open('{');
       bool first = true;
       for (const auto& [key, item] : v.items()) {
-        if (!first) out += ',';
+        next(first);
         first = false;
-        write_string(key, out);
-        out += ':';
-        write_value(item, out);
+        write_string<J>(key, out);
+        out += indent ? ": " : ":";
+        write_value(item, indent, level + 1, out);
       }
-      out += '}';
+      close('}');
       return;
     }
-    default: out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    case J::value_t::binary:
+      if (is_number_text(v)) {
+        const auto& text = v.get_binary();
+        out.append(text.begin(), text.end());
+        return;
+      }
+      [[fallthrough]];
+    default: out += v.dump(-1, ' ', false, J::error_handler_t::replace);
   }
 }
+
+template <class J>
+std::string write_text(const J& value, size_t indent) {
+  std::string out;
+  out.reserve(estimate(value, indent, 0));
+  write_value(value, indent, 0, out);
+  return out;
+}
+
+// The library's own builder, but a number whose text the writer would not give back keeps it.
+class NumberKeepingBuilder : public nlohmann::detail::json_sax_dom_parser<SortedJson> {
+ public:
+  using json_sax_dom_parser::json_sax_dom_parser;
+  bool number_float(SortedJson::number_float_t v, const SortedJson::string_t& text) {
+    if (SortedJson(v).dump() == text) return json_sax_dom_parser::number_float(v, text);
+    SortedJson::binary_t kept(std::vector<std::uint8_t>(text.begin(), text.end()), NUMBER_TEXT);
+    return binary(kept);
+  }
+};
 
 void check_text(std::string_view text) {
   if (nesting_depth(text) > MAX_DEPTH) {
@@ -190,12 +249,9 @@ Json parse_keeping_duplicates(std::string_view text) {
   return root;
 }
 
-std::string write(const Json& value) {
-  std::string out;
-  out.reserve(estimate(value));
-  write_value(value, out);
-  return out;
-}
+std::string write(const Json& value) { return write_text(value, 0); }
+
+std::string write_pretty(const SortedJson& value) { return write_text(value, 2); }
 
 Json parse(std::string_view text) {
   check_text(text);
@@ -204,7 +260,24 @@ Json parse(std::string_view text) {
 
 SortedJson parse_sorted(std::string_view text) {
   check_text(text);
-  return SortedJson::parse(text.begin(), text.end());
+  SortedJson root;
+  NumberKeepingBuilder builder(root);
+  SortedJson::sax_parse(text.begin(), text.end(), &builder);
+  return root;
+}
+
+void plain_numbers(SortedJson& value) {
+  std::vector<SortedJson*> todo{&value};
+  while (!todo.empty()) {
+    SortedJson* v = todo.back();
+    todo.pop_back();
+    if (is_number_text(*v)) {
+      const auto& text = v->get_binary();
+      *v = SortedJson::parse(text.begin(), text.end());
+    } else if (v->is_structured()) {
+      for (auto& child : *v) todo.push_back(&child);
+    }
+  }
 }
 
 }  // namespace velmorant::json

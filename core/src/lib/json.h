@@ -5,6 +5,8 @@
 // Every JSON text the core reads (files, the page, peers) goes through json::parse, which refuses
 // nesting deeper than MAX_DEPTH before the value is built: deeper values would overflow the
 // stack when dumped.
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,12 +29,25 @@ Json parse(std::string_view text);
 // value replacing the earlier: command arguments are read so, for their records to refuse a
 // duplicated field. find() and [] see the first of such members.
 Json parse_keeping_duplicates(std::string_view text);
+
+// Numbers of the settings file keep their text: one that the writer would not give back as it
+// stands (more digits than a double holds, beyond its range, another spelling such as 1E5) is
+// held as a binary value of this subtype carrying its text. No JSON text parses to a binary
+// value, so such a value is never anything else.
+inline constexpr std::uint8_t NUMBER_TEXT = 0x4E;
+// The same as parse, object members sorted by key, with numbers kept as their text where the
+// writer would not give it back.
 SortedJson parse_sorted(std::string_view text);
+// Gives every number kept as its text the value the library reads from that text.
+void plain_numbers(SortedJson& value);
 
 // The compact JSON text of a value, as value.dump() writes it with invalid UTF-8 replaced by
 // U+FFFD, but copying strings that need no escape in one piece (a picture's data address is
 // 11 MB of Base64).
 std::string write(const Json& value);
+// The text the library's dump(2) gives (two-space indentation), invalid UTF-8 replaced, numbers
+// kept as their text written as that text.
+std::string write_pretty(const SortedJson& value);
 
 // The deepest nesting of arrays and objects in the text, counted without parsing it; strings are
 // skipped. Stops counting once the limit is passed.

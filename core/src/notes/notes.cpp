@@ -1,10 +1,7 @@
 #include "notes/notes.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 
 #include "lib/atomic_file.h"
@@ -22,16 +19,11 @@ std::string folder_of(const std::string& p) { return std::string(path::parent(p)
 // The file a save of `p` must replace: `p` itself, or the end of the chain of links it starts,
 // in its folder's real location and checked like a path from the page.
 std::string save_target(const std::string& p) {
-  std::string at = p;
-  for (int hops = 0;; ++hops) {
-    struct stat st{};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    if (hops == 40) throw Error("cannot save " + p + ": " + text::os_error(ELOOP));
-    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
-    ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
-    if (n < 0) throw Error("cannot save " + p + ": " + text::os_error(errno));
-    link.resize(static_cast<size_t>(n));
-    at = path::is_absolute(link) ? link : folder_of(at) + "/" + link;
+  std::string at;
+  try {
+    at = atomic_file::final_target(p);
+  } catch (const Error& e) {
+    throw Error("cannot save " + p + ": " + e.what());
   }
   if (at == p) return p;
   std::string folder = folder_of(at);

@@ -15,14 +15,15 @@ describe('message tables', () => {
     expect(messages.en).toBe(messagesEn);
   });
 
-  it('English holds 21 groups, 256 two-part keys and the nine placeholder texts', () => {
+  it('English holds 21 groups, 258 two-part keys and the ten placeholder texts', () => {
     const entries = flatten(messagesEn);
     expect(Object.keys(messagesEn)).toHaveLength(21);
-    expect(entries).toHaveLength(256);
+    expect(entries).toHaveLength(258);
     const withPlaceholders = Object.fromEntries(
       entries.filter(([, text]) => placeholders(text).length).map(([k, t]) => [k, placeholders(t)]),
     );
     expect(withPlaceholders).toEqual({
+      'common.settingsSaveFailed': ['{error}'],
       'feedback.sendFailedMsg': ['{error}'],
       'dashboard.linkSaved': ['{url}'],
       'dashboard.linkSaveFailed': ['{error}'],

@@ -4,7 +4,7 @@ export {
   getSettings,
   patchSettings,
   settingsSaved,
-  setUnreadableFileNotice,
+  setSaveNotice,
   registerFlushWriter,
   flushAllWriters,
 } from './store.js';

@@ -14,9 +14,13 @@ const store = await import('./store.js');
 const tick = () => new Promise((r) => setTimeout(r, 0));
 
 beforeEach(async () => {
-  // Drain whatever a previous test left queued.
-  while (calls.length) calls.shift().resolve(null);
-  await store.settingsSaved();
+  // Drain whatever a previous test left queued or still to be sent again.
+  const flushing = store.flushAllWriters();
+  for (let round = 0; round < 5; round += 1) {
+    await tick();
+    while (calls.length) calls.shift().resolve(null);
+  }
+  await flushing;
   calls.length = 0;
   store.setSettingsSnapshot({});
 });
@@ -48,11 +52,12 @@ describe('save chain', () => {
     expect(store.getSettings().widgets).toEqual({ count: 0, items: [] });
   });
 
-  it('tells of an unreadable settings file once, and again only after a save went through', async () => {
+  it('tells of a failed save once, and of the save that then goes through', async () => {
     const told = [];
-    store.setUnreadableFileNotice(() => told.push(calls.length));
+    store.setSaveNotice((...what) => told.push([calls.length, ...what]));
     const refusal =
       'settings.json could not be read (stream did not contain valid UTF-8) — not overwriting it. Fix or move the file; nothing has been changed.';
+    const full = 'write /home/u/settings.json.7.0.tmp: No space left on device (os error 28)';
     const answer = async (outcome) => {
       await tick();
       const call = calls.at(-1);
@@ -61,33 +66,123 @@ describe('save chain', () => {
       await tick();
     };
     try {
-      for (const outcome of [
-        refusal,
-        refusal,
-        'create /home/u/Library: Permission denied',
-        refusal,
-        'ok',
-        'create /home/u/Library: Permission denied',
-        refusal,
-        refusal,
-        'ok',
-      ]) {
+      for (const outcome of [refusal, refusal, full, 'ok', 'ok', full, refusal, full, 'ok']) {
         store.patchSettings({ theme: 'soller' });
         await answer(outcome);
       }
-      // Told at the first refusal and at the first after the save that went through; other
-      // failures tell nothing, and the chain went on through all of them.
-      expect(told).toEqual([1, 7]);
+      // The first failure of a run is told (the refusal of an unreadable file as such), and the
+      // first save through after it; the chain went on through every failure.
+      expect(told).toEqual([
+        [1, 'unreadable'],
+        [4, 'saved'],
+        [6, 'failed', full],
+        [9, 'saved'],
+      ]);
       expect(calls).toHaveLength(9);
       await expect(store.settingsSaved()).resolves.toBeUndefined();
     } finally {
-      store.setUnreadableFileNotice(() => {});
+      store.setSaveNotice(() => {});
+    }
+  });
+
+  it('sends a failed change again, with later saves and on its own at a slowing, bounded pace', async () => {
+    vi.useFakeTimers();
+    const told = [];
+    store.setSaveNotice((kind) => told.push(kind));
+    const refuse = async () => {
+      await vi.advanceTimersByTimeAsync(0);
+      calls.at(-1).reject('create /home/u/Library: Read-only file system (os error 30)');
+      await vi.advanceTimersByTimeAsync(0);
+    };
+    // When each retry left, counted from the failure before it.
+    const waitForRetry = async () => {
+      const before = calls.length;
+      let waited = 0;
+      while (calls.length === before && waited <= store.longestRetryMs) {
+        await vi.advanceTimersByTimeAsync(100);
+        waited += 100;
+      }
+      return waited;
+    };
+    try {
+      store.patchSettings({ mode: 'light', theme: 'soller' });
+      await refuse();
+      // A later change fails as well: the retries send every key not saved, with its last value.
+      store.patchSettings({ theme: 'illetes' });
+      await vi.advanceTimersByTimeAsync(0);
+      expect(calls.at(-1).args.settings).toEqual({ theme: 'illetes' });
+      await refuse();
+      const waits = [];
+      for (let n = 0; n < 8; n += 1) {
+        waits.push(await waitForRetry());
+        expect(calls.at(-1).args.settings).toEqual({ mode: 'light', theme: 'illetes' });
+        await refuse();
+      }
+      // Each wait at least as long as the one before, none beyond the bound.
+      expect(waits[0]).toBeGreaterThanOrEqual(store.firstRetryMs);
+      for (let n = 1; n < waits.length; n += 1) expect(waits[n]).toBeGreaterThanOrEqual(waits[n - 1]);
+      expect(waits.at(-1)).toBeLessThanOrEqual(store.longestRetryMs);
+      expect(waits.at(-1)).toBeGreaterThan(waits[0]);
+      expect(told).toEqual(['failed']);
+
+      // The close handshake's flush sends it at once; once through, it is told and not sent again.
+      const flushing = store.flushAllWriters();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(calls.at(-1).args.settings).toEqual({ mode: 'light', theme: 'illetes' });
+      calls.at(-1).resolve(null);
+      await flushing;
+      expect(told).toEqual(['failed', 'saved']);
+      const sent = calls.length;
+      await vi.advanceTimersByTimeAsync(store.longestRetryMs * 2);
+      expect(calls).toHaveLength(sent);
+      store.patchSettings({ language: 'de' });
+      await vi.advanceTimersByTimeAsync(0);
+      expect(calls.at(-1).args.settings).toEqual({ language: 'de' });
+      calls.at(-1).resolve(null);
+      await store.settingsSaved();
+    } finally {
+      store.setSaveNotice(() => {});
+      vi.useRealTimers();
+    }
+  });
+
+  it('keeps sending a key that fails while other keys are saved, until a later save carries it', async () => {
+    vi.useFakeTimers();
+    const told = [];
+    store.setSaveNotice((kind) => told.push(kind));
+    const answer = async (outcome) => {
+      await vi.advanceTimersByTimeAsync(0);
+      if (outcome === 'ok') calls.at(-1).resolve(null);
+      else calls.at(-1).reject(outcome);
+      await vi.advanceTimersByTimeAsync(0);
+    };
+    const tooBig = 'settings larger than 64 MiB — not saved; nothing has been changed.';
+    try {
+      store.patchSettings({ notes: 'huge' });
+      await answer(tooBig);
+      store.patchSettings({ theme: 'soller' });
+      await answer('ok');
+      expect(calls.at(-1).args.settings).toEqual({ theme: 'soller' });
+      await vi.advanceTimersByTimeAsync(store.firstRetryMs);
+      expect(calls.at(-1).args.settings).toEqual({ notes: 'huge' });
+      await answer(tooBig);
+      expect(told).toEqual(['failed']);
+      // The key saved with a value that fits is no longer sent again, and the user is told.
+      store.patchSettings({ notes: 'small' });
+      await answer('ok');
+      expect(told).toEqual(['failed', 'saved']);
+      const sent = calls.length;
+      await vi.advanceTimersByTimeAsync(store.longestRetryMs * 2);
+      expect(calls).toHaveLength(sent);
+    } finally {
+      store.setSaveNotice(() => {});
+      vi.useRealTimers();
     }
   });
 
   it('goes on saving when the notice itself fails', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    store.setUnreadableFileNotice(() => {
+    store.setSaveNotice(() => {
       throw new Error('no toaster');
     });
     try {
@@ -99,9 +194,9 @@ describe('save chain', () => {
       expect(calls.map((c) => c.args.settings)).toEqual([{ theme: 'a' }, { theme: 'b' }]);
       calls[1].resolve(null);
       await store.settingsSaved();
-      expect(warn).toHaveBeenCalledOnce();
+      expect(warn).toHaveBeenCalledTimes(2);
     } finally {
-      store.setUnreadableFileNotice(() => {});
+      store.setSaveNotice(() => {});
       warn.mockRestore();
     }
   });

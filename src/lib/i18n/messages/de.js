@@ -7,6 +7,9 @@ export const messagesDe = {
     copyright: 'Copyright ©',
     settingsNotSaved:
       'Einstellungen können nicht gespeichert werden, bis settings.json repariert oder entfernt ist: Die Datei konnte nicht gelesen werden.',
+    settingsSaveFailed:
+      'Einstellungen konnten nicht gespeichert werden ({error}). Die Änderung bleibt erhalten und wird gespeichert, sobald es möglich ist.',
+    settingsSavedAgain: 'Einstellungen wieder gespeichert.',
   },
   splash: {
     tagline: 'Die Live-Wand für Ihr Studio',

@@ -8,6 +8,9 @@ export const messagesEn = {
     copyright: 'Copyright ©',
     settingsNotSaved:
       'Settings cannot be saved until settings.json is repaired or removed: the file could not be read.',
+    settingsSaveFailed:
+      'Settings could not be saved ({error}). The change is kept and will be saved as soon as possible.',
+    settingsSavedAgain: 'Settings saved again.',
   },
   splash: {
     tagline: 'The live wall for your studio',

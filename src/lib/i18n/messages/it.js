@@ -7,6 +7,9 @@ export const messagesIt = {
     copyright: 'Copyright ©',
     settingsNotSaved:
       'Le impostazioni non possono essere salvate finché settings.json non viene riparato o rimosso: impossibile leggere il file.',
+    settingsSaveFailed:
+      'Impossibile salvare le impostazioni ({error}). La modifica viene conservata e sarà salvata appena possibile.',
+    settingsSavedAgain: 'Impostazioni di nuovo salvate.',
   },
   splash: {
     tagline: 'La parete in diretta del tuo studio',

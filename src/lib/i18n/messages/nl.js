@@ -7,6 +7,9 @@ export const messagesNl = {
     copyright: 'Copyright ©',
     settingsNotSaved:
       'Instellingen kunnen niet worden opgeslagen totdat settings.json is hersteld of verwijderd: het bestand kon niet worden gelezen.',
+    settingsSaveFailed:
+      'Instellingen konden niet worden opgeslagen ({error}). De wijziging blijft bewaard en wordt opgeslagen zodra dat kan.',
+    settingsSavedAgain: 'Instellingen weer opgeslagen.',
   },
   splash: {
     tagline: 'De livewand van je studio',

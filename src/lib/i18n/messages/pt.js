@@ -7,6 +7,9 @@ export const messagesPt = {
     copyright: 'Direitos de autor ©',
     settingsNotSaved:
       'As definições não podem ser guardadas até que o settings.json seja reparado ou removido: não foi possível ler o ficheiro.',
+    settingsSaveFailed:
+      'Não foi possível guardar as definições ({error}). A alteração é mantida e será guardada logo que possível.',
+    settingsSavedAgain: 'Definições guardadas novamente.',
   },
   splash: {
     tagline: 'A parede em direto do seu estúdio',
