@@ -510,3 +510,39 @@ test('news auto-scroll: a pixel per 60 ms, back to the top at the end, a 3-secon
     await app.close();
   }
 });
+
+test('RSS without automatic reload fetches a failed or one-story feed again on the reload period', async () => {
+  const answers = {
+    'http://127.0.0.1:9/down': [() => Promise.reject('Could not load or parse RSS feed from http://127.0.0.1:9/down'), () => stories(2)],
+    'http://127.0.0.1:9/empty': [() => [], () => stories(1)],
+    'http://127.0.0.1:9/one': [() => stories(1), () => stories(3)],
+  };
+  const urls = Object.keys(answers);
+  const app = await openWall(wall(urls.map((url, i) => rss(`w${i + 1}`, url, { intervalSeconds: 1e6 }))), {
+    commands: {
+      fetch_rss: ({ url }) => (answers[url].length > 1 ? answers[url].shift() : answers[url][0])(),
+      get_dashboard_config: { htmlReloadMinutes: 2 },
+    },
+    clock: fakeClock(),
+  });
+  const counts = async () => (await app.settled(), urls.map((url) => feedCalls(app, url).length));
+  try {
+    await app.waitForCalls(() => urls.every((url) => feedCalls(app, url).length === 1));
+    await app.page.waitForFunction(() => document.querySelectorAll('[data-status="error"]').length === 2);
+    await app.page.waitForSelector(inWidget('w3', '.counter'));
+    await pause(app.page);
+    await app.page.clock.runFor(2 * 60_000 - 5_000);
+    assert.deepEqual(await counts(), [1, 1, 1]);
+    await app.page.clock.runFor(10_000);
+    assert.deepEqual(await counts(), [2, 2, 2]);
+    // The failed feed came back, the empty one has its story, the single story became three.
+    await app.page.waitForFunction(() => document.querySelectorAll('.rss-widget .counter').length === 3);
+    assert.deepEqual(await Promise.all(['w1', 'w2', 'w3'].map(async (id) => (await rssView(app.page, id)).counter)), ['1 / 2', '1 / 1', '1 / 3']);
+    // A feed that now steps through its stories waits for its wrap; a single story keeps the period.
+    await app.page.clock.runFor(2 * 60_000);
+    assert.deepEqual(await counts(), [2, 3, 2]);
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
