@@ -38,8 +38,9 @@ function forecast(location, { temperature = 21.4, codes = [0, 1, 2, 3, 45, 61, 9
 
 function weatherView(page, id) {
   return page.$eval(inWidget(id), (root) => ({
-    note: root.querySelector('.note')?.textContent.trim() ?? null,
-    noteColour: root.querySelector('.note') && getComputedStyle(root.querySelector('.note')).color,
+    note: root.querySelector('.note, .panel-state')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
+    noteColour: root.querySelector('.failure .title') && getComputedStyle(root.querySelector('.failure .title')).color,
+    tooltip: root.querySelector('.failure')?.getAttribute('title') ?? null,
     location: root.querySelector('.location')?.textContent.trim() ?? null,
     temperature: root.querySelector('.temperature')?.textContent.trim() ?? null,
     details: [...root.querySelectorAll('.details span')].map((s) => s.textContent.trim()),
@@ -181,9 +182,12 @@ test('weather: a failure after a success shows the error until the next success;
     await app.page.waitForSelector(inWidget('w1', '.temperature'));
     assert.equal((await weatherView(app.page, 'w1')).temperature, '21°');
     await reload();
-    await app.page.waitForSelector(inWidget('w1', '.note'));
+    await app.page.waitForSelector(inWidget('w1', '.failure'));
     const failed = await weatherView(app.page, 'w1');
-    assert.deepEqual([failed.note, failed.noteColour, failed.temperature], ['No results found', 'rgb(239, 68, 68)', null]);
+    assert.deepEqual(
+      [failed.note, failed.noteColour, failed.tooltip, failed.temperature],
+      ['The weather could not be loaded The weather service knows no place of this name. Retry', 'rgb(239, 68, 68)', 'No results found', null],
+    );
     await reload();
     await app.page.waitForSelector(inWidget('w1', '.temperature'));
     assert.equal((await weatherView(app.page, 'w1')).temperature, '3°');
