@@ -512,3 +512,56 @@ test('the grid follows the light and dark mode, in the colours of the theme', as
     await app.close();
   }
 });
+
+test('the list of tabs that do not fit opens over the native page of its own panel', async () => {
+  // Five tabs in a narrow group, the web page in front; a wide group beside it.
+  const items = [
+    { id: 'w1', kind: 'html', url: 'http://127.0.0.1:9/' },
+    ...['clock', 'notes', 'file', 'levelmeter', 'clock'].map((kind, i) => ({ id: `w${i + 2}`, kind })),
+  ];
+  const ids = items.map((w) => w.id);
+  const layout = {
+    grid: {
+      root: {
+        type: 'branch',
+        size: 720,
+        data: [
+          { type: 'leaf', size: 300, data: { id: '1', views: ids.slice(0, 5), activeView: 'w1' } },
+          { type: 'leaf', size: 980, data: { id: '2', views: ['w6'], activeView: 'w6' } },
+        ],
+      },
+      width: 1280,
+      height: 720,
+      orientation: 'HORIZONTAL',
+    },
+    panels: Object.fromEntries(ids.map((id) => [id, { id, contentComponent: 'widget', tabComponent: 'widget', title: id }])),
+    activeGroup: '1',
+  };
+  const app = await openWall(settingsFile({ dashboardSeeded: true, widgets: { count: items.length, items }, dashboardLayout: layout }), {
+    wait: '.dv-widget-body',
+  });
+  const lastView = (since) => app.callsOf('widgets_apply').filter((c) => c.seq >= since).at(-1)?.args.views.find((v) => v.id === 'w1');
+  const waitShown = (since, shown) => app.waitForCalls(() => lastView(since)?.visible === shown, 5000);
+  try {
+    await waitShown(0, true);
+    const chevron = app.page.locator('.dv-tabs-overflow-dropdown-root');
+    await chevron.waitFor();
+    const since = app.calls.length;
+    await chevron.click();
+    const list = app.page.locator('.dv-popover-anchor > *');
+    await list.waitFor();
+    await waitShown(since, false);
+    // The list lies over the page's panel.
+    const [listBox, body] = await Promise.all([list.boundingBox(), app.page.locator('.dv-widget-body:has(.html-widget)').boundingBox()]);
+    assert.ok(listBox.x < body.x + body.width && listBox.y + listBox.height > body.y, JSON.stringify({ listBox, body }));
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.screenshot('wall-tab-list');
+    const closed = app.calls.length;
+    await app.page.keyboard.press('Escape');
+    await list.waitFor({ state: 'detached' });
+    await waitShown(closed, true);
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
