@@ -713,8 +713,20 @@ TEST_F(ContentCommands, FetchWeatherErrors) {
   EXPECT_EQ(err("fetch_weather", {{"city", "Nowhere"}}), "No results found");
   peer.geocode = R"({"generationtime_ms":0.5})";
   EXPECT_EQ(err("fetch_weather", {{"city", "Nowhere2"}}), "No results found");
-  peer.geocode = "<html>";
-  EXPECT_NE(err("fetch_weather", {{"city", "Nowhere3"}}).find("parse error"), std::string::npos);
+  // An answer that is not JSON is said in words, without the reader's message.
+  int place = 0;
+  for (const char* body : {"<html>", "", "{\"results\":[", "\xff\xfe"}) {
+    peer.geocode = body;
+    EXPECT_EQ(err("fetch_weather", {{"city", "Unread" + std::to_string(++place)}}),
+              "The weather service answered something unreadable (place search)")
+        << body;
+  }
+  peer.geocode = R"({"results":[{"name":"Garbled","latitude":1,"longitude":2}]})";
+  for (const char* body : {"<html>", "[1,", "garbage"}) {
+    peer.forecast = body;
+    EXPECT_EQ(err("fetch_weather", {{"city", "Garbled"}}), "The weather service answered something unreadable (forecast)")
+        << body;
+  }
   peer.geocode = R"({"results":[{"name":"Null Island"}]})";
   peer.forecast = R"({"current":{},"daily":{"time":[],"weather_code":[],"temperature_2m_max":[],"temperature_2m_min":[],
       "precipitation_sum":[],"wind_speed_10m_max":[]}})";

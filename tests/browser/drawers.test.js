@@ -777,3 +777,46 @@ test('a manual check that finds an update downloads it and shows the toasts', as
     await app.close();
   }
 });
+
+test('a web page comes back only once the drawer or dialog over it has slid or faded out', async () => {
+  const items = [{ id: 'w1', kind: 'html', url: 'http://127.0.0.1:9/' }];
+  const app = await openDrawers({
+    commands: { load_settings: { dashboardSeeded: true, widgets: { count: 1, items } } },
+    // Each placement the page sends, with whether a drawer or dialog was still on the page then.
+    init: () => {
+      window.__placements = [];
+      const handler = window.webkit.messageHandlers.velmorant;
+      const post = handler.postMessage;
+      handler.postMessage = (msg) => {
+        if (msg.cmd === 'widgets_apply') {
+          window.__placements.push({ shown: msg.args.views.some((v) => v.visible), covering: !!document.querySelector('.drawer, .backdrop') });
+        }
+        return post(msg);
+      };
+    },
+  });
+  const { page } = app;
+  const placements = () => page.evaluate(() => window.__placements.splice(0));
+  const shownAgain = () => page.waitForFunction(() => window.__placements.some((p) => p.shown));
+  try {
+    await shownAgain();
+    for (const [open, close, selector] of [
+      ['openAbout', 'closeAbout', '.drawer'],
+      ['openFeedback', 'closeFeedback', '.drawer'],
+      ['openManual', 'closeManual', '.backdrop'],
+    ]) {
+      await app.run(open);
+      await page.locator(selector).waitFor();
+      await page.waitForFunction(() => document.getAnimations().length === 0);
+      await placements();
+      await app.run(close);
+      await page.locator(selector).waitFor({ state: 'detached' });
+      await shownAgain();
+      const seen = await placements();
+      assert.deepEqual(seen.filter((p) => p.shown && p.covering), [], `${open}: the page shown while the drawer went out`);
+    }
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});

@@ -105,8 +105,8 @@ test('RSS display states and picture placements', async () => {
     const states = [
       ['w1', 'No RSS feed configured Open the Configuration drawer to enter an RSS feed address.'],
       ['w2', 'Loading RSS feed…'],
-      ['w3', 'Failed to load RSS feed Could not load or parse RSS feed from http://127.0.0.1:9/broken Retry'],
-      ['w4', 'Failed to load RSS feed No articles found in feed. Retry'],
+      ['w3', 'Failed to load RSS feed Retry'],
+      ['w4', 'Failed to load RSS feed The feed holds no stories. Retry'],
     ];
     for (const [id, text] of states) assert.equal((await rssView(app.page, id)).state, text, id);
     assert.equal(feedCalls(app).some((c) => c.args.url === ''), false, 'no fetch without an address');
@@ -385,10 +385,10 @@ test('news: loading, failure with retry, no stories, the list, and what each wid
   const text = (id) => app.page.$eval(inWidget(id), (el) => el.innerText.replace(/\s+/g, ' ').trim());
   try {
     await app.page.waitForSelector(inWidget('w4', '.card'));
-    await app.page.waitForSelector(inWidget('w2', '.error'));
+    await app.page.waitForSelector(inWidget('w2', '.failure'));
     assert.equal(await text('w1'), 'Loading news, summarised with AI…');
-    assert.equal(await text('w2'), 'no feed could be read: http://127.0.0.1:9/down Retry');
-    assert.equal(await app.page.$eval(inWidget('w2', '.error'), (el) => getComputedStyle(el).color), 'rgb(239, 68, 68)');
+    assert.equal(await text('w2'), 'No news feed could be read Retry');
+    assert.equal(await app.page.$eval(inWidget('w2', '.failure .title'), (el) => getComputedStyle(el).color), 'rgb(239, 68, 68)');
     await app.page.waitForFunction(() => document.querySelector('[data-widget="w3"]').innerText.includes('No news found.'));
     // An empty address list reads the two built-in feeds; the count (a whole number, as the core
     // takes it) and the language go along.
@@ -506,6 +506,103 @@ test('news auto-scroll: a pixel per 60 ms, back to the top at the end, a 3-secon
     assert.equal(await scrollTop('w2'), 0);
     await app.page.waitForSelector('.splash', { state: 'detached' });
     await app.screenshot('news-scrolling');
+  } finally {
+    await app.close();
+  }
+});
+
+test('RSS without automatic reload fetches a failed or one-story feed again on the reload period', async () => {
+  const answers = {
+    'http://127.0.0.1:9/down': [() => Promise.reject('Could not load or parse RSS feed from http://127.0.0.1:9/down'), () => stories(2)],
+    'http://127.0.0.1:9/empty': [() => [], () => stories(1)],
+    'http://127.0.0.1:9/one': [() => stories(1), () => stories(3)],
+  };
+  const urls = Object.keys(answers);
+  const app = await openWall(wall(urls.map((url, i) => rss(`w${i + 1}`, url, { intervalSeconds: 1e6 }))), {
+    commands: {
+      fetch_rss: ({ url }) => (answers[url].length > 1 ? answers[url].shift() : answers[url][0])(),
+      get_dashboard_config: { htmlReloadMinutes: 2 },
+    },
+    clock: fakeClock(),
+  });
+  const counts = async () => (await app.settled(), urls.map((url) => feedCalls(app, url).length));
+  try {
+    await app.waitForCalls(() => urls.every((url) => feedCalls(app, url).length === 1));
+    await app.page.waitForFunction(() => document.querySelectorAll('[data-status="error"]').length === 2);
+    await app.page.waitForSelector(inWidget('w3', '.counter'));
+    await pause(app.page);
+    await app.page.clock.runFor(2 * 60_000 - 5_000);
+    assert.deepEqual(await counts(), [1, 1, 1]);
+    await app.page.clock.runFor(10_000);
+    assert.deepEqual(await counts(), [2, 2, 2]);
+    // The failed feed came back, the empty one has its story, the single story became three.
+    await app.page.waitForFunction(() => document.querySelectorAll('.rss-widget .counter').length === 3);
+    assert.deepEqual(await Promise.all(['w1', 'w2', 'w3'].map(async (id) => (await rssView(app.page, id)).counter)), ['1 / 2', '1 / 1', '1 / 3']);
+    // A feed that now steps through its stories waits for its wrap; a single story keeps the period.
+    await app.page.clock.runFor(2 * 60_000);
+    assert.deepEqual(await counts(), [2, 3, 2]);
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('weather, news and RSS failures say what failed in the interface language, the core text as a tooltip, with Retry', async () => {
+  const rows = [
+    // widget, what the core answered, the English and the German text shown
+    [{ id: 'w1', kind: 'weather', city: 'Bern' }, 'error sending request for url (http://127.0.0.1:9/v1/search): Could not resolve host: x',
+      'The weather could not be loaded The weather service could not be reached. Retry',
+      'Das Wetter konnte nicht geladen werden Der Wetterdienst ist nicht erreichbar. Erneut versuchen'],
+    [{ id: 'w2', kind: 'weather', city: 'Garbled' }, 'The weather service answered something unreadable (forecast)',
+      'The weather could not be loaded The weather service answered something unreadable. Retry',
+      'Das Wetter konnte nicht geladen werden Der Wetterdienst hat etwas Unlesbares geantwortet. Erneut versuchen'],
+    [{ id: 'w3', kind: 'weather', city: 'Nowhere' }, 'No results found',
+      'The weather could not be loaded The weather service knows no place of this name. Retry',
+      'Das Wetter konnte nicht geladen werden Der Wetterdienst kennt keinen Ort dieses Namens. Erneut versuchen'],
+    [{ id: 'w4', kind: 'news', newsUrls: 'http://127.0.0.1:9/down' }, 'no feed could be read: http://127.0.0.1:9/down',
+      'No news feed could be read Retry', 'Kein Newsfeed konnte gelesen werden Erneut versuchen'],
+    [rss('w5', 'http://127.0.0.1:9/broken'), 'Could not load or parse RSS feed from http://127.0.0.1:9/broken',
+      'Failed to load RSS feed Retry', 'RSS-Feed konnte nicht geladen werden Erneut versuchen'],
+    [rss('w6', 'http://127.0.0.1:9/empty'), null,
+      'Failed to load RSS feed The feed holds no stories. Retry', 'RSS-Feed konnte nicht geladen werden Der Feed enthält keine Meldungen. Erneut versuchen'],
+  ];
+  const answer = (key) => {
+    const [, text] = rows.find(([w]) => [w.city, w.newsUrls, w.url].includes(key));
+    return text === null ? [] : Promise.reject(text);
+  };
+  const app = await openWall(wall(rows.map(([w]) => w)), {
+    commands: {
+      fetch_weather: ({ city }) => answer(city),
+      fetch_news: ({ urls }) => answer(urls),
+      fetch_rss: ({ url }) => answer(url),
+    },
+    viewport: { width: 1500, height: 900 },
+  });
+  const shown = () =>
+    app.page.$$eval('[data-widget]', (roots) =>
+      roots.sort((a, b) => a.dataset.widget.localeCompare(b.dataset.widget)).map((root) => ({
+        text: root.querySelector('.panel-state')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
+        tooltip: root.querySelector('.failure')?.getAttribute('title') ?? null,
+        colour: root.querySelector('.failure .title') && getComputedStyle(root.querySelector('.failure .title')).color,
+      })),
+    );
+  const calls = () => ['fetch_weather', 'fetch_news', 'fetch_rss'].map((cmd) => app.callsOf(cmd).length);
+  try {
+    await app.page.waitForFunction((n) => document.querySelectorAll('.failure').length === n, rows.length);
+    const english = rows.map(([, text, en]) => ({ text: en, tooltip: text, colour: 'rgb(239, 68, 68)' }));
+    assert.deepEqual(await shown(), english);
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.screenshot('failures-en');
+    // Retry asks again, once per press.
+    const before = calls();
+    for (const [w] of rows) await app.page.click(inWidget(w.id, '.failure button'));
+    await app.waitForCalls(() => calls().join() === [before[0] + 3, before[1] + 1, before[2] + 2].join());
+    await app.page.waitForFunction((n) => document.querySelectorAll('.failure').length === n, rows.length);
+    await app.page.evaluate(() => window.__drawers.setLocale('de'));
+    await app.page.waitForFunction(() => document.querySelector('[data-widget="w4"] .failure')?.innerText.includes('Kein'));
+    assert.deepEqual((await shown()).map((s) => s.text), rows.map(([, , , de]) => de));
+    await app.screenshot('failures-de');
+    assert.equal(faults(app).filter((f) => !/^(weather|news|rss) w\d/.test(f)).length, 0, faults(app).join('\n'));
   } finally {
     await app.close();
   }

@@ -512,3 +512,154 @@ test('the grid follows the light and dark mode, in the colours of the theme', as
     await app.close();
   }
 });
+
+test('the list of tabs that do not fit opens over the native page of its own panel', async () => {
+  // Five tabs in a narrow group, the web page in front; a wide group beside it.
+  const items = [
+    { id: 'w1', kind: 'html', url: 'http://127.0.0.1:9/' },
+    ...['clock', 'notes', 'file', 'levelmeter', 'clock'].map((kind, i) => ({ id: `w${i + 2}`, kind })),
+  ];
+  const ids = items.map((w) => w.id);
+  const layout = {
+    grid: {
+      root: {
+        type: 'branch',
+        size: 720,
+        data: [
+          { type: 'leaf', size: 300, data: { id: '1', views: ids.slice(0, 5), activeView: 'w1' } },
+          { type: 'leaf', size: 980, data: { id: '2', views: ['w6'], activeView: 'w6' } },
+        ],
+      },
+      width: 1280,
+      height: 720,
+      orientation: 'HORIZONTAL',
+    },
+    panels: Object.fromEntries(ids.map((id) => [id, { id, contentComponent: 'widget', tabComponent: 'widget', title: id }])),
+    activeGroup: '1',
+  };
+  const app = await openWall(settingsFile({ dashboardSeeded: true, widgets: { count: items.length, items }, dashboardLayout: layout }), {
+    wait: '.dv-widget-body',
+  });
+  const lastView = (since) => app.callsOf('widgets_apply').filter((c) => c.seq >= since).at(-1)?.args.views.find((v) => v.id === 'w1');
+  const waitShown = (since, shown) => app.waitForCalls(() => lastView(since)?.visible === shown, 5000);
+  try {
+    await waitShown(0, true);
+    const chevron = app.page.locator('.dv-tabs-overflow-dropdown-root');
+    await chevron.waitFor();
+    const since = app.calls.length;
+    await chevron.click();
+    const list = app.page.locator('.dv-popover-anchor > *');
+    await list.waitFor();
+    await waitShown(since, false);
+    // The list lies over the page's panel.
+    const [listBox, body] = await Promise.all([list.boundingBox(), app.page.locator('.dv-widget-body:has(.html-widget)').boundingBox()]);
+    assert.ok(listBox.x < body.x + body.width && listBox.y + listBox.height > body.y, JSON.stringify({ listBox, body }));
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.screenshot('wall-tab-list');
+    const closed = app.calls.length;
+    await app.page.keyboard.press('Escape');
+    await list.waitFor({ state: 'detached' });
+    await waitShown(closed, true);
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a chevron shows only where tabs do not fit: narrow panels, maximise rounds, a strip just wide enough', async (t) => {
+  const chevrons = (page) =>
+    page.$$eval('.dv-groupview', (groups) =>
+      groups.filter((g) => g.offsetWidth > 0).map((g) => {
+        const strip = g.querySelector('.dv-tabs-container');
+        const tabs = [...strip.querySelectorAll('.dv-tab')];
+        const width = tabs.reduce((sum, tab) => sum + tab.getBoundingClientRect().width, 0);
+        const header = g.querySelector('.dv-tabs-and-actions-container').getBoundingClientRect().width;
+        const chevron = g.querySelector('.dv-tabs-overflow-dropdown-root');
+        const buttons = [...g.querySelectorAll('.dv-active-tab .dv-default-tab-action')].map((b) => {
+          const r = b.getBoundingClientRect();
+          const box = g.getBoundingClientRect();
+          return r.width > 0 && r.left >= box.left - 0.5 && r.right <= box.right + 0.5;
+        });
+        return { tabs: tabs.length, fits: width <= header - 1, chevron: chevron?.textContent ?? null, buttons };
+      }),
+    );
+  const rounds = async (page, ids) => {
+    for (const id of ids) {
+      await page.locator('.dv-tab', { hasText: id }).locator('.maximize').click();
+      await page.waitForFunction(() => window.__wall.maximizedPanels.ids.length > 0);
+      await page.locator('.maximize.on:visible').first().click();
+      await page.waitForFunction(() => window.__wall.maximizedPanels.ids.length === 0);
+    }
+    // The grid has stood still for two frames.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  };
+  // Every group either fits its tabs and shows no chevron, or does not and shows one; the
+  // buttons of every one-tab group stay inside it.
+  const check = (seen, what) => {
+    for (const g of seen) {
+      assert.equal(g.chevron !== null, !g.fits, `${what}: ${JSON.stringify(g)}`);
+      if (g.tabs === 1) assert.ok(g.buttons.length > 0 && g.buttons.every(Boolean), `${what}: buttons ${JSON.stringify(g)}`);
+    }
+  };
+
+  await t.test('nine one-tab panels in 150-pixel columns, before and after ten rounds', async () => {
+    const items = kinds.map((kind, i) => ({ id: `w${i + 1}`, kind, url: 'http://127.0.0.1:9/', city: 'Bern', title: `Panel ${i + 1}` }));
+    const app = await openWall(settingsFile({ dashboardSeeded: true, widgets: { count: items.length, items } }), {
+      viewport: { width: 450, height: 800 },
+      wait: '.dv-widget-body',
+      commands: { fetch_rss: () => [], fetch_news: () => ({ items: [], failed: [] }), fetch_weather: () => Promise.reject('offline') },
+    });
+    try {
+      await app.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const before = await chevrons(app.page);
+      assert.equal(before.length, 9);
+      check(before, 'at start');
+      assert.ok(before.every((g) => g.chevron === null));
+      await rounds(app.page, items.map((w) => w.title).concat(['Panel 1']));
+      check(await chevrons(app.page), 'after ten rounds');
+      await app.screenshot('wall-narrow-tabs');
+    } finally {
+      await app.close();
+    }
+  });
+
+  await t.test('a group whose two tabs fit with less room to spare than the chevron takes', async () => {
+    const items = [1, 2, 3].map((n) => ({ id: `w${n}`, kind: 'clock', title: `Panel ${n}` }));
+    const layout = {
+      grid: {
+        root: {
+          type: 'branch',
+          size: 720,
+          data: [
+            { type: 'leaf', size: 640, data: { id: '1', views: ['w1', 'w2'], activeView: 'w1' } },
+            { type: 'leaf', size: 640, data: { id: '2', views: ['w3'], activeView: 'w3' } },
+          ],
+        },
+        width: 1280,
+        height: 720,
+        orientation: 'HORIZONTAL',
+      },
+      panels: Object.fromEntries(items.map((w) => [w.id, { id: w.id, contentComponent: 'widget', tabComponent: 'widget', title: w.title }])),
+      activeGroup: '1',
+    };
+    const app = await openWall(settingsFile({ dashboardSeeded: true, widgets: { count: 3, items }, dashboardLayout: layout }), {
+      wait: '.dv-widget-body',
+    });
+    try {
+      // The window made so wide that the group has 20 pixels more than its tabs need.
+      const need = await app.page.$eval('.dv-groupview .dv-tabs-container', (strip) =>
+        [...strip.querySelectorAll('.dv-tab')].reduce((sum, tab) => sum + tab.getBoundingClientRect().width, 0),
+      );
+      // Both groups share the window's width.
+      await app.page.setViewportSize({ width: Math.round((need + 20) * 2), height: 800 });
+      await app.page.waitForFunction((w) => Math.abs(document.querySelector('.dv-groupview').getBoundingClientRect().width - w) <= 3, need + 20);
+      await rounds(app.page, ['Panel 3', 'Panel 1', 'Panel 3', 'Panel 1', 'Panel 3']);
+      const seen = await chevrons(app.page);
+      check(seen, 'after the rounds');
+      assert.equal(seen[0].chevron, null);
+      await app.screenshot('wall-tabs-just-fit');
+    } finally {
+      await app.close();
+    }
+  });
+});

@@ -38,8 +38,9 @@ function forecast(location, { temperature = 21.4, codes = [0, 1, 2, 3, 45, 61, 9
 
 function weatherView(page, id) {
   return page.$eval(inWidget(id), (root) => ({
-    note: root.querySelector('.note')?.textContent.trim() ?? null,
-    noteColour: root.querySelector('.note') && getComputedStyle(root.querySelector('.note')).color,
+    note: root.querySelector('.note, .panel-state')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
+    noteColour: root.querySelector('.failure .title') && getComputedStyle(root.querySelector('.failure .title')).color,
+    tooltip: root.querySelector('.failure')?.getAttribute('title') ?? null,
     location: root.querySelector('.location')?.textContent.trim() ?? null,
     temperature: root.querySelector('.temperature')?.textContent.trim() ?? null,
     details: [...root.querySelectorAll('.details span')].map((s) => s.textContent.trim()),
@@ -181,9 +182,12 @@ test('weather: a failure after a success shows the error until the next success;
     await app.page.waitForSelector(inWidget('w1', '.temperature'));
     assert.equal((await weatherView(app.page, 'w1')).temperature, '21°');
     await reload();
-    await app.page.waitForSelector(inWidget('w1', '.note'));
+    await app.page.waitForSelector(inWidget('w1', '.failure'));
     const failed = await weatherView(app.page, 'w1');
-    assert.deepEqual([failed.note, failed.noteColour, failed.temperature], ['No results found', 'rgb(239, 68, 68)', null]);
+    assert.deepEqual(
+      [failed.note, failed.noteColour, failed.tooltip, failed.temperature],
+      ['The weather could not be loaded The weather service knows no place of this name. Retry', 'rgb(239, 68, 68)', 'No results found', null],
+    );
     await reload();
     await app.page.waitForSelector(inWidget('w1', '.temperature'));
     assert.equal((await weatherView(app.page, 'w1')).temperature, '3°');
@@ -356,5 +360,63 @@ test('clock: zones, formats, the lit dots at second 30, with and without a city'
     assert.deepEqual(faults(app), []);
   } finally {
     await app.close();
+  }
+});
+
+test('weather in narrow panels of a large window: nothing overlaps, every icon stays in its box', async (t) => {
+  // A wall of weather panels, as narrow as the grid makes them in a window of that size.
+  const cases = [
+    [{ width: 1920, height: 1080 }, 25],
+    [{ width: 1920, height: 1080 }, 32],
+    [{ width: 1280, height: 800 }, 16],
+    [{ width: 1280, height: 800 }, 4],
+    [{ width: 1280, height: 800 }, 1],
+  ];
+  const codes = [0, 1, 2, 3, 45, 51, 80, 61, 71, 95, 7];
+  for (const [viewport, count] of cases) {
+    await t.test(`${count} panels at ${viewport.width} × ${viewport.height}`, async () => {
+      const items = Array.from({ length: count }, (_, i) => ({ id: `w${i + 1}`, kind: 'weather', city: 'Bern' }));
+      const app = await openWall(wall(items), {
+        commands: { fetch_weather: () => forecast('Bern', { temperature: -12.4, codes }) },
+        viewport,
+      });
+      try {
+        await app.page.waitForFunction((n) => document.querySelectorAll('.weather-widget .temperature').length === n, count);
+        const faultsSeen = await app.page.$$eval('.weather-widget', (roots) => {
+          const box = (el) => el.getBoundingClientRect();
+          const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+          const inside = (a, b) => a.left >= b.left - 0.5 && a.right <= b.right + 0.5 && a.top >= b.top - 0.5 && a.bottom <= b.bottom + 0.5;
+          const found = [];
+          for (const root of roots) {
+            const id = root.dataset.widget;
+            const panel = box(root);
+            const parts = ['.now-icon', '.temperature', '.details'].map((s) => box(root.querySelector(s)));
+            for (const [i, a] of parts.entries()) {
+              if (!inside(a, panel)) found.push(`${id}: part ${i} outside ${panel.width} px`);
+              for (const b of parts.slice(i + 1)) if (overlap(a, b)) found.push(`${id}: parts overlap at ${panel.width} px`);
+            }
+            // Each drawing within its 64 × 64 view box, strokes included.
+            for (const svg of root.querySelectorAll('.weather-icon')) {
+              const toBox = svg.getScreenCTM().inverse();
+              for (const shape of svg.querySelectorAll('path, circle, line')) {
+                const b = shape.getBBox();
+                const m = toBox.multiply(shape.getScreenCTM());
+                const pad = shape.closest('[stroke]') && !shape.getAttribute('vector-effect') ? Number(getComputedStyle(shape).strokeWidth.replace('px', '')) / 2 : 0;
+                const xs = [b.x, b.x + b.width].map((x) => m.a * x + m.e);
+                const ys = [b.y, b.y + b.height].map((y) => m.d * y + m.f);
+                if (Math.min(...xs) - pad < -0.01 || Math.max(...xs) + pad > 64.01 || Math.min(...ys) - pad < -0.01 || Math.max(...ys) + pad > 64.01)
+                  found.push(`${svg.dataset.icon}: ${xs.map((x) => x.toFixed(1))} × ${ys.map((y) => y.toFixed(1))}`);
+              }
+            }
+          }
+          return [...new Set(found)];
+        });
+        assert.deepEqual(faultsSeen, []);
+        await app.page.waitForSelector('.splash', { state: 'detached' });
+        await app.screenshot(`weather-narrow-${count}-${viewport.width}`);
+      } finally {
+        await app.close();
+      }
+    });
   }
 });

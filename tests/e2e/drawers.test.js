@@ -184,16 +184,30 @@ test('feedback written in the drawer reaches the mailbox with the user as Reply-
   });
 
   await openFromMenu(app, 'feedback');
+  // Under load the page takes the focus and the keys late: each text is typed once its field has
+  // the focus, and the next step waits until all of it has arrived.
+  const focused = (selector) =>
+    waitFor(() => app.eval(`!!document.activeElement?.closest(${JSON.stringify(selector)})`), { what: `${selector} focused` });
   for (const [field, value] of [['name', 'Ann Berg'], ['organization', 'Studio Nord'], ['email', 'ann@studio.example']]) {
-    await click(x, app, `.drawer input[autocomplete=${field}]`);
+    const input = `.drawer input[autocomplete=${field}]`;
+    await click(x, app, input);
+    await focused(input);
     type(value);
+    await waitFor(() => app.eval(`document.querySelector('${input}').value === ${JSON.stringify(value)}`), { what: `${field} typed` });
   }
+  const editorHas = (html) =>
+    waitFor(() => app.eval(`document.querySelector('.drawer .editor').innerHTML.replaceAll('&nbsp;', ' ').endsWith(${JSON.stringify(html)})`),
+      { what: `the editor ending in ${html}` });
   await click(x, app, '.drawer .editor');
+  await focused('.drawer .editor');
   type('The ticker ');
+  await editorHas('The ticker ');
   await click(x, app, '.drawer .toolbar button[aria-label="Bold"]');
   type('stalls');
+  await editorHas('<b>stalls</b>');
   await click(x, app, '.drawer .toolbar button[aria-label="Bold"]');
   type(' after a day on air. Notes: ');
+  await editorHas('</b> after a day on air. Notes: ');
 
   // The link button asks natively; the answer is typed after the offered "https://".
   const main = visibleWindows(x.display)[0];

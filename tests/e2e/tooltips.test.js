@@ -43,10 +43,24 @@ test('no tooltip floats over a panel shown alone or over the open preset menu', 
     await sleep(100);
     xdotool(x.display, 'mousemove_relative', '--', '1', '0');
   };
-  const tipShown = (what) => waitFor(() => tooltips(x.display).length === 1, { timeout: 10000, step: 100, what: `${what} tooltip` });
-  // The tooltip shows half a second after the pointer comes to rest: a resting, nudged pointer is
-  // watched for three times that long.
-  const noTip = async (what, name) => {
+  // The window asks for a tooltip on a move of the pointer after the page has named the element
+  // under it; a busy page names it late, so the resting pointer is nudged now and then (by one
+  // pixel, back and forth) until the tooltip shows.
+  const tipShown = async (what) => {
+    let step = 0;
+    await waitFor(() => {
+      if (tooltips(x.display).length === 1) return true;
+      step += 1;
+      if (step % 15 === 0) xdotool(x.display, 'mousemove_relative', '--', step % 30 ? '1' : '-1', '0');
+      return false;
+    }, { timeout: 30000, step: 100, what: `${what} tooltip` });
+  };
+  // The tooltip shows half a second after the pointer comes to rest: once the tooltip shown before
+  // has gone and the page has the pointer on `hovered`, a resting, nudged pointer is watched for
+  // three times that long.
+  const noTip = async (what, name, hovered) => {
+    await waitFor(() => tooltips(x.display).length === 0, { step: 100, what: `the tooltip gone before ${what}` });
+    await waitFor(() => app.eval(`!!document.querySelector(${JSON.stringify(hovered)})?.matches(':hover')`), { what: `${hovered} hovered` });
     xdotool(x.display, 'mousemove_relative', '--', '1', '0');
     const shown = await waitFor(() => tooltips(x.display).length > 0, { timeout: 1500, step: 100 }).catch(() => false);
     screenshot(x.display, name);
@@ -60,7 +74,7 @@ test('no tooltip floats over a panel shown alone or over the open preset menu', 
   xdotool(x.display, 'click', '1');
   await waitFor(() => app.eval(`document.querySelectorAll('${maximise}.on').length === 1`), { what: 'the panel shown alone' });
   await waitFor(() => tooltips(x.display).length === 0, { what: 'the tooltip gone with the click' });
-  await noTip('the panel shown alone', 'tooltips-e2e-maximised.png');
+  await noTip('the panel shown alone', 'tooltips-e2e-maximised.png', `${maximise}.on`);
   // Away and back: the button's tooltip, now for showing all widgets again.
   xdotool(x.display, 'mousemove', '640', '400');
   await waitFor(() => app.eval(`document.querySelector('${maximise}.on').title === 'Show all widgets'`), { what: 'the title back' });
@@ -75,7 +89,7 @@ test('no tooltip floats over a panel shown alone or over the open preset menu', 
   await tipShown('the preset trigger');
   xdotool(x.display, 'click', '1');
   await waitFor(() => app.eval(`!!document.querySelector('.preset-menu')`), { what: 'the preset menu' });
-  await noTip('the preset menu opened with the mouse', 'tooltips-e2e-preset-menu.png');
+  await noTip('the preset menu opened with the mouse', 'tooltips-e2e-preset-menu.png', trigger);
   xdotool(x.display, 'key', 'Escape');
   await waitFor(() => app.eval(`!document.querySelector('.preset-menu') && document.activeElement?.matches('${trigger}')`), {
     what: 'the menu closed, its trigger focused',
@@ -86,5 +100,5 @@ test('no tooltip floats over a panel shown alone or over the open preset menu', 
   await tipShown('the preset trigger');
   xdotool(x.display, 'key', 'Return');
   await waitFor(() => app.eval(`!!document.querySelector('.preset-menu')`), { what: 'the preset menu' });
-  await noTip('the preset menu opened with the keyboard', 'tooltips-e2e-preset-menu-keys.png');
+  await noTip('the preset menu opened with the keyboard', 'tooltips-e2e-preset-menu-keys.png', trigger);
 });

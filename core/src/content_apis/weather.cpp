@@ -11,6 +11,7 @@
 
 #include "content_apis/http_fetch.h"
 #include "lib/error.h"
+#include "lib/log.h"
 #include "lib/text.h"
 #include "lib/unicode.h"
 
@@ -95,11 +96,13 @@ std::string two_decimals(double v) {
   return buf;
 }
 
-Json parse_json(const std::string& body) {
+// An answer that is not JSON is told in words; the reader's own message goes to the log.
+Json parse_json(const std::string& body, const std::string& what) {
   try {
     return json::parse(body);
   } catch (const Json::exception& e) {
-    throw Error(e.what());
+    log::warn("weather", what + " is not JSON: " + e.what());
+    throw Error("The weather service answered something unreadable (" + what + ")");
   }
 }
 
@@ -168,7 +171,7 @@ GeoLocation geocode_city(const std::string& city) {
     if (auto stale = GEO_CACHE().get(key, -1)) return *stale;
     throw;
   }
-  Json doc = parse_json(body);
+  Json doc = parse_json(body, "place search");
   const Json* results = nullptr;
   if (doc.is_object())
     if (auto it = doc.find("results"); it != doc.end()) results = &*it;
@@ -199,7 +202,7 @@ WeatherResponse fetch_weather(double latitude, double longitude) {
     if (auto stale = WEATHER_CACHE().get(key, -1)) return *stale;
     throw;
   }
-  Json doc = parse_json(body);
+  Json doc = parse_json(body, "forecast");
   if (!doc.is_object() || !doc.contains("current")) throw Error("Missing current");
   const Json& cur = doc["current"];
   WeatherResponse r;

@@ -1,5 +1,5 @@
 // What the weather widget reads off an answer: temperatures, the number of forecast cards that
-// fit, the name of a forecast day and the icon of a weather code.
+// fit, the name of a forecast day, the icon of a weather code and the reason of a failure.
 
 /** "21°" in the chosen unit (°F from the °C the service gives); "—°" for anything not a number. */
 export function temperatureText(value, unit) {
@@ -43,4 +43,14 @@ const iconRows = [
 /** The icon of a WMO weather code; the plain disc for codes the table does not name. */
 export function weatherIconKind(code) {
   return iconRows.find(([, matches]) => matches(code))?.[0] ?? 'unknown';
+}
+
+/**
+ * The message key that says why a weather request failed, read off the core's text: a place the
+ * service does not know, an answer that could not be read, else a service that was not reached.
+ */
+export function weatherFailureKey(text) {
+  if (text === 'No results found') return 'widget.weatherNoPlace';
+  if (/^The weather service answered something unreadable|^Missing /.test(text)) return 'widget.weatherUnreadable';
+  return 'widget.weatherUnreachable';
 }

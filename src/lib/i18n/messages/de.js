@@ -170,6 +170,7 @@ export const messagesDe = {
     noFeedHint: 'Öffnen Sie die Konfiguration, um die Adresse eines RSS-Feeds einzugeben.',
     loading: 'RSS-Feed wird geladen…',
     failed: 'RSS-Feed konnte nicht geladen werden',
+    empty: 'Der Feed enthält keine Meldungen.',
   },
   dashboard: {
     notConfigured: 'Keine Adresse eingerichtet',
@@ -219,6 +220,11 @@ export const messagesDe = {
     newsLoading: 'Nachrichten werden geladen, mit KI zusammengefasst…',
     newsEmpty: 'Keine Nachrichten gefunden.',
     newsFeedFailed: 'Feed konnte nicht gelesen werden: {feeds}',
+    newsFailed: 'Kein Newsfeed konnte gelesen werden',
+    weatherFailed: 'Das Wetter konnte nicht geladen werden',
+    weatherNoPlace: 'Der Wetterdienst kennt keinen Ort dieses Namens.',
+    weatherUnreadable: 'Der Wetterdienst hat etwas Unlesbares geantwortet.',
+    weatherUnreachable: 'Der Wetterdienst ist nicht erreichbar.',
   },
   system: {
     appTitle: 'App-Titel',

@@ -170,6 +170,7 @@ export const messagesEn = {
     noFeedHint: 'Open the Configuration drawer to enter an RSS feed address.',
     loading: 'Loading RSS feed…',
     failed: 'Failed to load RSS feed',
+    empty: 'The feed holds no stories.',
   },
   dashboard: {
     notConfigured: 'No address configured',
@@ -218,6 +219,11 @@ export const messagesEn = {
     newsLoading: 'Loading news, summarised with AI…',
     newsEmpty: 'No news found.',
     newsFeedFailed: 'Feed could not be read: {feeds}',
+    newsFailed: 'No news feed could be read',
+    weatherFailed: 'The weather could not be loaded',
+    weatherNoPlace: 'The weather service knows no place of this name.',
+    weatherUnreadable: 'The weather service answered something unreadable.',
+    weatherUnreachable: 'The weather service could not be reached.',
   },
   system: {
     appTitle: 'App title',

@@ -171,6 +171,7 @@ export const messagesEs = {
     noFeedHint: 'Abre el panel de Configuración para introducir la dirección de un canal RSS.',
     loading: 'Cargando el canal RSS…',
     failed: 'No se pudo cargar el canal RSS',
+    empty: 'El canal no contiene noticias.',
   },
   dashboard: {
     notConfigured: 'No hay ninguna dirección configurada',
@@ -220,6 +221,11 @@ export const messagesEs = {
     newsLoading: 'Cargando noticias, resumidas con IA…',
     newsEmpty: 'No se han encontrado noticias.',
     newsFeedFailed: 'No se pudo leer el canal: {feeds}',
+    newsFailed: 'No se pudo leer ningún canal de noticias',
+    weatherFailed: 'No se pudo cargar el tiempo',
+    weatherNoPlace: 'El servicio meteorológico no conoce ningún lugar con este nombre.',
+    weatherUnreadable: 'El servicio meteorológico respondió algo ilegible.',
+    weatherUnreachable: 'No se pudo contactar con el servicio meteorológico.',
   },
   system: {
     appTitle: 'Título de la aplicación',

@@ -171,6 +171,7 @@ export const messagesFr = {
     noFeedHint: 'Ouvrez le panneau Configuration pour saisir l’adresse d’un flux RSS.',
     loading: 'Chargement du flux RSS…',
     failed: 'Impossible de charger le flux RSS',
+    empty: 'Le flux ne contient aucun article.',
   },
   dashboard: {
     notConfigured: 'Aucune adresse configurée',
@@ -220,6 +221,11 @@ export const messagesFr = {
     newsLoading: 'Chargement des actualités, résumées par l’IA…',
     newsEmpty: 'Aucune actualité trouvée.',
     newsFeedFailed: 'Impossible de lire le flux : {feeds}',
+    newsFailed: 'Aucun flux d’actualités n’a pu être lu',
+    weatherFailed: 'La météo n’a pas pu être chargée',
+    weatherNoPlace: 'Le service météo ne connaît aucun lieu de ce nom.',
+    weatherUnreadable: 'Le service météo a répondu quelque chose d’illisible.',
+    weatherUnreachable: 'Le service météo est injoignable.',
   },
   system: {
     appTitle: 'Titre de l’application',

@@ -171,6 +171,7 @@ export const messagesIt = {
     noFeedHint: 'Apri il pannello Configurazione per inserire l’indirizzo di un feed RSS.',
     loading: 'Caricamento del feed RSS…',
     failed: 'Impossibile caricare il feed RSS',
+    empty: 'Il feed non contiene notizie.',
   },
   dashboard: {
     notConfigured: 'Nessun indirizzo configurato',
@@ -219,6 +220,11 @@ export const messagesIt = {
     newsLoading: 'Caricamento delle notizie, riassunte con l’IA…',
     newsEmpty: 'Nessuna notizia trovata.',
     newsFeedFailed: 'Impossibile leggere il feed: {feeds}',
+    newsFailed: 'Non è stato possibile leggere alcun feed di notizie',
+    weatherFailed: 'Impossibile caricare il meteo',
+    weatherNoPlace: 'Il servizio meteo non conosce alcun luogo con questo nome.',
+    weatherUnreadable: 'Il servizio meteo ha risposto qualcosa di illeggibile.',
+    weatherUnreachable: 'Il servizio meteo non è raggiungibile.',
   },
   system: {
     appTitle: 'Titolo dell’applicazione',

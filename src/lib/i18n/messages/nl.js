@@ -170,6 +170,7 @@ export const messagesNl = {
     noFeedHint: 'Open het configuratiepaneel om het adres van een RSS-feed in te voeren.',
     loading: 'RSS-feed laden…',
     failed: 'RSS-feed kon niet worden geladen',
+    empty: 'De feed bevat geen berichten.',
   },
   dashboard: {
     notConfigured: 'Geen adres ingesteld',
@@ -218,6 +219,11 @@ export const messagesNl = {
     newsLoading: 'Nieuws laden, samengevat met AI…',
     newsEmpty: 'Geen nieuws gevonden.',
     newsFeedFailed: 'Feed kon niet worden gelezen: {feeds}',
+    newsFailed: 'Geen enkele nieuwsfeed kon worden gelezen',
+    weatherFailed: 'Het weer kon niet worden geladen',
+    weatherNoPlace: 'De weerdienst kent geen plaats met deze naam.',
+    weatherUnreadable: 'De weerdienst antwoordde iets onleesbaars.',
+    weatherUnreachable: 'De weerdienst is niet bereikbaar.',
   },
   system: {
     appTitle: 'Titel van de app',

@@ -170,6 +170,7 @@ export const messagesPt = {
     noFeedHint: 'Abra o painel de Configuração para introduzir o endereço de um feed RSS.',
     loading: 'A carregar o feed RSS…',
     failed: 'Não foi possível carregar o feed RSS',
+    empty: 'O feed não contém notícias.',
   },
   dashboard: {
     notConfigured: 'Nenhum endereço configurado',
@@ -218,6 +219,11 @@ export const messagesPt = {
     newsLoading: 'A carregar notícias, resumidas com IA…',
     newsEmpty: 'Nenhuma notícia encontrada.',
     newsFeedFailed: 'Não foi possível ler o feed: {feeds}',
+    newsFailed: 'Não foi possível ler nenhum feed de notícias',
+    weatherFailed: 'Não foi possível carregar o tempo',
+    weatherNoPlace: 'O serviço meteorológico não conhece nenhum lugar com este nome.',
+    weatherUnreadable: 'O serviço meteorológico respondeu algo ilegível.',
+    weatherUnreachable: 'Não foi possível contactar o serviço meteorológico.',
   },
   system: {
     appTitle: 'Título da aplicação',
