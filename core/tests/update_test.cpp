@@ -143,8 +143,10 @@ class UpdateTest : public test::ProgramTest {
   test::HttpServer https;
 };
 
-Json status(bool available, const std::string& latest, const std::string& url, const std::string& sha256) {
-  return Json{{"available", available}, {"current", "35.1030"}, {"latest", latest}, {"url", url}, {"sha256", sha256}};
+Json status(bool available, const std::string& latest, const std::string& url, const std::string& sha256,
+            bool service = true) {
+  return Json{{"available", available}, {"current", "35.1030"}, {"latest", latest}, {"url", url}, {"sha256", sha256},
+              {"service", service}};
 }
 
 TEST_F(UpdateTest, CheckReadsTheVersionFileIntoTheWholeStatus) {
@@ -207,6 +209,26 @@ TEST_F(UpdateTest, CheckReadsTheVersionFileIntoTheWholeStatus) {
                           "update 35.10.31 not offered: its installer address is not https:// (" + expand("{http}/pool/a.deb") + ")",
                           "update 35.10.31 not offered: its installer address is not https:// (ftp://127.0.0.1/a.deb)"}));
   EXPECT_EQ(plain.request_count(), 0u) << "plain http must never be reached";
+}
+
+TEST_F(UpdateTest, CheckWithoutAVersionFileAddressSaysThereIsNoService) {
+  serve_version(HttpResponse::text("35.10.31\n"));
+  std::string installer = https.url(INSTALLER_PATH);
+  struct Case {
+    const char* what;
+    std::optional<std::map<std::string, std::string>> file;  // none: no deployment file
+    Json expected;
+  } cases[] = {
+      {"no deployment file", std::nullopt, status(false, "", "", "", false)},
+      {"a file without the version file's address", std::map<std::string, std::string>{{"UPDATE_INSTALLER_URL", installer}},
+       status(false, "", installer, "", false)},
+      {"an empty address", std::map<std::string, std::string>{{"UPDATE_VERSION_URL", ""}}, status(false, "", "", "", false)},
+  };
+  for (const auto& c : cases) {
+    if (c.file) deployment.write(*c.file); else fs::remove(deployment.path());
+    EXPECT_EQ(ok("check_update").dump(), c.expected.dump()) << c.what;
+  }
+  EXPECT_EQ(https.request_count(), 0u);
 }
 
 TEST_F(UpdateTest, CheckAnswersNoUpdateWhenTheServerIsNotTrusted) {

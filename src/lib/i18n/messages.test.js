@@ -15,10 +15,10 @@ describe('message tables', () => {
     expect(messages.en).toBe(messagesEn);
   });
 
-  it('English holds 21 groups, 256 two-part keys and the nine placeholder texts', () => {
+  it('English holds 22 groups, 258 two-part keys and the nine placeholder texts', () => {
     const entries = flatten(messagesEn);
-    expect(Object.keys(messagesEn)).toHaveLength(21);
-    expect(entries).toHaveLength(256);
+    expect(Object.keys(messagesEn)).toHaveLength(22);
+    expect(entries).toHaveLength(258);
     const withPlaceholders = Object.fromEntries(
       entries.filter(([, text]) => placeholders(text).length).map(([k, t]) => [k, placeholders(t)]),
     );
