@@ -62,6 +62,10 @@ TEST(VersionKey, BothFormsOfOneReleaseShareAKey) {
 }
 
 constexpr const char* VERSION_PATH = "/updates/dashboard/version.txt";
+// What run_update may take by its own bounds: the download's 300-s limit and the 5 s it waits for
+// the opener's verdict. The opener itself may still be running after that on a loaded machine.
+constexpr int RUN_UPDATE_WAIT_MS = 310'000;
+constexpr int OPENER_RECORD_WAIT_MS = 60'000;
 constexpr const char* INSTALLER_PATH = "/updates/dashboard/Velmorant_Dashboard_Setup.deb";
 
 class UpdateTest : public test::ProgramTest {
@@ -294,7 +298,7 @@ TEST_F(UpdateTest, RunUpdateTakesOnlyTheOfferedInstallerAndHandsItToTheOpener) {
     Json checked = ok("check_update");
     std::string url = c.url.empty() ? checked["url"].get<std::string>() : expand(c.url);
     std::string sha256 = c.sha256 == "-" ? checked["sha256"].get<std::string>() : expand(c.sha256);
-    auto [good, answer] = fake.invoke("run_update", {{"url", url}, {"sha256", sha256}});
+    auto [good, answer] = fake.invoke("run_update", {{"url", url}, {"sha256", sha256}}, RUN_UPDATE_WAIT_MS);
     fake.pump();
     EXPECT_EQ(downloads(), c.downloads);
     std::string result = expand(c.result);
@@ -311,7 +315,7 @@ TEST_F(UpdateTest, RunUpdateTakesOnlyTheOfferedInstallerAndHandsItToTheOpener) {
       EXPECT_EQ(mode(file), 0600u);
       EXPECT_EQ(test::slurp(file), deb);
       EXPECT_EQ(std::distance(fs::directory_iterator(dirs[0]), fs::directory_iterator()), 1);
-      auto opened = opener.opened();
+      auto opened = opener.opened(OPENER_RECORD_WAIT_MS);
       ASSERT_TRUE(opened);
       EXPECT_EQ(opened->path, file.string());
       EXPECT_EQ(opened->sha256, sha);
