@@ -111,9 +111,8 @@ bool within_limit(JSCValue* value) {
     measure = jsc_context_evaluate(context, MEASURE, -1);
     g_object_set_data_full(G_OBJECT(context), "velmorant-measure", measure, g_object_unref);
   }
-  JSCValue* fits = jsc_value_is_function(measure)
-                       ? jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_DOUBLE, MESSAGE_LIMIT, G_TYPE_NONE)
-                       : nullptr;
+  if (!jsc_value_is_function(measure)) return true;  // not measured: read as before
+  JSCValue* fits = jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_DOUBLE, MESSAGE_LIMIT, G_TYPE_NONE);
   bool answer = fits && jsc_value_is_boolean(fits) && jsc_value_to_boolean(fits);
   if (fits) g_object_unref(fits);
   jsc_context_clear_exception(context);

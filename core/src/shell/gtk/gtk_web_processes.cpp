@@ -15,10 +15,10 @@
 // running for weeks comes back by itself. A page that ends its process again at once is loaded
 // again only after a pause, so that it cannot spin.
 //
-// The main view's web process is asked every PROBE_INTERVAL for a trivial answer (in a script
+// The main view's web process is asked every PROBE_INTERVAL_S for a trivial answer (in a script
 // world of its own, so the page's globals stay untouched). One that has not answered within
-// UNRESPONSIVE_LIMIT is ended, and the page is loaded again with RESTARTED_MARK in its address,
-// from which it tells the user. (WebKit's own responsiveness check of a shown page runs only
+// UNRESPONSIVE_STEPS of them (20 s) is ended, and the page is loaded again with RESTARTED_MARK
+// in its address, from which it tells the user. (WebKit's own responsiveness check of a shown page runs only
 // after user input, and a wall has nobody at it.) The wall comes back from the saved settings;
 // what the page held unsaved is lost, as it was with the process stuck. The limit is far above
 // the longest work the page does at a time (a settings document at its size limit takes a second
@@ -130,9 +130,10 @@ struct MainView {
   std::string page;
   gint64 last_load = 0;  // monotonic µs
   guint probe_timer = 0;
-  gint64 probe_sent = 0;  // when the probe now unanswered was sent (monotonic µs); 0: none
-  guint probe = 0;        // that probe's number: an answer to an older one, or to a probe of a
-                          // page since replaced (WebKit may never answer those), is not counted
+  bool probe_sent = false;  // a probe is unanswered
+  guint probe = 0;          // that probe's number: an answer to an older one, or to a probe of a
+                            // page since replaced (WebKit may never answer those), is not counted
+  guint missed = 0;         // probe steps the unanswered probe has waited through
   bool ended_unresponsive = false;
   ~MainView() {
     if (probe_timer) g_source_remove(probe_timer);
@@ -140,8 +141,10 @@ struct MainView {
 };
 
 constexpr gint64 RELOAD_PAUSE_US = 10 * G_USEC_PER_SEC;
+// Counted in steps of the probe's own timer, so that a pause of the program itself (a long
+// command, a suspended machine) is not taken for a page that stopped answering.
 constexpr guint PROBE_INTERVAL_S = 5;
-constexpr gint64 UNRESPONSIVE_LIMIT_US = 20 * G_USEC_PER_SEC;
+constexpr guint UNRESPONSIVE_STEPS = 4;  // 20 s
 constexpr const char* RESTARTED_MARK = "?restarted=unresponsive";
 
 MainView* main_view_of(gpointer view) {
@@ -149,7 +152,8 @@ MainView* main_view_of(gpointer view) {
 }
 
 void forget_probe(MainView* m) {
-  m->probe_sent = 0;
+  m->probe_sent = false;
+  m->missed = 0;
   m->probe++;
 }
 
@@ -185,14 +189,13 @@ void on_probe_answered(GObject* view, GAsyncResult* result, gpointer probe) {
 
 gboolean probe(gpointer data) {
   auto* m = static_cast<MainView*>(data);
-  gint64 now = g_get_monotonic_time();
   if (!m->probe_sent) {
-    m->probe_sent = now;
+    m->probe_sent = true;
     webkit_web_view_call_async_javascript_function(m->view, "return 0", -1, nullptr, "velmorant-probe", nullptr,
                                                    nullptr, on_probe_answered, GUINT_TO_POINTER(m->probe));
-  } else if (now - m->probe_sent >= UNRESPONSIVE_LIMIT_US && !m->ended_unresponsive) {
+  } else if (++m->missed >= UNRESPONSIVE_STEPS && !m->ended_unresponsive) {
     log::warn(TARGET, "the dashboard's page: its web process has not answered for " +
-                          std::to_string((now - m->probe_sent) / G_USEC_PER_SEC) + " s; ending it and loading the page again");
+                          std::to_string(m->missed * PROBE_INTERVAL_S) + " s; ending it and loading the page again");
     m->ended_unresponsive = true;
     webkit_web_view_terminate_web_process(m->view);
   }
