@@ -62,6 +62,10 @@ TEST(VersionKey, BothFormsOfOneReleaseShareAKey) {
 }
 
 constexpr const char* VERSION_PATH = "/updates/dashboard/version.txt";
+// What run_update may take by its own bounds: the download's 300-s limit and the 5 s it waits for
+// the opener's verdict. The opener itself may still be running after that on a loaded machine.
+constexpr int RUN_UPDATE_WAIT_MS = 310'000;
+constexpr int OPENER_RECORD_WAIT_MS = 60'000;
 constexpr const char* INSTALLER_PATH = "/updates/dashboard/Velmorant_Dashboard_Setup.deb";
 
 class UpdateTest : public test::ProgramTest {
@@ -143,8 +147,10 @@ class UpdateTest : public test::ProgramTest {
   test::HttpServer https;
 };
 
-Json status(bool available, const std::string& latest, const std::string& url, const std::string& sha256) {
-  return Json{{"available", available}, {"current", "35.1030"}, {"latest", latest}, {"url", url}, {"sha256", sha256}};
+Json status(bool available, const std::string& latest, const std::string& url, const std::string& sha256,
+            bool service = true) {
+  return Json{{"available", available}, {"current", "35.1030"}, {"latest", latest}, {"url", url}, {"sha256", sha256},
+              {"service", service}};
 }
 
 TEST_F(UpdateTest, CheckReadsTheVersionFileIntoTheWholeStatus) {
@@ -207,6 +213,26 @@ TEST_F(UpdateTest, CheckReadsTheVersionFileIntoTheWholeStatus) {
                           "update 35.10.31 not offered: its installer address is not https:// (" + expand("{http}/pool/a.deb") + ")",
                           "update 35.10.31 not offered: its installer address is not https:// (ftp://127.0.0.1/a.deb)"}));
   EXPECT_EQ(plain.request_count(), 0u) << "plain http must never be reached";
+}
+
+TEST_F(UpdateTest, CheckWithoutAVersionFileAddressSaysThereIsNoService) {
+  serve_version(HttpResponse::text("35.10.31\n"));
+  std::string installer = https.url(INSTALLER_PATH);
+  struct Case {
+    const char* what;
+    std::optional<std::map<std::string, std::string>> file;  // none: no deployment file
+    Json expected;
+  } cases[] = {
+      {"no deployment file", std::nullopt, status(false, "", "", "", false)},
+      {"a file without the version file's address", std::map<std::string, std::string>{{"UPDATE_INSTALLER_URL", installer}},
+       status(false, "", installer, "", false)},
+      {"an empty address", std::map<std::string, std::string>{{"UPDATE_VERSION_URL", ""}}, status(false, "", "", "", false)},
+  };
+  for (const auto& c : cases) {
+    if (c.file) deployment.write(*c.file); else fs::remove(deployment.path());
+    EXPECT_EQ(ok("check_update").dump(), c.expected.dump()) << c.what;
+  }
+  EXPECT_EQ(https.request_count(), 0u);
 }
 
 TEST_F(UpdateTest, CheckAnswersNoUpdateWhenTheServerIsNotTrusted) {
@@ -272,7 +298,7 @@ TEST_F(UpdateTest, RunUpdateTakesOnlyTheOfferedInstallerAndHandsItToTheOpener) {
     Json checked = ok("check_update");
     std::string url = c.url.empty() ? checked["url"].get<std::string>() : expand(c.url);
     std::string sha256 = c.sha256 == "-" ? checked["sha256"].get<std::string>() : expand(c.sha256);
-    auto [good, answer] = fake.invoke("run_update", {{"url", url}, {"sha256", sha256}});
+    auto [good, answer] = fake.invoke("run_update", {{"url", url}, {"sha256", sha256}}, RUN_UPDATE_WAIT_MS);
     fake.pump();
     EXPECT_EQ(downloads(), c.downloads);
     std::string result = expand(c.result);
@@ -289,7 +315,7 @@ TEST_F(UpdateTest, RunUpdateTakesOnlyTheOfferedInstallerAndHandsItToTheOpener) {
       EXPECT_EQ(mode(file), 0600u);
       EXPECT_EQ(test::slurp(file), deb);
       EXPECT_EQ(std::distance(fs::directory_iterator(dirs[0]), fs::directory_iterator()), 1);
-      auto opened = opener.opened();
+      auto opened = opener.opened(OPENER_RECORD_WAIT_MS);
       ASSERT_TRUE(opened);
       EXPECT_EQ(opened->path, file.string());
       EXPECT_EQ(opened->sha256, sha);

@@ -1,7 +1,7 @@
 // The update button's manual check in chromium, answered by the real core: each check_update runs
 // velmorant-invoke against a loopback update server, one that refuses, or no deployment file at
-// all. A check that read no version says it failed; only one that read the running version says
-// the program is up to date.
+// all. A check that read no version says it failed, one without any deployment file that there is
+// no update service; only one that read the running version says the program is up to date.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync } from 'node:fs';
@@ -14,6 +14,7 @@ import { openApp } from './harness.js';
 import { shownToasts, toastMark } from './ui.js';
 const failed = 'Update check failed - please try again later.';
 const upToDate = 'You are up to date';
+const noService = 'No update service is set up for this installation.';
 
 /** A loopback HTTPS update server: `answer` gives the status and body of each request. */
 async function updateServer(tls, answer) {
@@ -46,7 +47,7 @@ const deployment = (base, tls) =>
   `UPDATE_VERSION_URL=${base}/updates/dashboard/version.txt\n` +
   `UPDATE_INSTALLER_URL=${base}/updates/dashboard/Setup.deb\nTLS_CA_FILE=${tls.ca}\n`;
 
-test('a manual check that read no version says it failed; one that read the running version says up to date', async (t) => {
+test('a manual check that read no version says it failed, one without an update service says so, one that read the running version says up to date', async (t) => {
   const tls = authority(mkdtempSync(join(tmpdir(), 'velmorant-update-tls-')));
   const server = await updateServer(tls, (url) =>
     url === '/updates/dashboard/version.txt' ? [200, '35.1030\n'] : [503, 'down for maintenance'],
@@ -59,7 +60,7 @@ test('a manual check that read no version says it failed; one that read the runn
   const cases = [
     ['refused', 'the update server refuses the connection', deployment(refused, tls), 'error', failed],
     ['unavailable', 'the update server answers 503', deployment(broken.base, tls), 'error', failed],
-    ['none', 'no deployment file', null, 'error', failed],
+    ['none', 'no deployment file', null, 'info', noService],
     ['current', 'the version file names the running version', deployment(server.base, tls), 'success', upToDate],
   ];
   for (const [name, what, cfg, kind, text] of cases) {
@@ -77,9 +78,10 @@ test('a manual check that read no version says it failed; one that read the runn
         assert.deepEqual(replies, name === 'current' ? ['35.1030', '35.1030'] : ['', '']);
         // The button offers the check again.
         assert.equal(await page.locator('.bottombar .update.check').textContent(), 'Check for Update');
-        // Photographed once the toast has flown in: its mark red for a failure, green else.
+        // Photographed once the toast has flown in: its mark red for a failure, green for success.
         const [r, g] = await toastMark(app, `update-check-${name}`);
-        assert.ok(kind === 'error' ? r > g + 100 : g > r + 60, `mark colour ${r},${g}`);
+        if (kind === 'error') assert.ok(r > g + 100, `mark colour ${r},${g}`);
+        if (kind === 'success') assert.ok(g > r + 60, `mark colour ${r},${g}`);
         assert.deepEqual(app.errors, []);
       } finally {
         await app.close();

@@ -1,6 +1,6 @@
 // The real program at its limits: what it tries beyond loopback is refused and reported, command
-// arguments nested too deep are refused with the reason, and a later launch does not hang on a
-// running instance that is stuck.
+// arguments nested too deep or too large are refused with the reason, a large message holds up no
+// command sent after it, and a later launch does not hang on a running instance that is stuck.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -42,6 +42,27 @@ test('limits of the running program', async (t) => {
     app.invoke('save_settings', { settings: { notes: deep(300) } }),
     (e) => /^malformed command message: .*nested deeper than 256 levels/.test(e),
   );
+  assert.equal(readFileSync(file, 'utf8'), stored);
+
+  // A message larger than the largest the page sends (a settings document at the file's 64 MiB
+  // limit) is refused before it is read; one just inside is read, on the side: a short command
+  // sent after it is answered first. Each answer is the command's own (app_version takes any
+  // arguments).
+  const sizes = await app.eval(`(async () => {
+    const order = [];
+    const call = (name, args) => window.__e2eInvoke(name, args).then((v) => (order.push(name), v), (e) => (order.push(name), 'refused: ' + e));
+    const over = await call('app_version', { pad: 'x'.repeat(66 * 1024 * 1024) });
+    order.length = 0;
+    const large = call('app_version', { pad: 'x'.repeat(32 * 1024 * 1024) });
+    const small = call('plugin:window|is_fullscreen', {});
+    return { over, large: await large, small: await small, order };
+  })()`, 120000);
+  assert.deepEqual(sizes, {
+    over: 'refused: command message refused: larger than 65 MiB',
+    large: '35.1030',
+    small: false,
+    order: ['plugin:window|is_fullscreen', 'app_version'],
+  });
   assert.equal(readFileSync(file, 'utf8'), stored);
 
   // A running instance that is stuck (stopped) does not hold a later launch: it gives up after

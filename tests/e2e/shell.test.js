@@ -45,7 +45,9 @@ test('window, close handshake and second launch', async (t) => {
   assert.equal(r.code, 0);
   assert.ok(r.at - closedAt < 1500, `exited ${r.at - closedAt} ms after the close`);
   const state = JSON.parse(readFileSync(join(app.home, '.config/de.brenquista.velmorant.dashboard/.window-state.json')));
-  assert.ok(state.main.width >= 1280 && state.main.height >= 800, JSON.stringify(state));
+  // The minimum where the 1280 × 900 screen has room for it; across, the window and the window
+  // manager's borders share the screen's 1280 pixels.
+  assert.ok(state.main.width > 1270 && state.main.width <= 1280 && state.main.height >= 800, JSON.stringify(state));
 });
 
 test('fullscreen toggles and the exit item follows', async (t) => {

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { ROOT, launch, startDisplay, screenshot, xdotool, visibleWindows, click, waitFor } from './app.js';
+import { ROOT, launch, startDisplay, screenshot, xdotool, visibleWindows, windowGeometry, click, waitFor } from './app.js';
 
 // A news widget added from the drawer starts on the built-in public feeds, so a second clock
 // stands in for it: where a panel goes does not depend on its kind.
@@ -66,7 +66,10 @@ test('nine widgets added at 1280 × 800 each lie inside the window', async (t) =
   }, { step: 300, what: 'the grid still' }));
   screenshot(x.display, 'wall-add-e2e-nine.png');
   const { inner } = placed;
-  assert.equal(inner.width, 1280);
+  // The window fits the screen, the window manager's borders included; the page fills its width.
+  const win = windowGeometry(x.display);
+  assert.ok(win.x >= 0 && win.y >= 0 && win.x + win.width <= 1280 && win.y + win.height <= 800, JSON.stringify(win));
+  assert.equal(inner.width, win.width);
   const outside = placed.groups.filter((g) => g.width < 1 || g.height < 1 || g.x < -0.5 || g.y < -0.5 ||
     g.x + g.width > inner.width + 0.5 || g.y + g.height > inner.height + 0.5);
   assert.deepEqual(outside, [], `every panel inside the window: ${JSON.stringify(placed)}`);

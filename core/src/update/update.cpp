@@ -75,7 +75,7 @@ Transport transport(const deployment::Settings& settings, bool https_only) {
 }  // namespace
 
 Json UpdateStatus::to_json() const {
-  return Json{{"available", available}, {"current", current}, {"latest", latest}, {"url", url}, {"sha256", sha256}};
+  return Json{{"available", available}, {"current", current}, {"latest", latest}, {"url", url}, {"sha256", sha256}, {"service", service}};
 }
 
 void UpdateOffer::set(const UpdateStatus& status) {
@@ -109,6 +109,7 @@ UpdateStatus check_update_blocking(const deployment::Settings& settings, UpdateO
   UpdateStatus s;
   s.current = CURRENT_VERSION;
   s.url = settings.update_installer_url;
+  s.service = !settings.update_version_url.empty();
   if (auto body = get_text(settings.update_version_url, transport(settings, true))) {
     auto lines = version_lines(*body);
     if (!lines.empty()) s.latest = lines[0];

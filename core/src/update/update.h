@@ -24,6 +24,8 @@ struct UpdateStatus {
   std::string latest;
   std::string url;
   std::string sha256;
+  // Whether a version file is set up at all (UPDATE_VERSION_URL): without one no check can succeed.
+  bool service = false;
   Json to_json() const;
 };
 
@@ -44,7 +46,8 @@ class UpdateOffer {
 // line after a final LF.
 std::vector<std::string> version_lines(std::string_view body, size_t count = 3);
 
-// Reads UPDATE_VERSION_URL (https only) and answers with what it says; never fails. A newer
+// Reads UPDATE_VERSION_URL (https only) and answers with what it says; never fails. Without the
+// address it answers no update and no service. A newer
 // release whose installer is not at an https address is answered as no update (and logged). The
 // reply is recorded in the offer.
 UpdateStatus check_update_blocking(const deployment::Settings& settings, UpdateOffer& offer);

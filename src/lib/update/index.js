@@ -34,8 +34,9 @@ export async function checkForUpdate(manual = false) {
   updateState.state = reply?.available === true ? 'available' : 'current';
   if (!manual) return;
   if (updateState.state === 'available') await installUpdate();
-  // No version was read (server unreachable, no deployment file, an empty file): nothing is
-  // known to be current.
+  // No version file is set up (no deployment file): no check can ever succeed.
+  else if (reply?.service === false) toast(uiText('update.noService'), 'info', checkFailedToastMs);
+  // No version was read (server unreachable, an empty file): nothing is known to be current.
   else if (!updateState.latest) toast(uiText('update.checkFailed'), 'error', checkFailedToastMs);
   else toast(uiText('update.upToDate'), 'success');
 }

@@ -16,7 +16,8 @@ const { setLocale } = await import('../i18n/locale.js');
 
 const newer = { available: true, current: '35.1030', latest: '35.10.31', url: 'https://u.test/Setup.deb', sha256: 'AB12' };
 const same = { available: false, current: '35.1030', latest: '35.1030', url: 'https://u.test/Setup.deb', sha256: '' };
-const unreachable = { available: false, current: '35.1030', latest: '', url: 'https://u.test/Default.deb', sha256: '' };
+const unreachable = { available: false, current: '35.1030', latest: '', url: 'https://u.test/Default.deb', sha256: '', service: true };
+const noService = { available: false, current: '35.1030', latest: '', url: '', sha256: '', service: false };
 const unkeyed = { available: false, current: '35.1030', latest: '35.103', url: 'https://u.test/Setup.deb', sha256: '' };
 
 const shown = () => toasts.map((t) => [t.kind, t.msg]);
@@ -42,6 +43,8 @@ describe('checkForUpdate', () => {
     ['automatic, server unreachable', false, unreachable, 'current', [], []],
     ['manual, same version', true, same, 'current', [['success', 'You are up to date']], []],
     ['manual, server unreachable', true, unreachable, 'current', [['error', 'Update check failed - please try again later.']], []],
+    ['automatic, no update service', false, noService, 'current', [], []],
+    ['manual, no update service', true, noService, 'current', [['info', 'No update service is set up for this installation.']], []],
     ['manual, a first line without a version', true, unkeyed, 'current', [['success', 'You are up to date']], []],
   ])('%s', async (_, manual, reply, state, toastsShown, warnings) => {
     answers.check_update = async () => reply;

@@ -3,16 +3,54 @@
 // WebKit delivers the messages of every frame of the view and does not say which frame sent one,
 // so the program's own page, in the top frame only, is handed a key made anew at each start, and
 // a message without that key is refused. Child views have no such handler.
+//
+// A message is measured before it is read: one larger than MESSAGE_LIMIT is refused with the
+// reason and never converted or parsed. A large one is parsed on a thread of its own, so that the
+// window and the commands sent after it go on meanwhile; large messages are handled in the order
+// they came. (The page sends nothing whose order against a later message matters unanswered: its
+// settings and notes saves go one at a time.) Once a large message has been answered, the memory
+// it took is handed back to the system.
+#include <atomic>
+#include <cstring>
+#include <deque>
+
+#include "config/config.h"
 #include "lib/json.h"
+#include "platform/allocator.h"
 #include "shell/gtk/bridge_key.h"
 #include "shell/gtk/gtk_state.h"
 
 namespace velmorant::shell::gtk {
 namespace {
 
+// The largest message the page sends is a settings document at the settings file's own limit.
+constexpr double MESSAGE_LIMIT = double(config::SETTINGS_LIMIT + 1024 * 1024);
+// Messages longer than this are parsed off the main thread.
+constexpr size_t PARSE_ON_MAIN_LIMIT = 256 * 1024;
+
+// The length of a message's JSON text, counted until it passes the limit (a string as its UTF-16
+// length): false when it passes. Run in the message's own context, where the value lives.
+constexpr const char* MEASURE = R"((function (message, limit) {
+  var size = 0, stack = [message];
+  var scalar = function (v) { return typeof v === 'string' ? v.length + 3 : String(v).length + 1; };
+  while (stack.length && size <= limit) {
+    var v = stack.pop();
+    if (v === null || typeof v !== 'object') { size += scalar(v); continue; }
+    size += 2;
+    var array = Array.isArray(v), keys = array ? null : Object.keys(v), n = array ? v.length : keys.length;
+    for (var i = 0; i < n && size <= limit; i++) {
+      var e = array ? v[i] : v[keys[i]];
+      if (!array) size += keys[i].length + 4;
+      if (e !== null && typeof e === 'object') stack.push(e); else size += scalar(e);
+    }
+  }
+  return size <= limit;
+}))";
+
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
+  bool large = false;  // the memory it took is handed back once it is answered
 };
 
 // The answer's text goes to the page as a string made from its bytes, without a copy and without
@@ -27,6 +65,11 @@ void answer(PendingReply* p, const Json& body) {
   g_object_unref(value);
   webkit_script_message_reply_unref(p->reply);
   g_object_unref(p->context);
+  // The command has let go of its arguments by the time the next second begins.
+  if (p->large) g_timeout_add_seconds(1, [](gpointer) -> gboolean {
+    platform::release_free_memory();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
   delete p;
 }
 
@@ -60,36 +103,60 @@ bool shell_command(State& s, const std::string& name, const Json&, PendingReply*
   return true;
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-  auto& s = *static_cast<State*>(data);
-  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+// Whether the message's JSON text stays within MESSAGE_LIMIT, measured without converting it.
+bool within_limit(JSCValue* value) {
+  JSCContext* context = jsc_value_get_context(value);
+  auto* measure = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(context), "velmorant-measure"));
+  if (!measure) {
+    measure = jsc_context_evaluate(context, MEASURE, -1);
+    g_object_set_data_full(G_OBJECT(context), "velmorant-measure", measure, g_object_unref);
+  }
+  if (!jsc_value_is_function(measure)) return true;  // not measured: read as before
+  JSCValue* fits = jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_DOUBLE, MESSAGE_LIMIT, G_TYPE_NONE);
+  bool answer = fits && jsc_value_is_boolean(fits) && jsc_value_to_boolean(fits);
+  if (fits) g_object_unref(fits);
+  jsc_context_clear_exception(context);
+  return answer;
+}
+
+// One message on its way: read (parsed, or the reason it could not be) or still being parsed.
+struct Inbound {
+  PendingReply* pending;
+  std::unique_ptr<char, decltype(&g_free)> text{nullptr, &g_free};
   Json message;
   std::string unreadable;
+  std::atomic<bool> read = false;  // set last, by whichever thread parsed it
+};
+
+struct Bridge {
+  State* s;
+  std::deque<std::unique_ptr<Inbound>> large;  // the large messages, in the order they came
+};
+
+void parse(Inbound& in) {
   try {
-    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_json(value, 0), &g_free);
-    message = json::parse_keeping_duplicates(text ? text.get() : "null");
+    in.message = json::parse_keeping_duplicates(in.text ? in.text.get() : "null");
   } catch (const std::exception& e) {
-    unreadable = std::string(": ") + e.what();
+    in.unreadable = std::string(": ") + e.what();
   }
+  in.text.reset();
+  in.read.store(true, std::memory_order_release);
+}
+
+void handle(State& s, Inbound& in) {
+  PendingReply* pending = in.pending;
+  Json& message = in.message;
   // Text that is not JSON (or nested too deep) runs nothing and is answered with the reason; a
   // message from anywhere but our own page's top frame carries no key and is only refused.
-  if (!unreadable.empty()) {
-    answer(pending, Json{{"err", "malformed command message" + unreadable}});
-    return TRUE;
-  }
-  if (!from_our_page(s, message)) {
-    answer(pending, Json{{"err", "commands are only served to the dashboard's own page"}});
-    return TRUE;
-  }
-  if (!message.contains("cmd") || !message["cmd"].is_string()) {
-    answer(pending, Json{{"err", "malformed command message"}});
-    return TRUE;
-  }
+  if (!in.unreadable.empty()) return answer(pending, Json{{"err", "malformed command message" + in.unreadable}});
+  if (!from_our_page(s, message))
+    return answer(pending, Json{{"err", "commands are only served to the dashboard's own page"}});
+  if (!message.contains("cmd") || !message["cmd"].is_string())
+    return answer(pending, Json{{"err", "malformed command message"}});
   std::string name = message["cmd"].get<std::string>();
   auto given = message.find("args");
   Json args = given != message.end() ? std::move(*given) : Json::object();
-  if (shell_command(s, name, args, pending)) return TRUE;
+  if (shell_command(s, name, args, pending)) return;
 
   Call call;
   call.name = name;
@@ -101,6 +168,45 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   call.resolver.reject = [sp, pending](std::string text) { deliver(sp, pending, Json{{"err", std::move(text)}}); };
   bool handled = s.handlers.command && s.handlers.command(std::move(call));
   if (!handled) answer(pending, Json{{"err", "Command " + name + " not found"}});
+}
+
+// Handles the large messages that have been read, in order, up to the first still being parsed.
+void drain(Bridge& b) {
+  while (!b.large.empty() && b.large.front()->read.load(std::memory_order_acquire)) {
+    std::unique_ptr<Inbound> in = std::move(b.large.front());
+    b.large.pop_front();
+    handle(*b.s, *in);
+  }
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto& b = *static_cast<Bridge*>(data);
+  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
+                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  if (!within_limit(value)) {
+    answer(pending, Json{{"err", "command message refused: larger than " +
+                                     std::to_string(static_cast<uint64_t>(MESSAGE_LIMIT) / (1024 * 1024)) + " MiB"}});
+    return TRUE;
+  }
+  auto in = std::make_unique<Inbound>();
+  in->pending = pending;
+  in->text.reset(jsc_value_to_json(value, 0));
+  if (!in->text || std::strlen(in->text.get()) <= PARSE_ON_MAIN_LIMIT) {
+    parse(*in);
+    handle(*b.s, *in);
+    return TRUE;
+  }
+  pending->large = true;
+  Inbound* raw = in.get();
+  b.large.push_back(std::move(in));
+  Bridge* bp = &b;
+  std::thread([bp, raw] {
+    parse(*raw);
+    g_main_context_invoke(nullptr, [](gpointer d) -> gboolean {
+      drain(*static_cast<Bridge*>(d));
+      return G_SOURCE_REMOVE;
+    }, bp);
+  }).detach();
   return TRUE;
 }
 
@@ -117,7 +223,9 @@ void install_bridge(State& s, WebKitUserContentManager* manager) {
   webkit_user_content_manager_add_script(manager, us);
   webkit_user_script_unref(us);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "velmorant", nullptr);
-  g_signal_connect(manager, "script-message-with-reply-received::velmorant", G_CALLBACK(on_message), &s);
+  auto* bridge = new Bridge{&s, {}};
+  g_object_set_data_full(G_OBJECT(manager), "velmorant-bridge", bridge, [](gpointer b) { delete static_cast<Bridge*>(b); });
+  g_signal_connect(manager, "script-message-with-reply-received::velmorant", G_CALLBACK(on_message), bridge);
 }
 
 }  // namespace velmorant::shell::gtk

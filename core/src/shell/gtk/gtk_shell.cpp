@@ -154,6 +154,7 @@ void create_window(State& s, const WindowConfig& cfg) {
   w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w.window), cfg.title.c_str());
   gtk_widget_set_size_request(w.window, cfg.min_width, cfg.min_height);
+  gtk::fit_to_work_area(w.window, cfg.min_width, cfg.min_height);
   gtk_window_set_default_size(GTK_WINDOW(w.window), cfg.width, cfg.height);
   w.geometry.width = cfg.width;
   w.geometry.height = cfg.height;

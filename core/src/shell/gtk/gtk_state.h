@@ -119,7 +119,10 @@ void stop_watching_top_edge(Window& w);
 // Child views sharing web processes, and their renewal when one ends (gtk_web_processes.cpp).
 WebKitWebView* new_child_view(State& s, Webview& v);
 void watch_web_process(State& s, Webview& v);
-// Loads the dashboard's page again whenever the main view's web process ends.
+// Loads the dashboard's page again whenever the main view's web process ends, and ends a process
+// that has stopped answering.
 void watch_main_view(WebKitWebView* view, const std::string& page);
+// Keeps a window and its minimum inside its monitor's work area (gtk_window_fit.cpp).
+void fit_to_work_area(GtkWidget* window, int min_width, int min_height);
 
 }  // namespace velmorant::shell::gtk

@@ -14,6 +14,17 @@
 // When the main view's own process ends, the dashboard's page is loaded again: a wall left
 // running for weeks comes back by itself. A page that ends its process again at once is loaded
 // again only after a pause, so that it cannot spin.
+//
+// The main view's web process is asked every PROBE_INTERVAL_S for a trivial answer (in a script
+// world of its own, so the page's globals stay untouched). One that has not answered within
+// UNRESPONSIVE_STEPS of them (20 s) is ended, and the page is loaded again with RESTARTED_MARK
+// in its address, from which it tells the user. (WebKit's own responsiveness check of a shown page runs only
+// after user input, and a wall has nobody at it.) The wall comes back from the saved settings;
+// what the page held unsaved is lost, as it was with the process stuck. The limit is far above
+// the longest work the page does at a time (a settings document at its size limit takes a second
+// or two to read, a few more on a loaded machine) and, with the interval, well inside the
+// startup watchdog's 45 s, so a page that hangs as it starts is loaded again before the program
+// would give up.
 #include "lib/log.h"
 #include "shell/gtk/gtk_state.h"
 
@@ -115,37 +126,92 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }
 
 struct MainView {
+  WebKitWebView* view;
   std::string page;
   gint64 last_load = 0;  // monotonic µs
+  guint probe_timer = 0;
+  bool probe_sent = false;  // a probe is unanswered
+  guint probe = 0;          // that probe's number: an answer to an older one, or to a probe of a
+                            // page since replaced (WebKit may never answer those), is not counted
+  guint missed = 0;         // probe steps the unanswered probe has waited through
+  bool ended_unresponsive = false;
+  ~MainView() {
+    if (probe_timer) g_source_remove(probe_timer);
+  }
 };
 
 constexpr gint64 RELOAD_PAUSE_US = 10 * G_USEC_PER_SEC;
+// Counted in steps of the probe's own timer, so that a pause of the program itself (a long
+// command, a suspended machine) is not taken for a page that stopped answering.
+constexpr guint PROBE_INTERVAL_S = 5;
+constexpr guint UNRESPONSIVE_STEPS = 4;  // 20 s
+constexpr const char* RESTARTED_MARK = "?restarted=unresponsive";
+
+MainView* main_view_of(gpointer view) {
+  return static_cast<MainView*>(g_object_get_data(G_OBJECT(view), "velmorant-main-view"));
+}
+
+void forget_probe(MainView* m) {
+  m->probe_sent = false;
+  m->missed = 0;
+  m->probe++;
+}
 
 void on_main_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* m = static_cast<MainView*>(data);
+  forget_probe(m);
   gint64 now = g_get_monotonic_time();
   guint delay_ms = now - m->last_load < RELOAD_PAUSE_US ? RELOAD_PAUSE_US / 1000 : 0;
-  log::warn(TARGET, std::string("the dashboard's page: its web process ") + reason_text(reason) +
-                        "; loading it again" + (delay_ms ? " in 10 s" : ""));
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !m->ended_unresponsive)
+    log::warn(TARGET, std::string("the dashboard's page: its web process ") + reason_text(reason) +
+                          "; loading it again" + (delay_ms ? " in 10 s" : ""));
   g_object_ref(view);
   g_timeout_add(delay_ms, [](gpointer v) -> gboolean {
     auto* view = WEBKIT_WEB_VIEW(v);
-    auto* m = static_cast<MainView*>(g_object_get_data(G_OBJECT(view), "velmorant-main-view"));
-    if (m) {
+    if (auto* m = main_view_of(view)) {
       m->last_load = g_get_monotonic_time();
-      webkit_web_view_load_uri(view, m->page.c_str());
+      std::string page = m->page + (m->ended_unresponsive ? RESTARTED_MARK : "");
+      m->ended_unresponsive = false;
+      webkit_web_view_load_uri(view, page.c_str());
     }
     g_object_unref(view);
     return G_SOURCE_REMOVE;
   }, view);
 }
 
+void on_probe_answered(GObject* view, GAsyncResult* result, gpointer probe) {
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+    g_object_unref(value);
+  g_clear_error(&error);
+  if (auto* m = main_view_of(view); m && m->probe == GPOINTER_TO_UINT(probe)) forget_probe(m);
+}
+
+gboolean probe(gpointer data) {
+  auto* m = static_cast<MainView*>(data);
+  if (!m->probe_sent) {
+    m->probe_sent = true;
+    webkit_web_view_call_async_javascript_function(m->view, "return 0", -1, nullptr, "velmorant-probe", nullptr,
+                                                   nullptr, on_probe_answered, GUINT_TO_POINTER(m->probe));
+  } else if (++m->missed >= UNRESPONSIVE_STEPS && !m->ended_unresponsive) {
+    log::warn(TARGET, "the dashboard's page: its web process has not answered for " +
+                          std::to_string(m->missed * PROBE_INTERVAL_S) + " s; ending it and loading the page again");
+    m->ended_unresponsive = true;
+    webkit_web_view_terminate_web_process(m->view);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 void watch_main_view(WebKitWebView* view, const std::string& page) {
-  auto* m = new MainView{page, g_get_monotonic_time()};
+  auto* m = new MainView{view, page, g_get_monotonic_time()};
   g_object_set_data_full(G_OBJECT(view), "velmorant-main-view", m, [](gpointer p) { delete static_cast<MainView*>(p); });
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_main_terminated), m);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer m) {
+    if (event == WEBKIT_LOAD_COMMITTED) forget_probe(static_cast<MainView*>(m));
+  }), m);
+  m->probe_timer = g_timeout_add_seconds(PROBE_INTERVAL_S, probe, m);
 }
 
 WebKitWebView* new_child_view(State& s, Webview& v) {

@@ -14,6 +14,9 @@ export const messagesDe = {
   splash: {
     tagline: 'Die Live-Wand für Ihr Studio',
   },
+  recovery: {
+    restarted: 'Das Dashboard reagierte nicht mehr und wurde mit den gespeicherten Einstellungen neu gestartet.',
+  },
   topbar: {
     menu: 'Menü',
     language: 'Sprache',
@@ -35,6 +38,7 @@ export const messagesDe = {
     downloadingToast: 'Update wird heruntergeladen …',
     downloadFailedToast: 'Download des Updates fehlgeschlagen - bitte später erneut versuchen.',
     checkFailed: 'Suche nach Updates fehlgeschlagen - bitte später erneut versuchen.',
+    noService: 'Für diese Installation ist kein Update-Dienst eingerichtet.',
   },
   about: {
     title: 'Über',

@@ -15,6 +15,9 @@ export const messagesEn = {
   splash: {
     tagline: 'The live wall for your studio',
   },
+  recovery: {
+    restarted: 'The dashboard stopped responding and was restarted from its saved settings.',
+  },
   topbar: {
     menu: 'Menu',
     language: 'Language',
@@ -36,6 +39,7 @@ export const messagesEn = {
     downloadingToast: 'Downloading update …',
     downloadFailedToast: 'Update download failed - please try again later.',
     checkFailed: 'Update check failed - please try again later.',
+    noService: 'No update service is set up for this installation.',
   },
   about: {
     title: 'About',

@@ -14,6 +14,9 @@ export const messagesEs = {
   splash: {
     tagline: 'El muro en directo de tu estudio',
   },
+  recovery: {
+    restarted: 'El tablero dejó de responder y se reinició con los ajustes guardados.',
+  },
   topbar: {
     menu: 'Menú',
     language: 'Idioma',
@@ -36,6 +39,7 @@ export const messagesEs = {
     downloadFailedToast:
       'No se pudo descargar la actualización - inténtalo de nuevo más tarde.',
     checkFailed: 'No se pudo comprobar si hay actualizaciones - inténtalo de nuevo más tarde.',
+    noService: 'Esta instalación no tiene configurado ningún servicio de actualizaciones.',
   },
   about: {
     title: 'Acerca de',

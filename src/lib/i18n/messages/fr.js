@@ -14,6 +14,9 @@ export const messagesFr = {
   splash: {
     tagline: 'Le mur en direct de votre studio',
   },
+  recovery: {
+    restarted: 'Le tableau de bord ne répondait plus et a été redémarré avec les réglages enregistrés.',
+  },
   topbar: {
     menu: 'Menu',
     language: 'Langue',
@@ -36,6 +39,7 @@ export const messagesFr = {
     downloadFailedToast:
       'Échec du téléchargement de la mise à jour - veuillez réessayer plus tard.',
     checkFailed: 'Échec de la recherche de mise à jour - veuillez réessayer plus tard.',
+    noService: 'Aucun service de mise à jour n’est configuré pour cette installation.',
   },
   about: {
     title: 'À propos',

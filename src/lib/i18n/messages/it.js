@@ -14,6 +14,9 @@ export const messagesIt = {
   splash: {
     tagline: 'La parete in diretta del tuo studio',
   },
+  recovery: {
+    restarted: 'La dashboard non rispondeva più ed è stata riavviata con le impostazioni salvate.',
+  },
   topbar: {
     menu: 'Menu',
     language: 'Lingua',
@@ -36,6 +39,7 @@ export const messagesIt = {
     downloadFailedToast:
       'Scaricamento dell’aggiornamento non riuscito - riprova più tardi.',
     checkFailed: 'Verifica degli aggiornamenti non riuscita - riprova più tardi.',
+    noService: 'Per questa installazione non è configurato alcun servizio di aggiornamento.',
   },
   about: {
     title: 'Informazioni',

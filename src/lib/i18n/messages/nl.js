@@ -14,6 +14,9 @@ export const messagesNl = {
   splash: {
     tagline: 'De livewand van je studio',
   },
+  recovery: {
+    restarted: 'Het dashboard reageerde niet meer en is opnieuw gestart met de opgeslagen instellingen.',
+  },
   topbar: {
     menu: 'Menu',
     language: 'Taal',
@@ -35,6 +38,7 @@ export const messagesNl = {
     downloadingToast: 'Update wordt gedownload …',
     downloadFailedToast: 'Downloaden van de update mislukt - probeer het later opnieuw.',
     checkFailed: 'Controleren op updates mislukt - probeer het later opnieuw.',
+    noService: 'Voor deze installatie is geen updatedienst ingesteld.',
   },
   about: {
     title: 'Over',

@@ -14,6 +14,9 @@ export const messagesPt = {
   splash: {
     tagline: 'A parede em direto do seu estúdio',
   },
+  recovery: {
+    restarted: 'O painel principal deixou de responder e foi reiniciado com as definições guardadas.',
+  },
   topbar: {
     menu: 'Menu',
     language: 'Idioma',
@@ -35,6 +38,7 @@ export const messagesPt = {
     downloadingToast: 'A transferir a atualização …',
     downloadFailedToast: 'Falha ao transferir a atualização - tente novamente mais tarde.',
     checkFailed: 'Falha ao procurar atualizações - tente novamente mais tarde.',
+    noService: 'Esta instalação não tem nenhum serviço de atualizações configurado.',
   },
   about: {
     title: 'Acerca de',
