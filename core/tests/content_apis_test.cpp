@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include "content_apis/feed_fetch.h"
@@ -385,6 +391,62 @@ TEST_F(ContentCommands, FetchRssTranslatesTheFirstTwentyWhenTheServerIsUsable) {
 
   EXPECT_EQ(err("fetch_rss", {{"url", site.url("/none")}}), "Could not load or parse RSS feed from " + site.url("/none"));
   EXPECT_EQ(err("fetch_rss", {{"url", 3}}), "invalid args `url` for command `fetch_rss`: invalid type: integer `3`, expected a string");
+}
+
+// Bodies whose work would grow with the square of their size: each call ends within one request's
+// budget, with the error or with the first items.
+TEST(FetchRss, HostileBodiesEndWithinTheBudget) {
+  auto repeat = [](size_t n, const std::function<std::string(size_t)>& piece) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece(i);
+    return out;
+  };
+  auto attributes = [&](const char* value) {
+    return "<rss><channel><item" + repeat(100000, [&](size_t i) { return " a" + std::to_string(i) + "=\"" + value + "\""; }) +
+           "><title>T</title></item></channel></rss>";
+  };
+  auto scopes = [&](size_t elements) {
+    std::string open, close;
+    for (int d = 0; d < 200; ++d) {
+      open += "<x" + repeat(250, [&](size_t i) { return " xmlns:p" + std::to_string(d) + "_" + std::to_string(i) + "=\"u\""; }) + ">";
+      close += "</x>";
+    }
+    return "<rss><channel>" + open + repeat(elements, [](size_t) { return "<a/>"; }) + close + "</channel></rss>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* type;
+    std::optional<size_t> items;  // none: the error
+  } cases[] = {
+      {"an element of 100,000 attributes", attributes("v"), "application/rss+xml", std::nullopt},
+      {"100,000 attributes behind values that the repair escapes", attributes("<"), "application/rss+xml", 1},
+      {"a million elements under 50,000 namespace declarations", scopes(1000000), "application/rss+xml", std::nullopt},
+      {"a page of 100,000 distinct links",
+       "<!DOCTYPE html><html><head>" + repeat(100000, [](size_t i) {
+         return "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/f" + std::to_string(i) + "\">";
+       }),
+       "text/html", std::nullopt},
+      {"a page of 300,000 links never closed", "<!DOCTYPE html>" + repeat(300000, [](size_t) { return "<link "; }), "text/html",
+       std::nullopt},
+      {"a feed of 100,000 items",
+       "<rss><channel>" + repeat(100000, [](size_t i) { return "<item><title>t" + std::to_string(i) + "</title></item>"; }) +
+           "</channel></rss>",
+       "application/rss+xml", content_apis::RSS_MAX_ITEMS},
+  };
+  Site site;
+  for (const auto& c : cases) {
+    site.set("/hostile", HttpResponse::text(c.body, c.type));
+    auto start = std::chrono::steady_clock::now();
+    try {
+      auto items = content_apis::fetch_rss(site.url("/hostile"), ollama::OllamaConfig{}, std::nullopt, false);
+      EXPECT_EQ(c.items, items.size()) << c.name;
+    } catch (const Error& e) {
+      EXPECT_EQ(c.items, std::nullopt) << c.name;
+      EXPECT_EQ(std::string(e.what()), "Could not load or parse RSS feed from " + site.url("/hostile")) << c.name;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, content_apis::FETCH_TIMEOUT) << c.name;
+  }
 }
 
 // One URL rule for every request: a space is sent percent-encoded, a host with non-ASCII letters

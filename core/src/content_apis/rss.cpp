@@ -85,6 +85,7 @@ RssItem make_rss_item(const feed_parser::Entry& entry) {
 std::vector<RssItem> fetch_rss(const std::string& url, const ollama::OllamaConfig& ai,
                                const std::optional<std::string>& target_lang, bool titles_only) {
   feed_parser::Feed feed = fetch_feed(url);
+  if (feed.entries.size() > RSS_MAX_ITEMS) feed.entries.resize(RSS_MAX_ITEMS);
   std::vector<RssItem> items;
   items.reserve(feed.entries.size());
   for (const auto& e : feed.entries) items.push_back(make_rss_item(e));
