@@ -449,6 +449,57 @@ TEST(FetchRss, HostileBodiesEndWithinTheBudget) {
   }
 }
 
+// A peer that holds every request until it is let go.
+class HeldPeer {
+ public:
+  HeldPeer()
+      : server_([this](const HttpRequest&) {
+          std::unique_lock<std::mutex> g(lock_);
+          open_wake_.wait(g, [this] { return open_; });
+          return feed_response(rss({item("Held", "http://x/held")}));
+        }) {}
+  ~HeldPeer() { let_go(); }
+  void let_go() {
+    std::lock_guard<std::mutex> g(lock_);
+    open_ = true;
+    open_wake_.notify_all();
+  }
+  std::string url(const std::string& path) const { return server_.url(path); }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable open_wake_;
+  bool open_ = false;
+  HttpServer server_;
+};
+
+// More calls to one stalled peer than the blocking pool has threads: a call to another peer is
+// answered while the stalled one still holds every call it took.
+TEST_F(ContentCommands, AStalledPeerLeavesTheBlockingPoolToOthers) {
+  Site prompt;
+  prompt.set("/feed", feed_response(rss({item("Prompt", "http://x/p")})));
+  HeldPeer stalled;
+  const int held_calls = 520;
+  std::atomic<int> held_answered{0};
+  auto send = [&](const char* name, const std::string& url, std::function<void()> answered) {
+    shell::Call call;
+    call.name = name;
+    call.args = Json{{"url", url}};
+    call.resolver.resolve = [answered](Json) { answered(); };
+    call.resolver.reject = [answered](std::string) { answered(); };
+    fake.handlers.command(std::move(call));
+  };
+  for (int i = 0; i < held_calls; ++i) send("fetch_rss", stalled.url("/feed"), [&] { ++held_answered; });
+  for (const char* command : {"fetch_rss", "probe_url"}) {
+    auto held_when_answered = std::make_shared<std::atomic<int>>(-1);
+    send(command, prompt.url("/feed"), [&held_answered, held_when_answered] { *held_when_answered = held_answered.load(); });
+    EXPECT_TRUE(fake.pump_until([&] { return *held_when_answered >= 0; }, 60000)) << command;
+    EXPECT_EQ(*held_when_answered, 0) << command;
+  }
+  stalled.let_go();
+  EXPECT_TRUE(fake.pump_until([&] { return held_answered == held_calls; }, 120000));
+}
+
 // One URL rule for every request: a space is sent percent-encoded, a host with non-ASCII letters
 // in its ASCII form, whatever the process locale; the HTTP charset decides a feed's encoding.
 TEST_F(ContentCommands, FetchRssAddressesAndCharsetsByTheOneRule) {
