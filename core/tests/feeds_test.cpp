@@ -233,6 +233,8 @@ TEST(FeedParser, BrokenMarkupKeepsTheRestOfTheDocument) {
       {"undeclared media prefix",
        "<rss><channel><item><title>T</title><link>http://x/</link><media:thumbnail url=\"http://x/t.jpg\"/></item></channel></rss>",
        "T", "http://x/"},
+      {"empty character references", "<rss><channel><item><title>&#; &#x; &#65;</title><link>http://x/</link></item></channel></rss>",
+       "&#; &#x; A", "http://x/"},
   };
   for (const auto& c : cases) {
     Entry e = only_entry(c.body);
