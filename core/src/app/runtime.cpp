@@ -78,6 +78,7 @@ void ThreadPool::enqueue(std::function<void()> job) {
 void ThreadPool::run_keyed(const std::string& key, std::function<void()> job) {
   for (;;) {
     job();
+    job = nullptr;  // what it held goes before the lock is taken
     std::lock_guard<std::mutex> g(lock_);
     auto line = keys_.find(key);
     if (line->second.waiting.empty()) {
