@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Blocking-pool figures: threads and memory after 2,000 slow fetch_rss calls, and once the idle
-# threads have retired. Prints figures; never fails a build.
+# threads have retired; how long a call to a prompt peer waits beside 1,000 calls to a stalled one.
+# Prints figures; never fails a build.
 #   bench/blocking_pool.sh [BUILD_DIR]   (default build)
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

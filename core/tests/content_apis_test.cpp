@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include "content_apis/feed_fetch.h"
@@ -411,6 +416,113 @@ TEST_F(ContentCommands, FetchRssAnswersWithinItsBudgetWhenTheAiServerTrickles) {
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(out[i].title, i < 4 ? "DE" + std::to_string(i + 1) : "Title " + std::to_string(i)) << i;
   EXPECT_EQ(peer.generate_requests().size(), 2u);
+}
+
+// Bodies whose work would grow with the square of their size: each call ends within one request's
+// budget, with the error or with the first items.
+TEST(FetchRss, HostileBodiesEndWithinTheBudget) {
+  auto repeat = [](size_t n, const std::function<std::string(size_t)>& piece) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece(i);
+    return out;
+  };
+  auto attributes = [&](const char* value) {
+    return "<rss><channel><item" + repeat(100000, [&](size_t i) { return " a" + std::to_string(i) + "=\"" + value + "\""; }) +
+           "><title>T</title></item></channel></rss>";
+  };
+  auto scopes = [&](size_t elements) {
+    std::string open, close;
+    for (int d = 0; d < 200; ++d) {
+      open += "<x" + repeat(250, [&](size_t i) { return " xmlns:p" + std::to_string(d) + "_" + std::to_string(i) + "=\"u\""; }) + ">";
+      close += "</x>";
+    }
+    return "<rss><channel>" + open + repeat(elements, [](size_t) { return "<a/>"; }) + close + "</channel></rss>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* type;
+    std::optional<size_t> items;  // none: the error
+  } cases[] = {
+      {"an element of 100,000 attributes", attributes("v"), "application/rss+xml", std::nullopt},
+      {"100,000 attributes behind values that the repair escapes", attributes("<"), "application/rss+xml", 1},
+      {"a million elements under 50,000 namespace declarations", scopes(1000000), "application/rss+xml", std::nullopt},
+      {"a page of 100,000 distinct links",
+       "<!DOCTYPE html><html><head>" + repeat(100000, [](size_t i) {
+         return "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/f" + std::to_string(i) + "\">";
+       }),
+       "text/html", std::nullopt},
+      {"a page of 300,000 links never closed", "<!DOCTYPE html>" + repeat(300000, [](size_t) { return "<link "; }), "text/html",
+       std::nullopt},
+      {"a feed of 100,000 items",
+       "<rss><channel>" + repeat(100000, [](size_t i) { return "<item><title>t" + std::to_string(i) + "</title></item>"; }) +
+           "</channel></rss>",
+       "application/rss+xml", content_apis::RSS_MAX_ITEMS},
+  };
+  Site site;
+  for (const auto& c : cases) {
+    site.set("/hostile", HttpResponse::text(c.body, c.type));
+    auto start = std::chrono::steady_clock::now();
+    try {
+      auto items = content_apis::fetch_rss(site.url("/hostile"), ollama::OllamaConfig{}, std::nullopt, false);
+      EXPECT_EQ(c.items, items.size()) << c.name;
+    } catch (const Error& e) {
+      EXPECT_EQ(c.items, std::nullopt) << c.name;
+      EXPECT_EQ(std::string(e.what()), "Could not load or parse RSS feed from " + site.url("/hostile")) << c.name;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, content_apis::FETCH_TIMEOUT) << c.name;
+  }
+}
+
+// A peer that holds every request until it is let go.
+class HeldPeer {
+ public:
+  HeldPeer()
+      : server_([this](const HttpRequest&) {
+          std::unique_lock<std::mutex> g(lock_);
+          open_wake_.wait(g, [this] { return open_; });
+          return feed_response(rss({item("Held", "http://x/held")}));
+        }) {}
+  ~HeldPeer() { let_go(); }
+  void let_go() {
+    std::lock_guard<std::mutex> g(lock_);
+    open_ = true;
+    open_wake_.notify_all();
+  }
+  std::string url(const std::string& path) const { return server_.url(path); }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable open_wake_;
+  bool open_ = false;
+  HttpServer server_;
+};
+
+// More calls to one stalled peer than the blocking pool has threads: a call to another peer is
+// answered while the stalled one still holds every call it took.
+TEST_F(ContentCommands, AStalledPeerLeavesTheBlockingPoolToOthers) {
+  Site prompt;
+  prompt.set("/feed", feed_response(rss({item("Prompt", "http://x/p")})));
+  HeldPeer stalled;
+  const int held_calls = 520;
+  std::atomic<int> held_answered{0};
+  auto send = [&](const char* name, const std::string& url, std::function<void()> answered) {
+    shell::Call call;
+    call.name = name;
+    call.args = Json{{"url", url}};
+    call.resolver.resolve = [answered](Json) { answered(); };
+    call.resolver.reject = [answered](std::string) { answered(); };
+    fake.handlers.command(std::move(call));
+  };
+  for (int i = 0; i < held_calls; ++i) send("fetch_rss", stalled.url("/feed"), [&] { ++held_answered; });
+  for (const char* command : {"fetch_rss", "probe_url"}) {
+    auto held_when_answered = std::make_shared<std::atomic<int>>(-1);
+    send(command, prompt.url("/feed"), [&held_answered, held_when_answered] { *held_when_answered = held_answered.load(); });
+    EXPECT_TRUE(fake.pump_until([&] { return *held_when_answered >= 0; }, 60000)) << command;
+    EXPECT_EQ(*held_when_answered, 0) << command;
+  }
+  stalled.let_go();
+  EXPECT_TRUE(fake.pump_until([&] { return held_answered == held_calls; }, 120000));
 }
 
 // One URL rule for every request: a space is sent percent-encoded, a host with non-ASCII letters

@@ -215,5 +215,75 @@ TEST(ContentBench, DISABLED_FetchNewsAtScale) {
               growth, parse_growth);
 }
 
+// fetch_rss on hostile bodies from a loopback peer, at two or three sizes each: time and answer.
+// Work that grows with the square of the size quadruples from one size to the next.
+TEST(ContentBench, DISABLED_HostileBodies) {
+  auto repeat = [](size_t n, const std::function<std::string(size_t)>& piece) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece(i);
+    return out;
+  };
+  struct Kind {
+    const char* name;
+    const char* type;
+    std::function<std::string(size_t)> body;
+    std::vector<size_t> sizes;
+  } kinds[] = {
+      {"attributes on one element", "application/rss+xml",
+       [&](size_t n) {
+         return "<rss><channel><item" + repeat(n, [](size_t i) { return " a" + std::to_string(i) + "=\"v\""; }) +
+                "><title>T</title></item></channel></rss>";
+       },
+       {25000, 50000, 100000}},
+      {"elements under 50,000 namespace declarations", "application/rss+xml",
+       [&](size_t n) {
+         std::string open, close;
+         for (int d = 0; d < 200; ++d) {
+           open += "<x" + repeat(250, [&](size_t i) { return " xmlns:p" + std::to_string(d) + "_" + std::to_string(i) + "=\"u\""; }) + ">";
+           close += "</x>";
+         }
+         return "<rss><channel>" + open + repeat(n, [](size_t) { return "<a/>"; }) + close + "</channel></rss>";
+       },
+       {250000, 500000, 1000000}},
+      {"distinct <link> tags on a page", "text/html",
+       [&](size_t n) {
+         return "<!DOCTYPE html><html><head>" + repeat(n, [](size_t i) {
+                  return "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/f" + std::to_string(i) + "\">";
+                });
+       },
+       {50000, 100000}},
+      {"<link without > on a page", "text/html",
+       [&](size_t n) { return "<!DOCTYPE html>" + repeat(n, [](size_t) { return "<link "; }); }, {100000, 200000}},
+      {"items in a feed", "application/rss+xml",
+       [&](size_t n) {
+         return "<rss><channel>" + repeat(n, [](size_t i) { return "<item><title>t" + std::to_string(i) + "</title></item>"; }) +
+                "</channel></rss>";
+       },
+       {50000, 100000}},
+  };
+  std::string body, type;
+  test::HttpServer server([&](const test::HttpRequest&) { return test::HttpResponse::text(body, type); });
+  for (const auto& k : kinds) {
+    for (size_t n : k.sizes) {
+      body = k.body(n);
+      type = k.type;
+      std::string answer;
+      double secs = seconds([&] {
+        try {
+          answer = std::to_string(content_apis::fetch_rss(server.url("/x"), ollama::OllamaConfig{}, std::nullopt, false).size()) +
+                   " items";
+        } catch (const std::exception&) {
+          answer = "refused";
+        }
+      });
+      std::printf("hostile feeds: %zu %s (%.1f MiB): %.2f s, %s\n", n, k.name, static_cast<double>(body.size()) / (1024.0 * 1024.0),
+                  secs, answer.c_str());
+    }
+  }
+  std::printf("hostile feeds: were 1.6 / 8.9 / 58 s for 25k / 50k / 100k attributes, 52 s of CPU for a million elements "
+              "under 50,000 namespace declarations, 24.9 s for 100k links, 18 s for 200k "
+              "<link without >, 21.6 s and every item for 100k items; goal: linear, each within the 20-s budget\n");
+}
+
 }  // namespace
 }  // namespace velmorant

@@ -233,6 +233,8 @@ TEST(FeedParser, BrokenMarkupKeepsTheRestOfTheDocument) {
       {"undeclared media prefix",
        "<rss><channel><item><title>T</title><link>http://x/</link><media:thumbnail url=\"http://x/t.jpg\"/></item></channel></rss>",
        "T", "http://x/"},
+      {"empty character references", "<rss><channel><item><title>&#; &#x; &#65;</title><link>http://x/</link></item></channel></rss>",
+       "&#; &#x; A", "http://x/"},
   };
   for (const auto& c : cases) {
     Entry e = only_entry(c.body);
@@ -291,6 +293,50 @@ TEST(FeedParser, LatinLabelsReadAsWindows1252) {
     Feed f = feed_parser::parse(body(c.declared, c.title), "", c.charset);
     ASSERT_EQ(f.entries.size(), 1u) << c.declared << "/" << c.charset;
     EXPECT_EQ(f.entries[0].title, c.expected) << c.declared << "/" << c.charset;
+  }
+}
+
+// An element of more attributes, or more namespace declarations in scope, than any feed carries
+// would cost the XML parser the square of their number: such a document is no feed.
+TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
+  auto tag = [](const char* name, size_t n, const std::string& attribute) {
+    std::string out = std::string("<") + name;
+    for (size_t i = 0; i < n; ++i) out += " " + attribute + std::to_string(i) + "=\"v>=" + std::to_string(i) + "\"";
+    return out + ">";
+  };
+  auto with = [&](size_t n, const std::string& attribute) {
+    return "<rss><channel>" + tag("item", n, attribute) + "<title>T</title></item></channel></rss>";
+  };
+  auto utf16le = [](const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  const size_t bound = 256;
+  struct Case {
+    const char* name;
+    std::string body;
+    bool feed;
+  } cases[] = {
+      {"at the bound, quoted '>' and '=' inside the values", with(bound, "a"), true},
+      {"one more", with(bound + 1, "a"), false},
+      {"namespace declarations", with(bound + 1, "xmlns:p"), false},
+      {"UTF-16 at the bound", utf16le(with(bound, "a")), true},
+      {"UTF-16, one more", utf16le(with(bound + 1, "a")), false},
+      {"namespaces in scope beyond the bound",
+       "<rss><channel>" + tag("x", 200, "xmlns:p") + tag("y", 200, "xmlns:q") + "</y></x><item><title>T</title></item></channel></rss>",
+       false},
+      {"as many, one scope after the other",
+       "<rss><channel>" + tag("x", 200, "xmlns:p") + "</x>" + tag("y", 200, "xmlns:q") + "</y><item><title>T</title></item></channel></rss>",
+       true},
+      {"in a comment and in CDATA", "<rss><channel><!--" + tag("x", bound + 1, "a") + "--><item><title><![CDATA[" +
+                                         tag("x", bound + 1, "a") + "]]></title></item></channel></rss>", true},
+  };
+  for (const auto& c : cases) {
+    if (c.feed)
+      EXPECT_EQ(feed_parser::parse(c.body).entries.size(), 1u) << c.name;
+    else
+      EXPECT_THROW(feed_parser::parse(c.body), Error) << c.name;
   }
 }
 

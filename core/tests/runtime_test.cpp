@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app/runtime.h"
@@ -40,6 +42,39 @@ TEST(ThreadPool, ThreadsStartedForABurstOfSlowJobsAreRetiredWhenIdle) {
       EXPECT_EQ(pool.thread_count(), c.min_threads) << c.name;
     }
   }
+}
+
+// Jobs of one key hold no more than their share of threads, however many wait; jobs of other keys
+// and jobs without one take the threads left.
+TEST(ThreadPool, JobsOfOneKeyHoldTheirShareOfThreads) {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool open = false;
+  std::atomic<int> running{0}, most{0}, held_done{0}, others_done{0};
+  {
+    ThreadPool pool("keyed", 0, 8, 300ms, 2);
+    for (int i = 0; i < 12; ++i)
+      pool.submit([&] {
+        int now = ++running;
+        for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {}
+        std::unique_lock<std::mutex> g(lock);
+        wake.wait(g, [&] { return open; });
+        --running;
+        ++held_done;
+      }, "stalled");
+    EXPECT_TRUE(eventually([&] { return running == 2; }));
+    pool.submit([&] { ++others_done; }, "other");
+    pool.submit([&] { ++others_done; });
+    EXPECT_TRUE(eventually([&] { return others_done == 2; }));
+    EXPECT_EQ(held_done, 0);
+    {
+      std::lock_guard<std::mutex> g(lock);
+      open = true;
+    }
+    wake.notify_all();
+    EXPECT_TRUE(eventually([&] { return held_done == 12; }));
+  }
+  EXPECT_EQ(most, 2);
 }
 
 TEST(ThreadPool, QueuedJobsRunBeforeThePoolEnds) {

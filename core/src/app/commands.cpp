@@ -1,6 +1,7 @@
 // The command table: every command the interface may call, with its kind and its argument reading.
 #include "audio_meter/levelmeter.h"
 #include "config/config.h"
+#include "content_apis/feed_fetch.h"
 #include "content_apis/news.h"
 #include "content_apis/rss.h"
 #include "content_apis/weather.h"
@@ -13,6 +14,7 @@
 #include "files/files.h"
 #include "notes/notes.h"
 #include "widgets/widgets.h"
+#include "lib/unicode.h"
 
 namespace velmorant {
 namespace {
@@ -33,6 +35,11 @@ audio_meter::LevelmeterState& levelmeter_state(const App& app) {
 files::FileWatchState& file_watch_state(const App& app) {
   if (!app.file_watches) throw Error("the file watches are not set up");
   return *app.file_watches;
+}
+
+// The peer that the address argument names: its scheme, host and port, lower case.
+std::string url_peer(const Args& a) {
+  return unicode::to_lower(content_apis::origin_of(content_apis::normalise_address(a.text("url"))));
 }
 
 Json path_or_null(const std::optional<std::string>& path) { return path ? Json(*path) : Json(nullptr); }
@@ -103,7 +110,8 @@ const std::vector<Command>& command_table() {
          for (const auto& item : content_apis::fetch_rss(url, ai_settings(app), lang, titles_only))
            list.push_back(item.to_json());
          return list;
-       }},
+       },
+       std::nullopt, nullptr, url_peer},
       {"fetch_news", Kind::Blocking,
        [](App& app, const Args& a) {
          auto urls = a.text("urls");
@@ -184,7 +192,8 @@ const std::vector<Command>& command_table() {
          return Json(nullptr);
        }},
       {"probe_url", Kind::Blocking,
-       [](App&, const Args& a) { return Json(update::probe_url(a.text("url"), deployment::load())); }, Json(false)},
+       [](App&, const Args& a) { return Json(update::probe_url(a.text("url"), deployment::load())); }, Json(false),
+       nullptr, url_peer},
       {"machine_serial", Kind::Async, [](App&, const Args&) { return Json(machine_info::machine_serial()); }},
   };
   return table;

@@ -27,6 +27,15 @@ void run_body(App& app, const Command& cmd, const Args& args, shell::Resolver& r
   }
 }
 
+std::string peer_of(const Command& cmd, const Args& args) {
+  if (cmd.kind != Kind::Blocking || !cmd.peer) return "";
+  try {
+    return cmd.peer(args);
+  } catch (const std::exception&) {
+    return "";  // the body refuses these arguments at once
+  }
+}
+
 // What a worker takes over: the answer and the arguments, which moved in from the call uncopied.
 struct Job {
   shell::Resolver resolver;
@@ -57,9 +66,10 @@ bool dispatch(App& app, shell::Call&& call, const std::vector<Command>& table) {
           break;
         }
       }
+      std::string peer = peer_of(*found, args);
       auto job = std::make_shared<Job>(Job{std::move(call.resolver), std::move(args)});
       auto& pool = found->kind == Kind::Async ? app.runtime.workers : app.runtime.blocking;
-      pool.submit([&app, found, job] { run_body(app, *found, job->args, job->resolver); });
+      pool.submit([&app, found, job] { run_body(app, *found, job->args, job->resolver); }, peer);
       break;
     }
   }

@@ -21,6 +21,9 @@ using Body = std::function<Json(App&, const Args&)>;
 // Tried on the main thread before an async body is handed to a worker: an answer given without
 // waiting for anything, or none, and the body runs as usual. It must not throw.
 using Quick = std::function<std::optional<Json>(App&, const Args&)>;
+// The peer a blocking body talks to, read from its arguments on the main thread: calls to one peer
+// share a few of the blocking threads. It may throw on arguments the body will refuse.
+using Peer = std::function<std::string(const Args&)>;
 
 struct Command {
   const char* name;
@@ -30,6 +33,7 @@ struct Command {
   // "<name>: task panicked: <reason>" rejection.
   std::optional<Json> on_panic = std::nullopt;
   Quick quick = nullptr;  // async commands only
+  Peer peer = nullptr;    // blocking commands only; unset: bound by the pool's size alone
 };
 
 const std::vector<Command>& command_table();

@@ -9,11 +9,12 @@
 namespace velmorant {
 
 ThreadPool::ThreadPool(std::string name, size_t min_threads, size_t max_threads,
-                       std::chrono::milliseconds keep_alive)
+                       std::chrono::milliseconds keep_alive, size_t per_key)
     : name_(std::move(name)),
       min_threads_(min_threads),
       max_threads_(std::max(min_threads, max_threads)),
-      keep_alive_(keep_alive) {
+      keep_alive_(keep_alive),
+      per_key_(std::max<size_t>(1, per_key)) {
   std::lock_guard<std::mutex> g(lock_);
   for (size_t i = 0; i < min_threads; ++i) start_thread();
 }
@@ -49,13 +50,44 @@ size_t ThreadPool::thread_count() {
   return threads_.size();
 }
 
-void ThreadPool::submit(std::function<void()> job) {
+void ThreadPool::submit(std::function<void()> job, const std::string& key) {
   {
     std::lock_guard<std::mutex> g(lock_);
-    queue_.push_back(std::move(job));
-    if (idle_ < queue_.size() && threads_.size() < max_threads_) start_thread();
+    if (key.empty()) {
+      enqueue(std::move(job));
+    } else {
+      KeyLine& line = keys_[key];
+      if (line.running == per_key_) {
+        line.waiting.push_back(std::move(job));
+        return;
+      }
+      ++line.running;
+      enqueue([this, key, job = std::move(job)]() mutable { run_keyed(key, std::move(job)); });
+    }
   }
   wake_.notify_one();
+}
+
+// Under the lock.
+void ThreadPool::enqueue(std::function<void()> job) {
+  queue_.push_back(std::move(job));
+  if (idle_ < queue_.size() && threads_.size() < max_threads_) start_thread();
+}
+
+// A thread given a key's job runs the jobs waiting for that key after it, one by one.
+void ThreadPool::run_keyed(const std::string& key, std::function<void()> job) {
+  for (;;) {
+    job();
+    job = nullptr;  // what it held goes before the lock is taken
+    std::lock_guard<std::mutex> g(lock_);
+    auto line = keys_.find(key);
+    if (line->second.waiting.empty()) {
+      if (--line->second.running == 0) keys_.erase(line);
+      return;
+    }
+    job = std::move(line->second.waiting.front());
+    line->second.waiting.pop_front();
+  }
 }
 
 void ThreadPool::loop() {
@@ -93,6 +125,6 @@ void ThreadPool::loop() {
 Runtime::Runtime()
     : workers("worker", std::max(4u, std::thread::hardware_concurrency()),
               std::max(4u, std::thread::hardware_concurrency())),
-      blocking("blocking", 0, 512) {}
+      blocking("blocking", 0, BLOCKING_THREADS, std::chrono::seconds(10), BLOCKING_PER_PEER) {}
 
 }  // namespace velmorant

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <unordered_set>
 
 #include "content_apis/http_fetch.h"
 #include "content_apis/site_table.h"
@@ -59,12 +60,31 @@ std::string resolve_link(const std::string& value, const std::string& page_addre
   return std::string(cut_trailing_slashes(page_address)) + "/" + value;
 }
 
-bool is_feed_link(std::string_view tag) {
-  for (std::string_view marker : {"application/rss+xml", "application/atom+xml", "text/xml", "rel=alternate",
-                                  "rel='alternate'", "rel=\"alternate\""})
-    if (tag.find(marker) != std::string_view::npos) return true;
-  return false;
-}
+constexpr std::string_view FEED_MARKERS[] = {"application/rss+xml", "application/atom+xml", "text/xml",
+                                           "rel=alternate", "rel='alternate'", "rel=\"alternate\""};
+
+// Where a marker next occurs in a text, for positions that only move forward: each stretch of the
+// text is searched once, however many tags span it.
+class NextOf {
+ public:
+  NextOf(std::string_view text, std::string_view marker) : text_(text), marker_(marker) {}
+  // The first place at or after `from`; the text's size when there is none.
+  size_t at(size_t from) {
+    if (!known_ || next_ < from) {
+      next_ = std::min(text_.find(marker_, from), text_.size());
+      known_ = true;
+    }
+    return next_;
+  }
+  // True when the marker lies wholly in [from, to).
+  bool within(size_t from, size_t to) { return at(from) + marker_.size() <= to; }
+
+ private:
+  std::string_view text_;
+  std::string_view marker_;
+  size_t next_ = 0;
+  bool known_ = false;
+};
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -109,17 +129,26 @@ std::vector<std::string> discover_feeds(const std::string& page, const std::stri
   std::string lower = unicode::to_lower(page);
   // Values are read from the page as received unless lower-casing moved the byte positions.
   const std::string& source = lower.size() == page.size() ? page : lower;
+  NextOf tag_end(lower, ">");
+  NextOf href(lower, "href=");
+  std::vector<NextOf> markers;
+  for (std::string_view m : FEED_MARKERS) markers.emplace_back(lower, m);
   std::vector<std::string> found;
+  std::unordered_set<std::string> seen;
+  // Tags that end together and share their "href=" give the same value: it is read once.
+  size_t last_value = std::string::npos, last_end = std::string::npos;
   size_t at = 0;
-  while ((at = lower.find("<link", at)) != std::string::npos) {
+  while (found.size() < MAX_CANDIDATES && (at = lower.find("<link", at)) != std::string::npos) {
     size_t start = at + 5;
-    size_t end = std::min(lower.find('>', start), lower.size());
+    size_t end = tag_end.at(start);
     at = start;
-    std::string_view tag = std::string_view(lower).substr(start, end - start);
-    if (!is_feed_link(tag)) continue;
-    size_t href = tag.find("href=");
-    if (href == std::string_view::npos) continue;
-    std::string_view raw = std::string_view(source).substr(start, end - start).substr(href + 5);
+    if (std::none_of(markers.begin(), markers.end(), [&](NextOf& m) { return m.within(start, end); })) continue;
+    if (!href.within(start, end)) continue;
+    size_t from = href.at(start) + 5;
+    if (from == last_value && end == last_end) continue;
+    last_value = from;
+    last_end = end;
+    std::string_view raw = std::string_view(source).substr(from, end - from);
     std::string_view value;
     if (!raw.empty() && (raw[0] == '"' || raw[0] == '\'')) {
       size_t close = raw.find(raw[0], 1);
@@ -134,7 +163,7 @@ std::vector<std::string> discover_feeds(const std::string& page, const std::stri
     }
     if (value.empty()) continue;
     std::string url = resolve_link(std::string(value), page_address);
-    if (std::find(found.begin(), found.end(), url) == found.end()) found.push_back(std::move(url));
+    if (seen.insert(url).second) found.push_back(std::move(url));
   }
   return found;
 }
@@ -150,9 +179,7 @@ feed_parser::Feed fetch_feed(const std::string& address, std::chrono::millisecon
   if (!body.empty()) {
     std::string page = unicode::lossy(body);
     if (looks_like_html(page)) {
-      std::vector<std::string> candidates = discover_feeds(page, chosen);
-      if (candidates.size() > MAX_CANDIDATES) candidates.resize(MAX_CANDIDATES);
-      for (const auto& candidate : candidates)
+      for (const auto& candidate : discover_feeds(page, chosen))
         if ((feed = try_feed(candidate, deadline))) return std::move(*feed);
       std::string origin = origin_of(chosen);
       for (const char* path : FALLBACK_PATHS)

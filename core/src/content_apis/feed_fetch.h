@@ -10,7 +10,7 @@
 
 namespace velmorant::content_apis {
 
-// Of the feeds an HTML page links, the first this many are tried.
+// Of the feeds an HTML page links, the first this many are found and tried.
 inline constexpr size_t MAX_CANDIDATES = 8;
 // The whole of one fetch_feed, every request included; each request has at most its own 20 s.
 inline constexpr std::chrono::milliseconds FEED_DEADLINE{60000};
@@ -23,7 +23,7 @@ std::string normalise_address(const std::string& address);
 // The address to fetch for a normalised address: a site table entry's feed, or the address.
 std::string site_table_address(const std::string& normalised);
 // Feed addresses linked from an HTML page, resolved against the page address, in page order,
-// without duplicates.
+// without duplicates: the first MAX_CANDIDATES. The work grows with the page's length.
 std::vector<std::string> discover_feeds(const std::string& page, const std::string& page_address);
 // Scheme, "//" and host (with any port) of an address.
 std::string origin_of(const std::string& address);

@@ -87,6 +87,7 @@ std::vector<RssItem> fetch_rss(const std::string& url, const ollama::OllamaConfi
                                std::chrono::milliseconds budget) {
   const auto deadline = translate::Clock::now() + budget;
   feed_parser::Feed feed = fetch_feed(url, budget);
+  if (feed.entries.size() > RSS_MAX_ITEMS) feed.entries.resize(RSS_MAX_ITEMS);
   std::vector<RssItem> items;
   items.reserve(feed.entries.size());
   for (const auto& e : feed.entries) items.push_back(make_rss_item(e));

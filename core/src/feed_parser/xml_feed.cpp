@@ -109,7 +109,14 @@ struct ReadResult {
   Feed feed;  // the entries read while parsing
 };
 
+// UTF-16 or UCS-4 by the first bytes, as libxml2 tells them.
+bool wide_encoding(std::string_view body) {
+  return body.size() >= 2 && (body[0] == '\0' || body[1] == '\0' || body.substr(0, 2) == "\xFE\xFF" ||
+                              body.substr(0, 2) == "\xFF\xFE");
+}
+
 ReadResult read_doc(std::string_view body, const std::string& base_url, const char* force_encoding) {
+  if (!markup_bounded(body, wide_encoding(body))) return {};
   init_libxml();
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
   if (!ctxt || body.size() > static_cast<size_t>(INT32_MAX)) return {};
@@ -260,9 +267,7 @@ std::string repair_utf8(std::string_view body) {
 // is read once more after the markup repair. The HTTP charset, when given, counts before the
 // XML declaration.
 ReadResult read_lenient(std::string_view body, const std::string& base_url, std::string_view http_charset) {
-  bool utf16 = body.size() >= 2 && (body[0] == '\0' || body[1] == '\0' || body.substr(0, 2) == "\xFE\xFF" ||
-                                    body.substr(0, 2) == "\xFF\xFE");
-  if (utf16) return read_doc(body, base_url, nullptr);
+  if (wide_encoding(body)) return read_doc(body, base_url, nullptr);
   std::string label = http_charset.empty() ? declared_encoding(body) : std::string(http_charset);
   std::string decoded;  // the body turned into UTF-8 here
   const char* force = nullptr;
