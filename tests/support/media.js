@@ -56,7 +56,8 @@ const types = {
   '.png': 'image/png',
 };
 
-function sendFile(req, res, file) {
+/** Answers a request with a file, a byte range of it when one is asked for. */
+export function sendFile(req, res, file) {
   let size;
   try {
     size = statSync(file).size;

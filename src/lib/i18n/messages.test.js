@@ -15,10 +15,10 @@ describe('message tables', () => {
     expect(messages.en).toBe(messagesEn);
   });
 
-  it('English holds 21 groups, 256 two-part keys and the nine placeholder texts', () => {
+  it('English holds 21 groups, 259 two-part keys and the nine placeholder texts', () => {
     const entries = flatten(messagesEn);
     expect(Object.keys(messagesEn)).toHaveLength(21);
-    expect(entries).toHaveLength(256);
+    expect(entries).toHaveLength(259);
     const withPlaceholders = Object.fromEntries(
       entries.filter(([, text]) => placeholders(text).length).map(([k, t]) => [k, placeholders(t)]),
     );
