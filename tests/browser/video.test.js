@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { settingsFile } from './harness.js';
 import { openWall, faults, deferred } from './wall/helpers.js';
 import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { makeMedia, mediaServer, freePort, sendFile } from '../support/media.js';
 import { colours, waitFor } from '../e2e/app.js';
 
@@ -233,5 +234,35 @@ test('a failed video sets itself up again, waiting longer each time, and says in
         await flaky.stop();
       }
     });
+  }
+});
+
+test('a live MPEG-TS stream a few seconds behind what it holds plays on without seeking ahead', async () => {
+  // Eight seconds of the stream at once, then nothing more on an open connection.
+  const held = [];
+  const burst = await mediaServer(media.dir, {
+    routes: {
+      '/burst': (req, res) => {
+        res.writeHead(200, { 'Content-Type': 'video/mp2t', 'Access-Control-Allow-Origin': '*' });
+        res.write(readFileSync(join(media.dir, 'clip.ts')));
+        held.push(res);
+      },
+    },
+  });
+  const app = await openWall(wall([video('w1', burst.url('/burst'))]));
+  try {
+    await waitStatus(app.page, 'w1', 'playing');
+    await app.page.$eval(inWidget('w1', 'video'), (el) => {
+      window.__seeks = [];
+      el.addEventListener('seeking', () => window.__seeks.push(el.currentTime));
+    });
+    await assertAdvancing(app.page, 'w1');
+    const view = await videoView(app.page, 'w1');
+    assert.deepEqual(await app.page.evaluate(() => window.__seeks), [], `seeks while playing, now at ${view.time} s`);
+    assert.ok(view.time < 5, `it plays from where it started: ${view.time} s`);
+  } finally {
+    for (const res of held) res.destroy();
+    await app.close();
+    await burst.stop();
   }
 });

@@ -27,6 +27,28 @@ const wallState = (app) =>
     return { inner: innerHeight, videos, page: page ? box(page) : null };
   })()`);
 
+/**
+ * Waits until every video plays and its time moves on by a second. A loop counts the time played
+ * after its start, and a stall recovery (the picture standing still for its five seconds, then set
+ * up again) is given its time.
+ */
+async function waitForPlaying(app, ids, what) {
+  let last = null;
+  const moved = Object.fromEntries(ids.map((id) => [id, 0]));
+  await waitFor(async () => {
+    const { videos } = await wallState(app);
+    if (last) {
+      for (const id of ids) {
+        if (videos[id]?.status !== 'playing' || last[id]?.status !== 'playing') continue;
+        const step = videos[id].time - last[id].time;
+        moved[id] += step >= 0 ? step : videos[id].time;
+      }
+    }
+    last = videos;
+    return ids.every((id) => moved[id] >= 1);
+  }, { timeout: 30000, step: 200, what: `${what}: ${JSON.stringify(moved)}` });
+}
+
 test('the wall stays live through maximise, fullscreen, window and preset rounds', async (t) => {
   // Clips of 10 s: each loops several times over the rounds.
   const media = await makeMedia({ seconds: 10 });
@@ -205,4 +227,36 @@ test('a video whose server stops sending without closing is set up again within 
     return videos.w1.status === 'playing' && videos.w1.time > 0.5;
   }, { timeout: 20000, step: 250, what: 'playing again' });
   for (const res of held) res.destroy();
+});
+
+test('muted MP4 and WebM videos play again by themselves after the audio server restarts', async (t) => {
+  const media = await makeMedia({ seconds: 10 });
+  t.after(() => media.remove());
+  const streams = await mediaServer(media.dir);
+  t.after(() => streams.stop());
+  const pulse = await startPulse();
+  t.after(() => pulse.stop());
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const items = [
+    { id: 'w1', kind: 'video', url: streams.url('/clip.mp4') },
+    { id: 'w2', kind: 'video', url: streams.url('/clip.webm') },
+  ];
+  const app = await launch({ display: x.display, env: pulse.env, settings: { dashboardSeeded: true, widgets: { count: items.length, items } } });
+  t.after(() => app.stop());
+  const ids = items.map((i) => i.id);
+  const playingOn = (what) => waitForPlaying(app, ids, what);
+  await playingOn('playing first');
+  const seen = new Set();
+  await pulse.kill();
+  await pulse.restart();
+  // Whether a video fails on the way (and then sets itself up again) or rides it out, each
+  // plays on.
+  await waitFor(async () => {
+    const { videos } = await wallState(app);
+    for (const id of ids) seen.add(`${id}:${videos[id].status}`);
+    return false;
+  }, { timeout: 5000, step: 100 }).catch(() => {});
+  await playingOn(`playing after the restart (seen ${[...seen]})`);
+  t.diagnostic(`statuses seen: ${[...seen]}`);
 });
