@@ -102,8 +102,8 @@ test('the wall stays live through maximise, fullscreen, window and preset rounds
     }, { timeout: 30000, step: 250, what: `${name}: the page's panel` });
     await waitForPlaying(app, ids, `${name}: every video playing on`);
     xdotool(x.display, 'mousemove', '1', String(SCREEN.height - 2));
-    // The page's view follows its panel within a frame or two, and a clip that just looped or was
-    // set up again shows its picture a moment later: screenshots are taken until one shows all.
+    // The page's view follows its panel within a frame or two, and a clip that just looped may
+    // show its first frame a moment later: a few screenshots are taken until one shows all.
     const state = await wallState(app);
     const page = pageRectOnScreen(x.display, state.page, state.inner);
     const boxes = ids.map((id) => [id, pageRectOnScreen(x.display, state.videos[id].box, state.inner)]);
@@ -113,7 +113,7 @@ test('the wall stays live through maximise, fullscreen, window and preset rounds
       seen = { page: colourShare(shot, page, RED), pageColour: colourBox(shot, RED) };
       for (const [id, r] of boxes) seen[id] = colours(shot, r);
       return seen.page > 0.99 && boxes.every(([id]) => seen[id] > 50);
-    }, { timeout: 15000, step: 500, what: name }).catch(() =>
+    }, { timeout: 3000, step: 300, what: name }).catch(() =>
       assert.fail(`${name}: the page covers ${seen.page} of its panel ${JSON.stringify(page)} (its colour at ${JSON.stringify(seen.pageColour)}); colours in the video panels ${JSON.stringify(seen)}`),
     );
     return playing;
