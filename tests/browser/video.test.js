@@ -5,8 +5,10 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settingsFile } from './harness.js';
 import { openWall, faults, deferred } from './wall/helpers.js';
-import { makeMedia, mediaServer, freePort } from '../support/media.js';
-import { colours } from '../e2e/app.js';
+import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { makeMedia, mediaServer, freePort, sendFile } from '../support/media.js';
+import { colours, waitFor } from '../e2e/app.js';
 
 let media;
 let server;
@@ -30,6 +32,7 @@ function videoView(page, id) {
     return {
       status: root.dataset.status,
       overlay: root.querySelector('.layer')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
+      detail: root.querySelector('.detail')?.title ?? null,
       src: el.getAttribute('src'),
       blob: el.currentSrc.startsWith('blob:'),
       time: el.currentTime,
@@ -89,7 +92,8 @@ test('each address gets its player, and only the module it needs is fetched', as
         } else {
           await waitStatus(app.page, 'w1', 'error');
           const view = await videoView(app.page, 'w1');
-          assert.equal(view.overlay, 'Video playback failed RTSP streams cannot be played directly in browser. Retry');
+          assert.equal(view.overlay, 'Video playback failed This kind of stream cannot be played here. Retry');
+          assert.equal(view.detail, 'RTSP streams cannot be played directly in browser.');
           assert.equal(view.src, null);
           assert.deepEqual(modules, []);
         }
@@ -157,8 +161,9 @@ test('a live MPEG-TS stream whose server stops reconnects and plays again once i
     await assertAdvancing(app.page, 'w1');
     await live.stop();
     await waitStatus(app.page, 'w1', 'error');
-    const overlay = (await videoView(app.page, 'w1')).overlay;
-    assert.match(overlay, /^Video playback failed MPEG-TS reconnecting\.\.\. \(.+\) Retry$/);
+    const { overlay, detail } = await videoView(app.page, 'w1');
+    assert.equal(overlay, 'Video playback failed The stream cannot be reached. Trying again… Retry');
+    assert.match(detail, /^MPEG-TS reconnecting\.\.\. \(.+\)$/);
     await app.screenshot('video-reconnecting');
     restarted = await mediaServer(media.dir, { port: live.port });
     await assertAdvancing(app.page, 'w1');
@@ -174,7 +179,9 @@ test('an HLS source that is down at the start is asked for again and plays once 
   const app = await openWall(wall([video('w1', `http://127.0.0.1:${port}/hls/index.m3u8`)]));
   try {
     await waitStatus(app.page, 'w1', 'error');
-    assert.match((await videoView(app.page, 'w1')).overlay, /^Video playback failed HLS error: manifestLoadError Retry$/);
+    const down = await videoView(app.page, 'w1');
+    assert.equal(down.overlay, 'Video playback failed The stream cannot be reached. Trying again… Retry');
+    assert.equal(down.detail, 'HLS error: manifestLoadError');
     late = await mediaServer(media.dir, { port });
     await assertAdvancing(app.page, 'w1');
     assert.ok(late.requests.some((r) => r.path === '/hls/index.m3u8'));
@@ -183,12 +190,79 @@ test('an HLS source that is down at the start is asked for again and plays once 
     const asked = late.requests.filter((r) => r.path === '/hls/index.m3u8').length;
     await app.page.$eval(inWidget('w1', 'video'), (el) => el.dispatchEvent(new Event('error')));
     await waitStatus(app.page, 'w1', 'error');
-    assert.equal((await videoView(app.page, 'w1')).overlay, 'Video playback failed Playback error Retry');
+    assert.deepEqual(await videoView(app.page, 'w1').then(({ overlay, detail }) => [overlay, detail]),
+      ['Video playback failed The stream could not be played. Trying again… Retry', 'Playback error']);
     await app.page.click(inWidget('w1', 'button'));
     await assertAdvancing(app.page, 'w1');
     assert.equal(late.requests.filter((r) => r.path === '/hls/index.m3u8').length, asked + 1);
   } finally {
     await app.close();
     await late?.stop();
+  }
+});
+
+test('a failed video sets itself up again, waiting longer each time, and says in the language of the interface what failed', async (t) => {
+  // Each source answers 503 until it is let through.
+  const cases = [
+    ['an MP4 file', '/clip.mp4', 'Der Stream konnte nicht abgespielt werden. Neuer Versuch folgt…'],
+    ['an HLS playlist', '/hls/index.m3u8', 'Der Stream ist nicht erreichbar. Neuer Versuch folgt…'],
+  ];
+  for (const [name, path, text] of cases) {
+    await t.test(name, async () => {
+      let open = false;
+      const flaky = await mediaServer(media.dir, {
+        routes: { [path]: (req, res) => (open ? sendFile(req, res, join(media.dir, path)) : res.writeHead(503).end()) },
+      });
+      const failures = [];
+      const app = await openWall(
+        settingsFile({ dashboardSeeded: true, language: 'de', widgets: { count: 1, items: [video('w1', flaky.url(path))] } }),
+        { setup: (page) => page.on('console', (m) => m.type() === 'warning' && m.text().startsWith('video w1:') && failures.push(Date.now())) },
+      );
+      try {
+        await waitStatus(app.page, 'w1', 'error');
+        const { overlay, detail } = await videoView(app.page, 'w1');
+        assert.equal(overlay, `Videowiedergabe fehlgeschlagen ${text} Erneut versuchen`);
+        assert.ok(detail, 'what failed is in the tooltip');
+        // Set up again by itself after 3 s, then after 6 s: each failure goes to the log.
+        await waitFor(() => failures.length >= 3, { timeout: 30000, what: 'three failures' });
+        const [first, second] = [failures[1] - failures[0], failures[2] - failures[1]];
+        assert.ok(first >= 2500 && second - first >= 2000, `set up again after ${first} ms, then after ${second} ms`);
+        open = true;
+        await assertAdvancing(app.page, 'w1');
+      } finally {
+        await app.close();
+        await flaky.stop();
+      }
+    });
+  }
+});
+
+test('a live MPEG-TS stream a few seconds behind what it holds plays on without seeking ahead', async () => {
+  // Eight seconds of the stream at once, then nothing more on an open connection.
+  const held = [];
+  const burst = await mediaServer(media.dir, {
+    routes: {
+      '/burst': (req, res) => {
+        res.writeHead(200, { 'Content-Type': 'video/mp2t', 'Access-Control-Allow-Origin': '*' });
+        res.write(readFileSync(join(media.dir, 'clip.ts')));
+        held.push(res);
+      },
+    },
+  });
+  const app = await openWall(wall([video('w1', burst.url('/burst'))]));
+  try {
+    await waitStatus(app.page, 'w1', 'playing');
+    await app.page.$eval(inWidget('w1', 'video'), (el) => {
+      window.__seeks = [];
+      el.addEventListener('seeking', () => window.__seeks.push(el.currentTime));
+    });
+    await assertAdvancing(app.page, 'w1');
+    const view = await videoView(app.page, 'w1');
+    assert.deepEqual(await app.page.evaluate(() => window.__seeks), [], `seeks while playing, now at ${view.time} s`);
+    assert.ok(view.time < 5, `it plays from where it started: ${view.time} s`);
+  } finally {
+    for (const res of held) res.destroy();
+    await app.close();
+    await burst.stop();
   }
 });

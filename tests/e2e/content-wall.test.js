@@ -38,15 +38,26 @@ const wallState = (app) =>
     })),
   }))()`);
 
-async function playing(app, ids) {
+/**
+ * Waits until the videos play and each one's time moves on by a second: a short clip's own loop
+ * counts the time played after its start, and a stall recovery on the way (the picture standing
+ * still for five seconds, then set up again) is given its time.
+ */
+async function playing(app, ids, timeout = 30000) {
+  let last = null;
+  const moved = Object.fromEntries(ids.map((id) => [id, 0]));
   await waitFor(async () => {
     const { widgets } = await wallState(app);
-    return ids.every((id) => widgets[id]?.status === 'playing');
-  }, { timeout: 30000, step: 250, what: `${ids} playing` });
-  const before = (await wallState(app)).widgets;
-  await sleep(1500);
-  const after = (await wallState(app)).widgets;
-  for (const id of ids) assert.ok(after[id].time - before[id].time >= 1, `${id}: currentTime ${before[id].time} → ${after[id].time}`);
+    if (last) {
+      for (const id of ids) {
+        if (widgets[id]?.status !== 'playing' || last[id]?.status !== 'playing') continue;
+        const step = widgets[id].time - last[id].time;
+        moved[id] += step >= 0 ? step : widgets[id].time;
+      }
+    }
+    last = widgets;
+    return ids.every((id) => moved[id] >= 1);
+  }, { timeout, step: 250, what: `${ids} playing on: ${JSON.stringify(moved)}` });
 }
 
 test('a wall of content widgets in the real program', async (t) => {
@@ -161,7 +172,7 @@ test('a wall of content widgets in the real program', async (t) => {
 
   // A live MPEG-TS server that stops: the widget says it reconnects; back on the same port, it plays.
   await live.stop();
-  await waitFor(async () => (await wallState(app)).widgets.w8.text.includes('MPEG-TS reconnecting...'), {
+  await waitFor(async () => (await wallState(app)).widgets.w8.text.includes('The stream cannot be reached. Trying again…'), {
     timeout: 20000, step: 250, what: 'the reconnecting overlay',
   });
   screenshot(x.display, 'content-wall-reconnecting.png');
@@ -169,7 +180,8 @@ test('a wall of content widgets in the real program', async (t) => {
   await playing(app, ['w8']);
 
   // The HLS source that was down at the start.
-  assert.match((await wallState(app)).widgets.w9.text, /Video playback failed HLS error: manifestLoadError Retry/);
+  assert.match((await wallState(app)).widgets.w9.text, /Video playback failed The stream cannot be reached\. Trying again… Retry/);
   upLate = await mediaServer(media.dir, { port: downPort });
-  await playing(app, ['w9']);
+  // Its retries have backed off meanwhile, to at most a minute apart.
+  await playing(app, ['w9'], 90000);
 });

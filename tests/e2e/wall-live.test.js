@@ -27,6 +27,28 @@ const wallState = (app) =>
     return { inner: innerHeight, videos, page: page ? box(page) : null };
   })()`);
 
+/**
+ * Waits until every video plays and its time moves on by a second. A loop counts the time played
+ * after its start, and a stall recovery (the picture standing still for its five seconds, then set
+ * up again) is given its time.
+ */
+async function waitForPlaying(app, ids, what) {
+  let last = null;
+  const moved = Object.fromEntries(ids.map((id) => [id, 0]));
+  await waitFor(async () => {
+    const { videos } = await wallState(app);
+    if (last) {
+      for (const id of ids) {
+        if (videos[id]?.status !== 'playing' || last[id]?.status !== 'playing') continue;
+        const step = videos[id].time - last[id].time;
+        moved[id] += step >= 0 ? step : videos[id].time;
+      }
+    }
+    last = videos;
+    return ids.every((id) => moved[id] >= 1);
+  }, { timeout: 30000, step: 200, what: `${what}: ${JSON.stringify(moved)}` });
+}
+
 test('the wall stays live through maximise, fullscreen, window and preset rounds', async (t) => {
   // Clips of 10 s: each loops several times over the rounds.
   const media = await makeMedia({ seconds: 10 });
@@ -71,29 +93,15 @@ test('the wall stays live through maximise, fullscreen, window and preset rounds
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window' });
   const ids = ['w1', 'w2', 'w3', 'w4'];
 
-  // Every video moves on by at least a second within two seconds and shows a picture; the web
-  // page fills its panel with its colour while the pointer is away from it.
+  // Every video plays and moves on by at least a second (a loop or a stall recovery on the way
+  // is no stop); the web page fills its panel with its colour while the pointer is away from it.
   const check = async (name) => {
     const playing = await waitFor(async () => {
       const s = await wallState(app);
-      return ids.every((id) => s.videos[id]?.status === 'playing') && s.page && s.page.width > 0 && s;
-    }, { timeout: 30000, step: 250, what: `${name}: every video playing` });
-    await sleep(500); // the panels' last frame of movement
+      return s.page && s.page.width > 0 && s;
+    }, { timeout: 30000, step: 250, what: `${name}: the page's panel` });
+    await waitForPlaying(app, ids, `${name}: every video playing on`);
     xdotool(x.display, 'mousemove', '1', String(SCREEN.height - 2));
-    // Played time, summed over short steps: a clip that loops starts again from 0.
-    let last = (await wallState(app)).videos;
-    const moved = Object.fromEntries(ids.map((id) => [id, 0]));
-    await waitFor(async () => {
-      const now = (await wallState(app)).videos;
-      for (const id of ids) {
-        const step = now[id].time - last[id].time;
-        moved[id] += step >= 0 ? step : now[id].time;
-      }
-      last = now;
-      return ids.every((id) => moved[id] >= 1);
-    }, { timeout: 2000, step: 200, what: `${name}: every video's time moving on` }).catch(() => {
-      assert.fail(`${name}: in two seconds the videos moved on by ${JSON.stringify(moved)}, standing at ${JSON.stringify(Object.fromEntries(ids.map((id) => [id, last[id].time])))}`);
-    });
     // The page's view follows its panel within a frame or two, and a clip that just looped may
     // show its first frame a moment later: a few screenshots are taken until one shows all.
     const state = await wallState(app);
@@ -174,35 +182,76 @@ test('a video whose server stops sending without closing is set up again within 
   t.after(() => streams.stop());
   const x = await startDisplay();
   t.after(() => x.stop());
+  // Its loop is off: with its loop on, the engine fails such a file outright (it is then set up
+  // again as a failed video is), and the picture never stands still.
   const app = await launch({
     display: x.display,
-    settings: { dashboardSeeded: true, widgets: { count: 1, items: [{ id: 'w1', kind: 'video', url: streams.url('/stall.mp4') }] } },
+    settings: { dashboardSeeded: true, widgets: { count: 1, items: [{ id: 'w1', kind: 'video', url: streams.url('/stall.mp4'), loop: false }] } },
   });
   t.after(() => app.stop());
+  // The page notes, by its own clock, when the video's time last moved and when the widget says
+  // it sets the video up again.
+  await waitFor(() => app.eval(`!!document.querySelector('[data-widget="w1"] video')`), { what: 'the video' });
   await app.eval(`(() => {
+    const video = document.querySelector('[data-widget="w1"] video');
+    const seen = { time: video.currentTime, movedAt: performance.now() };
+    setInterval(() => {
+      if (video.currentTime !== seen.time) Object.assign(seen, { time: video.currentTime, movedAt: performance.now() });
+    }, 100);
     window.__warnings = [];
     const warn = console.warn;
-    console.warn = (...args) => (window.__warnings.push(args.map(String).join(' ')), warn(...args));
+    console.warn = (...args) => {
+      window.__warnings.push({ text: args.map(String).join(' '), at: performance.now(), ...seen });
+      warn(...args);
+    };
     return true;
   })()`);
-  const asked = () => streams.requests.filter((r) => r.path === '/stall.mp4');
-  const samples = [];
-  await waitFor(async () => {
-    const { videos } = await wallState(app);
-    samples.push({ at: Date.now(), status: videos.w1?.status, time: videos.w1?.time });
-    return asked().length >= 2;
-  }, { timeout: 40000, step: 250, what: 'the stalled video asked for again' });
-  const again = asked()[1].at;
-  const before = samples.filter((s) => s.at < again && s.status === 'playing');
-  assert.ok(before.length > 0 && before.at(-1).time > 0.2, `it played first: ${JSON.stringify(samples.slice(-5))}`);
-  const stoodStillAt = before.findLast((s, i) => i === 0 || s.time !== before[i - 1].time).at;
-  assert.ok(again - stoodStillAt <= 10000, `asked again ${again - stoodStillAt} ms after the picture stood still`);
-  const warnings = await app.eval('window.__warnings');
-  assert.ok(warnings.some((w) => /^video w1: stalled at \d+\.\d\d s while playing, setting it up again$/.test(w)), JSON.stringify(warnings));
-  // Set up again, it plays what the server sends.
+  // (A start that fails outright is set up again too; what counts here is the stall.)
+  const isStall = (w) => /^video w1: stalled at \d+\.\d\d s while playing, setting it up again$/.test(w.text);
+  const warnings = await waitFor(async () => {
+    const all = await app.eval('window.__warnings');
+    return all.some(isStall) && all;
+  }, { timeout: 60000, step: 250, what: 'the stalled video set up again' }).catch(async (e) => assert.fail(`${e.message}: ${JSON.stringify(await app.eval('window.__warnings'))}`));
+  const stall = warnings.find(isStall);
+  assert.ok(stall.time > 0.2, `it played first: ${JSON.stringify(stall)}`);
+  assert.ok(stall.at - stall.movedAt <= 10000, `set up again ${stall.at - stall.movedAt} ms after the picture stood still`);
+  // Set up again, it asks for the video again and plays what the server sends.
   await waitFor(async () => {
     const { videos } = await wallState(app);
     return videos.w1.status === 'playing' && videos.w1.time > 0.5;
   }, { timeout: 20000, step: 250, what: 'playing again' });
+  assert.ok(streams.requests.filter((r) => r.path === '/stall.mp4').length >= 2);
   for (const res of held) res.destroy();
+});
+
+test('muted MP4 and WebM videos play again by themselves after the audio server restarts', async (t) => {
+  const media = await makeMedia({ seconds: 10 });
+  t.after(() => media.remove());
+  const streams = await mediaServer(media.dir);
+  t.after(() => streams.stop());
+  const pulse = await startPulse();
+  t.after(() => pulse.stop());
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const items = [
+    { id: 'w1', kind: 'video', url: streams.url('/clip.mp4') },
+    { id: 'w2', kind: 'video', url: streams.url('/clip.webm') },
+  ];
+  const app = await launch({ display: x.display, env: pulse.env, settings: { dashboardSeeded: true, widgets: { count: items.length, items } } });
+  t.after(() => app.stop());
+  const ids = items.map((i) => i.id);
+  const playingOn = (what) => waitForPlaying(app, ids, what);
+  await playingOn('playing first');
+  const seen = new Set();
+  await pulse.kill();
+  await pulse.restart();
+  // Whether a video fails on the way (and then sets itself up again) or rides it out, each
+  // plays on.
+  await waitFor(async () => {
+    const { videos } = await wallState(app);
+    for (const id of ids) seen.add(`${id}:${videos[id].status}`);
+    return false;
+  }, { timeout: 5000, step: 100 }).catch(() => {});
+  await playingOn(`playing after the restart (seen ${[...seen]})`);
+  t.diagnostic(`statuses seen: ${[...seen]}`);
 });

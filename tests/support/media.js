@@ -21,8 +21,9 @@ function ffmpeg(args, cwd) {
 }
 
 /**
- * Makes the test streams in a fresh folder: clip.mp4 (H.264/AAC), clip.webm (VP8/Opus) and an HLS
- * playlist hls/index.m3u8 with 2-second segments. Resolves with {dir, remove}.
+ * Makes the test streams in a fresh folder: clip.mp4 (H.264/AAC), clip.webm (VP8/Opus), clip.ts
+ * (MPEG-TS, H.264/AAC) and an HLS playlist hls/index.m3u8 with 2-second segments. Resolves with
+ * {dir, remove}.
  */
 export async function makeMedia({ seconds = 6 } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'velmorant-media-'));
@@ -32,6 +33,7 @@ export async function makeMedia({ seconds = 6 } = {}) {
   await Promise.all([
     ffmpeg([...source, ...t, ...h264, '-movflags', '+faststart', 'clip.mp4'], dir),
     ffmpeg([...source, ...t, ...vp8, '-c:a', 'libopus', 'clip.webm'], dir),
+    ffmpeg([...source, ...t, ...h264, '-f', 'mpegts', 'clip.ts'], dir),
     ffmpeg([...source, ...t, ...h264, '-sc_threshold', '0', '-f', 'hls', '-hls_time', '2', '-hls_playlist_type', 'vod',
       '-hls_segment_filename', 'hls/segment%02d.ts', 'hls/index.m3u8'], dir),
   ]);
@@ -56,7 +58,8 @@ const types = {
   '.png': 'image/png',
 };
 
-function sendFile(req, res, file) {
+/** Answers a request with a file, a byte range of it when one is asked for. */
+export function sendFile(req, res, file) {
   let size;
   try {
     size = statSync(file).size;

@@ -1,23 +1,19 @@
-// Keeping the picture of a video widget moving. The WebKitGTK player this program runs on leaves
-// a video that loops standing at its end, or at its start after a seek back, while the element
-// still says it plays; so the widget does the loop itself: at the end a file is loaded afresh and
-// plays from its start, and a stream player's media (a blob address) goes back to its start. And
-// whatever else stops a picture, a video that says it plays (it is not paused) while its time
-// has not moved for `stallMs`, with no media data arriving for it meanwhile, is reported so that
-// its playback is set up again.
+// Keeping the picture of a video widget moving. A looping video is looped by the engine itself
+// (the element's `loop`): reloading a file at its end, or seeking back, flushes the engine's media
+// pipeline each time, and flushes under load are where WebKitGTK's player has hung. Whatever stops
+// a picture (a loop that left the video standing at its start included), a video that says it
+// plays (it is not paused) while its time has not moved for a while, with no media data arriving
+// for it meanwhile, is reported so that its playback is set up again. Recoveries after which the
+// video did not play on, and retries of a failed playback, wait longer each time.
 
 export const stallMs = 5000;
+export const retryMs = 3000;
+export const maxWaitMs = 60000;
 const checkMs = 1000;
 
-/** At its end the video plays again from its start. Returns the function that stops this. */
-export function loopAtEnd(video) {
-  const again = () => {
-    if (video.currentSrc.startsWith('blob:')) video.currentTime = 0;
-    else video.load();
-    video.play()?.catch(() => {});
-  };
-  video.addEventListener('ended', again);
-  return () => video.removeEventListener('ended', again);
+/** The wait before the attempt that follows `failures` failed ones: doubling from `firstMs`, at most `maxWaitMs`. */
+export function backoffMs(firstMs, failures) {
+  return Math.min(firstMs * 2 ** Math.min(failures, 16), maxWaitMs);
 }
 
 /** How far the media data the element holds reaches: it grows while data arrives. */
@@ -26,21 +22,28 @@ function bufferedEnd(video) {
   return ranges.length ? ranges.end(ranges.length - 1) : 0;
 }
 
+/** How far a video played between two looks at its time: a time that went back (a loop) played from 0. */
+const playedBetween = (before, after) => (after >= before ? after - before : after);
+
 /**
- * Calls `onStall(time)` once when the video is not paused but neither its time nor its data has
- * moved for `stallMs` (a seek that never ends included). Returns the function that stops watching.
+ * Calls `onStall(time, played)` once when the video is not paused but neither its time nor its
+ * data has moved for `waitMs` (a seek that never ends and an end the engine did not loop from
+ * included); `played` is how many seconds it played since the watch began. Returns the function
+ * that stops watching.
  */
-export function watchStall(video, onStall, now = () => performance.now()) {
+export function watchStall(video, onStall, { waitMs = stallMs, now = () => performance.now() } = {}) {
   let last = null;
+  let played = 0;
   const timer = setInterval(() => {
     const sample = { time: video.currentTime, data: bufferedEnd(video), since: now() };
+    if (last) played += playedBetween(last.time, sample.time);
     if (video.paused || !last || sample.time !== last.time || sample.data !== last.data) {
       last = sample;
       return;
     }
-    if (sample.since - last.since < stallMs) return;
+    if (sample.since - last.since < waitMs) return;
     clearInterval(timer);
-    onStall(sample.time);
+    onStall(sample.time, played);
   }, checkMs);
   return () => clearInterval(timer);
 }

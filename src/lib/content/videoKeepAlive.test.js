@@ -1,5 +1,5 @@
 import { describe, it, expect, vi, beforeEach, afterEach } from 'vitest';
-import { loopAtEnd, watchStall, stallMs } from './videoKeepAlive.js';
+import { backoffMs, maxWaitMs, watchStall, stallMs } from './videoKeepAlive.js';
 
 /** A stand-in for a video element: its time, its buffered end and its play state are set by the test. */
 function fakeVideo() {
@@ -9,6 +9,7 @@ function fakeVideo() {
     data: 0,
     paused: false,
     seeking: false,
+    ended: false,
     currentSrc: 'http://127.0.0.1/clip.mp4',
     played: 0,
     loaded: 0,
@@ -50,6 +51,7 @@ describe('watchStall', () => {
     ['the time stands still but data arrives (it waits for data)', (v) => (v.data += 0.5), false],
     ['it is paused', (v) => (v.paused = true), false],
     ['it is seeking, and the seek never ends', (v) => (v.seeking = true), true],
+    ['it stands at its end, not paused, and the engine did not loop it', (v) => (v.ended = true), true],
   ];
   for (const [name, step, fires] of cases) {
     it(`${fires ? 'tells' : 'does not tell'} a stall when ${name}`, () => {
@@ -57,7 +59,7 @@ describe('watchStall', () => {
       video.currentTime = 1.07;
       video.data = 6;
       const stalls = [];
-      const stop = watchStall(video, (time) => stalls.push(time), () => clock);
+      const stop = watchStall(video, (time) => stalls.push(time), { now: () => clock });
       for (let s = 0; s < 12; s++) {
         step(video);
         advance(1000);
@@ -67,39 +69,42 @@ describe('watchStall', () => {
     });
   }
 
-  it('tells a stall once the time has stood still for the whole wait, not before', () => {
+  // The wait before a stall is told is the caller's: the default, or a longer one after recoveries.
+  for (const waitMs of [undefined, 4 * stallMs]) {
+    it(`tells a stall once the time has stood still for the whole wait (${waitMs ?? 'default'}), not before`, () => {
+      const wait = waitMs ?? stallMs;
+      const video = fakeVideo();
+      const stalls = [];
+      watchStall(video, (time) => stalls.push(time), { waitMs, now: () => clock });
+      video.currentTime = 3;
+      advance(1000); // first look at the standing time
+      advance(wait - 1000);
+      expect(stalls).toEqual([]);
+      advance(1000);
+      expect(stalls).toEqual([3]);
+      advance(20000);
+      expect(stalls).toEqual([3]);
+    });
+  }
+
+  it('tells how long the video played before it stood still, a loop back to its start included', () => {
     const video = fakeVideo();
     const stalls = [];
-    watchStall(video, (time) => stalls.push(time), () => clock);
-    video.currentTime = 3;
-    advance(1000); // first look at the standing time
-    advance(stallMs - 1000);
-    expect(stalls).toEqual([]);
-    advance(1000);
-    expect(stalls).toEqual([3]);
-    advance(20000);
-    expect(stalls).toEqual([3]);
+    watchStall(video, (time, played) => stalls.push([time, played]), { now: () => clock });
+    for (const time of [0.5, 1.5, 2.5, 3.5, 0.25, 0.75]) {
+      video.currentTime = time;
+      advance(1000);
+    }
+    advance(stallMs + 1000);
+    expect(stalls).toEqual([[0.75, 3.75]]);
   });
 });
 
-describe('loopAtEnd', () => {
-  // A file is loaded afresh; a stream player's media (a blob address) goes back to its start.
-  const cases = [
-    ['a file', 'http://127.0.0.1/clip.mp4', { loaded: 1, time: 0, played: 1 }],
-    ["a stream player's media", 'blob:http://127.0.0.1/5d1c', { loaded: 0, time: 0, played: 1 }],
-  ];
-  for (const [name, src, after] of cases) {
-    it(`plays ${name} again from its start when it ends, until stopped`, () => {
-      const video = fakeVideo();
-      video.currentSrc = src;
-      const stop = loopAtEnd(video);
-      video.currentTime = 6.01;
-      video.fire('ended');
-      expect({ loaded: video.loaded, time: video.currentTime, played: video.played }).toEqual(after);
-      stop();
-      video.currentTime = 6.01;
-      video.fire('ended');
-      expect({ loaded: video.loaded, time: video.currentTime, played: video.played }).toEqual({ ...after, time: 6.01 });
-    });
-  }
+describe('backoffMs', () => {
+  it('doubles the wait after each failure, up to a bound', () => {
+    expect([0, 1, 2, 3, 4, 5, 6, 40].map((n) => backoffMs(3000, n))).toEqual([
+      3000, 6000, 12000, 24000, 48000, maxWaitMs, maxWaitMs, maxWaitMs,
+    ]);
+    expect(maxWaitMs).toBe(60000);
+  });
 });

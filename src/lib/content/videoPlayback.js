@@ -1,11 +1,19 @@
 // Playing one stream address in a video element: HLS playlists through hls.js, MP4, WebM and Ogg
 // files by the element itself, anything else as live MPEG-TS through mpegts.js. Both players are
 // loaded on first use as modules of their own. A playback reports its status until it is
-// stopped; whatever arrives after that (a module that finished loading, a player event, a
-// reconnection timer) changes nothing.
+// stopped; whatever arrives after that (a module that finished loading, a player event) changes
+// nothing. A failure is reported with its detail and what kind it is (`failureKinds`); setting the
+// playback up again after one is the caller's.
 import { failureText } from '../ipc/failure.js';
 
-const reconnectMs = 3000;
+/** What a failure is: a source that cannot be reached, media that cannot be played, or a source this page cannot play at all. */
+export const failureKinds = { unreachable: 'unreachable', unplayable: 'unplayable', unsupported: 'unsupported' };
+
+// A live stream that falls this far behind what it holds jumps ahead (to 1 s behind); closer
+// gaps are left alone, so that a loaded machine does not seek, and flush the engine's pipeline,
+// every second.
+const liveLatency = { liveBufferLatencyMaxLatency: 10, liveBufferLatencyMinRemain: 1 };
+
 const noop = () => {};
 
 /** 'hls', 'file' or 'mpegts', by how the address's path ends (letter case ignored). */
@@ -35,38 +43,19 @@ async function playHls(playback) {
   const { video, url, report } = playback;
   if (!Hls.isSupported()) {
     if (video.canPlayType('application/vnd.apple.mpegurl')) return playFile(playback);
-    report('error', 'HLS is not supported in this environment.');
+    report('error', 'HLS is not supported in this environment.', failureKinds.unsupported);
     return noop;
   }
   const hls = new Hls({ enableWorker: true, lowLatencyMode: true });
-  let playlistLoaded = false;
-  let reloadTimer = 0;
-  hls.on(Hls.Events.MANIFEST_LOADED, () => {
-    playlistLoaded = true;
-  });
   hls.on(Hls.Events.ERROR, (_, data) => {
     if (!data.fatal || playback.ended) return;
-    report('error', 'HLS error: ' + data.details);
-    if (data.type === Hls.ErrorTypes.NETWORK_ERROR) {
-      // Restarting the loading does not ask for a playlist that never came: ask for it again.
-      if (playlistLoaded) {
-        hls.startLoad();
-      } else {
-        clearTimeout(reloadTimer);
-        reloadTimer = setTimeout(() => playback.ended || hls.loadSource(url), reconnectMs);
-      }
-    } else if (data.type === Hls.ErrorTypes.MEDIA_ERROR) {
-      hls.recoverMediaError();
-    } else {
-      hls.destroy();
-    }
+    const network = data.type === Hls.ErrorTypes.NETWORK_ERROR;
+    report('error', 'HLS error: ' + data.details, network ? failureKinds.unreachable : failureKinds.unplayable);
+    if (data.type === Hls.ErrorTypes.MEDIA_ERROR) hls.recoverMediaError();
   });
   hls.loadSource(url);
   hls.attachMedia(video);
-  return () => {
-    clearTimeout(reloadTimer);
-    hls.destroy();
-  };
+  return () => hls.destroy();
 }
 
 async function playMpegts(playback) {
@@ -74,8 +63,10 @@ async function playMpegts(playback) {
   if (playback.ended) return noop;
   const { video, url, report } = playback;
   if (!mpegts.isSupported()) return playFile(playback);
-  let player = null;
-  let reconnectTimer = 0;
+  let player = mpegts.createPlayer(
+    { type: 'mse', isLive: true, url },
+    { enableWorker: true, lazyLoad: false, liveBufferLatencyChasing: true, ...liveLatency },
+  );
   const playAgain = () => video.play()?.catch(noop);
   const destroy = () => {
     const old = player;
@@ -88,33 +79,21 @@ async function playMpegts(playback) {
     }
     old.destroy();
   };
-  const reconnect = (detail) => {
+  const fail = (detail) => {
+    if (!player) return;
     destroy();
-    if (playback.ended) return;
-    report('error', `MPEG-TS reconnecting... (${detail})`);
-    clearTimeout(reconnectTimer);
-    reconnectTimer = setTimeout(create, reconnectMs);
+    report('error', `MPEG-TS reconnecting... (${detail})`, failureKinds.unreachable);
   };
-  function create() {
-    if (playback.ended) return;
-    const created = mpegts.createPlayer(
-      { type: 'mse', isLive: true, url },
-      { enableWorker: true, lazyLoad: false, liveBufferLatencyChasing: true },
-    );
-    player = created;
-    created.on(mpegts.Events.ERROR, (type, detail) => player === created && reconnect(detail || type));
-    // A live source has no end: a server that stops sending is a failure, though the player
-    // sees a complete download.
-    created.on(mpegts.Events.LOADING_COMPLETE, () => player === created && reconnect('the stream ended'));
-    created.attachMediaElement(video);
-    created.load();
-    Promise.resolve(created.play()).catch(noop);
-  }
+  player.on(mpegts.Events.ERROR, (type, detail) => fail(detail || type));
+  // A live source has no end: a server that stops sending is a failure, though the player
+  // sees a complete download.
+  player.on(mpegts.Events.LOADING_COMPLETE, () => fail('the stream ended'));
+  player.attachMediaElement(video);
+  player.load();
+  Promise.resolve(player.play()).catch(noop);
   video.addEventListener('waiting', playAgain);
-  create();
   return () => {
     video.removeEventListener('waiting', playAgain);
-    clearTimeout(reconnectTimer);
     destroy();
   };
 }
@@ -122,18 +101,20 @@ async function playMpegts(playback) {
 const players = { hls: playHls, file: playFile, mpegts: playMpegts };
 
 /**
- * Starts playing `url` in `video`; `report(status, detail)` hears 'loading', 'playing' and
- * 'error' with its detail. Returns the function that stops the playback.
+ * Starts playing `url` in `video`; `report(status, detail, kind)` hears 'loading', 'playing' and
+ * 'error' with its detail and kind of failure. Returns the function that stops the playback.
  */
 export function playVideo(video, url, report) {
   const playback = {
     video,
     url,
     ended: false,
-    report: (status, detail = '') => playback.ended || report(status, detail),
+    report: (status, detail = '', kind = failureKinds.unplayable) => playback.ended || report(status, detail, kind),
   };
   const onPlaying = () => playback.report('playing');
-  const onError = () => playback.report('error', 'Playback error');
+  // The element's network failure is a source out of reach; any other, media it cannot play.
+  const onError = () =>
+    playback.report('error', 'Playback error', video.error?.code === 2 ? failureKinds.unreachable : failureKinds.unplayable);
   video.addEventListener('playing', onPlaying);
   video.addEventListener('error', onError);
   playback.report('loading');

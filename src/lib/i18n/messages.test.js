@@ -15,10 +15,10 @@ describe('message tables', () => {
     expect(messages.en).toBe(messagesEn);
   });
 
-  it('English holds 22 groups, 266 two-part keys and the ten placeholder texts', () => {
+  it('English holds 22 groups, 269 two-part keys and the ten placeholder texts', () => {
     const entries = flatten(messagesEn);
     expect(Object.keys(messagesEn)).toHaveLength(22);
-    expect(entries).toHaveLength(266);
+    expect(entries).toHaveLength(269);
     const withPlaceholders = Object.fromEntries(
       entries.filter(([, text]) => placeholders(text).length).map(([k, t]) => [k, placeholders(t)]),
     );

@@ -153,6 +153,9 @@ export const messagesDe = {
     loading: 'Videostream wird verbunden…',
     failed: 'Videowiedergabe fehlgeschlagen',
     retry: 'Erneut versuchen',
+    unreachable: 'Der Stream ist nicht erreichbar. Neuer Versuch folgt…',
+    unplayable: 'Der Stream konnte nicht abgespielt werden. Neuer Versuch folgt…',
+    unsupported: 'Diese Art von Stream kann hier nicht abgespielt werden.',
   },
   rss: {
     prev: 'Zurück',

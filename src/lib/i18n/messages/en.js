@@ -153,6 +153,9 @@ export const messagesEn = {
     loading: 'Connecting video stream…',
     failed: 'Video playback failed',
     retry: 'Retry',
+    unreachable: 'The stream cannot be reached. Trying again…',
+    unplayable: 'The stream could not be played. Trying again…',
+    unsupported: 'This kind of stream cannot be played here.',
   },
   rss: {
     prev: 'Previous',

@@ -154,6 +154,9 @@ export const messagesEs = {
     loading: 'Conectando con la transmisión de vídeo…',
     failed: 'Error en la reproducción del vídeo',
     retry: 'Reintentar',
+    unreachable: 'No se puede acceder a la transmisión. Se volverá a intentar…',
+    unplayable: 'No se pudo reproducir la transmisión. Se volverá a intentar…',
+    unsupported: 'Este tipo de transmisión no se puede reproducir aquí.',
   },
   rss: {
     prev: 'Anterior',

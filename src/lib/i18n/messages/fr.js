@@ -154,6 +154,9 @@ export const messagesFr = {
     loading: 'Connexion au flux vidéo…',
     failed: 'Échec de la lecture vidéo',
     retry: 'Réessayer',
+    unreachable: 'Le flux est injoignable. Nouvel essai à venir…',
+    unplayable: 'Le flux n’a pas pu être lu. Nouvel essai à venir…',
+    unsupported: 'Ce type de flux ne peut pas être lu ici.',
   },
   rss: {
     prev: 'Précédent',

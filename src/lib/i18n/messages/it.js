@@ -154,6 +154,9 @@ export const messagesIt = {
     loading: 'Connessione al flusso video…',
     failed: 'Riproduzione video non riuscita',
     retry: 'Riprova',
+    unreachable: 'Il flusso non è raggiungibile. Nuovo tentativo a breve…',
+    unplayable: 'Impossibile riprodurre il flusso. Nuovo tentativo a breve…',
+    unsupported: 'Questo tipo di flusso non può essere riprodotto qui.',
   },
   rss: {
     prev: 'Precedente',

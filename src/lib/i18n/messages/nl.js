@@ -153,6 +153,9 @@ export const messagesNl = {
     loading: 'Verbinden met videostream…',
     failed: 'Afspelen van video mislukt',
     retry: 'Opnieuw proberen',
+    unreachable: 'De stream is niet bereikbaar. Er wordt opnieuw geprobeerd…',
+    unplayable: 'De stream kon niet worden afgespeeld. Er wordt opnieuw geprobeerd…',
+    unsupported: 'Dit soort stream kan hier niet worden afgespeeld.',
   },
   rss: {
     prev: 'Vorige',

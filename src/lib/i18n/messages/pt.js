@@ -153,6 +153,9 @@ export const messagesPt = {
     loading: 'A ligar à transmissão de vídeo…',
     failed: 'Falha na reprodução do vídeo',
     retry: 'Tentar novamente',
+    unreachable: 'Não é possível aceder à transmissão. A tentar novamente…',
+    unplayable: 'Não foi possível reproduzir a transmissão. A tentar novamente…',
+    unsupported: 'Este tipo de transmissão não pode ser reproduzido aqui.',
   },
   rss: {
     prev: 'Anterior',
