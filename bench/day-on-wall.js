@@ -1,11 +1,14 @@
 // A day on the wall, shortened: the real program (the plain build, not the end-to-end one, whose
 // remote control posts every meter frame) on a nine-kind loopback wall (a video playing, the
 // level meter on a tone of a private PulseAudio null sink, a watched file written every second)
-// for --minutes minutes. Every --every seconds the RSS, PSS, open files and threads of every
-// process are sampled; at the end each process's growth per hour (the slope of a straight line
-// through the samples after the first) and its saw-tooth (largest minus smallest) are printed.
-//   node bench/day-on-wall.js [--minutes 30] [--every 60] [--binary PATH]
+// for --minutes minutes; with --stress, a wall that multiplies the work of every frame instead
+// (eight meters on the tone, four clocks and the ticker). Every --every seconds the RSS, PSS,
+// open files and threads of every process are sampled; at the end each process's growth per hour
+// (the slope of a straight line through the samples after the first, and through those after the
+// first --settle minutes) and its saw-tooth (largest minus smallest) are printed.
+//   node bench/day-on-wall.js [--minutes 30] [--every 60] [--settle 10] [--stress] [--binary PATH]
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { loadavg as systemLoad } from 'node:os';
 import { join } from 'node:path';
 import { BUILD, launch, processTree, sleep, startDisplay } from '../tests/e2e/app.js';
 import { startPulse } from '../tests/e2e/pulse.js';
@@ -14,6 +17,8 @@ import { loopbackWall } from './loopback_wall.js';
 
 const minutes = option('--minutes', 30);
 const every = option('--every', 60);
+const settleMinutes = option('--settle', 10);
+const stress = process.argv.includes('--stress');
 const binary = option('--binary', join(BUILD, 'velmorant-dashboard'));
 
 /** {rss, pss} in MiB, open files and threads of one process, or null once it has gone. */
@@ -37,11 +42,18 @@ function slope(xs, ys) {
   return sxx === 0 ? 0 : xs.reduce((a, x, i) => a + (x - mx) * (ys[i] - my), 0) / sxx;
 }
 
+const loadavg = () => systemLoad().map((v) => v.toFixed(1)).join(' ');
 const wall = await loopbackWall();
 const pulse = await startPulse();
 pulse.playTone(minutes * 60 + 120, 0.5);
 const x = await startDisplay({ size: '1920x1080x24' });
-const items = Object.values(wall.kinds);
+const { levelmeter, clock } = wall.kinds;
+const items = stress
+  ? [
+      ...Array.from({ length: 8 }, (_, i) => ({ ...levelmeter, id: `m${i + 1}` })),
+      ...Array.from({ length: 4 }, (_, i) => ({ ...clock, id: `c${i + 1}` })),
+    ]
+  : Object.values(wall.kinds);
 const app = await launch({
   binary,
   display: x.display,
@@ -54,7 +66,8 @@ const series = new Map(); // "name pid" → [{t, rss, pss, files, threads}]
 try {
   await sleep(20000); // the wall up, the video playing, the meter metering
   const began = Date.now();
-  console.log(`${minutes} min on ${binary}, a sample every ${every} s (RSS and PSS in MiB):`);
+  const what = stress ? 'the stress wall (8 meters on a tone, 4 clocks, the ticker)' : 'the nine-kind wall and the ticker';
+  console.log(`${minutes} min of ${what} on ${binary}, a sample every ${every} s (RSS and PSS in MiB), load ${loadavg()}:`);
   for (;;) {
     const t = (Date.now() - began) / 3600000;
     const line = [];
@@ -78,14 +91,24 @@ try {
   await wall.stop();
 }
 
-console.log('\nGrowth per hour (slope over the samples after the first) and saw-tooth (max − min); goal: flat within the saw-tooth:');
+console.log(`\nLoad at the end ${loadavg()}. Growth per hour (slope over the samples after the first | after the first ${settleMinutes} min) and saw-tooth (max − min).`);
+console.log(
+  stress
+    ? 'Goal: the interface\'s web process ≤ 10 MiB/h after the first 10 min; every other process flat.'
+    : 'Goal: the interface\'s web process ≤ 2 MiB/h after the first 10 min (+36.5 MiB/h before over two hours); every other process flat, open files and threads flat.',
+);
 for (const [key, samples] of series) {
   const rest = samples.slice(1);
   if (rest.length < 2) continue;
-  const xs = rest.map((s) => s.t);
+  const late = rest.filter((s) => s.t * 60 >= settleMinutes);
   const fig = (k, unit, digits = 1) => {
+    const per = (set) => {
+      if (set.length < 2) return '—';
+      const v = slope(set.map((s) => s.t), set.map((s) => s[k]));
+      return `${v >= 0 ? '+' : ''}${v.toFixed(digits)}`;
+    };
     const ys = rest.map((s) => s[k]);
-    return `${k} ${slope(xs, ys) >= 0 ? '+' : ''}${slope(xs, ys).toFixed(digits)} ${unit}/h (saw-tooth ${(Math.max(...ys) - Math.min(...ys)).toFixed(digits)})`;
+    return `${k} ${per(rest)} | ${per(late)} ${unit}/h (saw-tooth ${(Math.max(...ys) - Math.min(...ys)).toFixed(digits)})`;
   };
   console.log(`  ${key.padEnd(26)} ${fig('rss', 'MiB')}  ${fig('pss', 'MiB')}  ${fig('files', '', 0)}  ${fig('threads', '', 0)}`);
 }

@@ -131,6 +131,10 @@ export async function compare(name, goal, runs, wall, floor = null) {
   const before = result.today === null ? '' : `today ${pct(result.today)} → `;
   console.log(`${name.padEnd(44)} ${before}now ${pct(result.now)}   (goal ${goal}; medians of ${runs})`);
   for (const r of lastRows.filter((row) => row.cpu >= 0.05)) console.log(`    ${r.name.padEnd(22)} ${pct(r.cpu)}`);
-  if (floor) console.log(`    engine floor: one pixel changed as ${floor.pattern.padEnd(7)} ${pct(result.floor)}`);
+  if (floor) {
+    const times = (v) => `${(v / result.floor).toFixed(2)}×`;
+    const against = result.today === null ? '' : `, today ${times(result.today)}`;
+    console.log(`    engine floor: one pixel changed as ${floor.pattern.padEnd(7)} ${pct(result.floor)}: now ${times(result.now)} the floor${against}`);
+  }
   return result;
 }

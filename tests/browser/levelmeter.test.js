@@ -230,7 +230,9 @@ test('a meter destroyed while its start is pending stops the worker once the sta
   }
 });
 
-// Counts the animation frames the page has asked for and not yet had.
+// Counts the drawings the page has asked for and not yet had (animation frames, and timeouts
+// shorter than the widget's 100-ms step: the canvases' pace), and the drawings of the visible
+// canvases (each clears its canvas first).
 function countFrames() {
   const pending = new Set();
   const request = window.requestAnimationFrame.bind(window);
@@ -247,7 +249,30 @@ function countFrames() {
     pending.delete(id);
     cancel(id);
   };
-  window.__pendingFrames = () => pending.size;
+  const timeout = window.setTimeout.bind(window);
+  const clear = window.clearTimeout.bind(window);
+  const timers = new Set();
+  window.setTimeout = (fn, ms, ...args) => {
+    if (!(ms < 100)) return timeout(fn, ms, ...args);
+    const id = timeout((...a) => {
+      timers.delete(id);
+      fn(...a);
+    }, ms, ...args);
+    timers.add(id);
+    return id;
+  };
+  window.clearTimeout = (id) => {
+    timers.delete(id);
+    clear(id);
+  };
+  window.__pendingFrames = () => pending.size + timers.size;
+  let draws = 0;
+  const clearRect = CanvasRenderingContext2D.prototype.clearRect;
+  CanvasRenderingContext2D.prototype.clearRect = function (...a) {
+    if (this.canvas.isConnected) draws++;
+    return clearRect.apply(this, a);
+  };
+  window.__draws = () => draws;
 }
 
 /** The colours of the PPM canvas at a dB mark of its left bar, and the goniometer's lit dots. */
@@ -320,6 +345,49 @@ test('a frame that changes only the correlation redraws its strip', async () => 
     await app.send(event, frame(0.5, { corr: -0.9 }));
     await strip(app, ['red', 'track']);
     await app.screenshot('levelmeter-correlation');
+  } finally {
+    await app.close();
+  }
+});
+
+test('a silent input draws its meters once, however many frames of zeros follow', async () => {
+  const app = await openMeter(null, {}, { init: countFrames });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    const zeros = (lufs) => frame(0, { l: 0, r: 0, corr: 0, lufs, sl: Array(64).fill(0), sr: Array(64).fill(0) });
+    await app.send(event, zeros(-120));
+    await app.page.waitForFunction(() => window.__pendingFrames() === 0, null, { timeout: 10000 });
+    const draws = await app.page.evaluate(() => window.__draws());
+    // The core sends a frame whenever anything in it changes: here the loudness alone.
+    for (let i = 0; i < 5; i++) await app.send(event, zeros(-119 + i));
+    await app.page.waitForFunction(() => window.__pendingFrames() === 0, null, { timeout: 10000 });
+    await painted(app, 3);
+    assert.equal(await app.page.evaluate(() => window.__draws()), draws);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a bar falls 11.7 dB a second once the level drops, its hold waits 1.5 s', async () => {
+  const app = await openMeter(null, {}, { clock: true });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await app.page.clock.pauseAt(Date.now() + 1000);
+    await app.send(event, frame(1));
+    await app.page.clock.runFor(100);
+    assert.notDeepEqual((await canvases(app, -1)).bar, [0x18, 0x18, 0x18], 'full scale');
+    await app.send(event, frame(0, { l: 0, r: 0, corr: 0, lufs: -120, sl: [], sr: [] }));
+    const lit = async (db) => !(await canvases(app, db)).bar.every((c) => c === 0x18);
+    const red = async (db) => (([r, g]) => r > g + 60)((await canvases(app, db)).bar);
+    // [ms since the level dropped, a mark below the bar, one above it, the hold still at 0 dB]
+    let elapsed = 0;
+    for (const [ms, below, above, held] of [[1000, -13, -11, true], [2000, -25, -22.5, false], [4000, -48.5, -45.5, false]]) {
+      await app.page.clock.runFor(ms - elapsed);
+      elapsed = ms;
+      assert.deepEqual([await lit(below), await lit(above), await red(0)], [true, false, held], `after ${ms} ms`);
+    }
+    assert.deepEqual(app.errors, []);
   } finally {
     await app.close();
   }

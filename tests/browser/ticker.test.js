@@ -1,5 +1,6 @@
 // The headline ticker in chromium: where the frame puts it, its size, colours and notices, and
-// the row on Playwright's fake clock (filling, scrolling, refetching, the step cap).
+// the row (its cycle, its offset at a speed, the order as titles leave, a hidden window,
+// refetching on Playwright's fake clock). The engine runs the row: a test seeks its animation.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { settingsFile } from './harness.js';
@@ -12,7 +13,7 @@ const items = (titles) => titles.map((title, i) => ({ title, summary: '', link: 
 const wall = (ticker, extra = {}) =>
   settingsFile({ dashboardSeeded: true, widgets: { count: 1, items: [{ id: 'w1', kind: 'clock' }] }, ticker, ...extra });
 
-/** The band's box and look, its notice, and the row: titles in order and how far it moved left. */
+/** The band's box and look, its notice, and the row: the cycle's titles in order and how far it moved left. */
 function tickerView(page) {
   return page.evaluate(() => {
     const band = document.querySelector('.ticker');
@@ -20,6 +21,7 @@ function tickerView(page) {
     const row = band.querySelector('.row');
     const style = getComputedStyle(band);
     const r = band.getBoundingClientRect();
+    const items = row ? [...row.querySelectorAll('.cycle:first-child .item')] : [];
     return {
       top: r.top,
       bottom: r.bottom,
@@ -29,13 +31,44 @@ function tickerView(page) {
       colour: style.color,
       notice: band.querySelector('.notice')?.textContent ?? null,
       noticeSize: band.querySelector('.notice') && getComputedStyle(band.querySelector('.notice')).fontSize,
-      titles: row ? [...row.children].map((el) => el.firstChild.textContent) : [],
-      widths: row ? [...row.children].map((el) => el.getBoundingClientRect().width) : [],
+      titles: items.map((el) => el.firstChild.textContent),
+      widths: items.map((el) => el.getBoundingClientRect().width),
+      cycle: row ? row.firstElementChild.getBoundingClientRect().width : 0,
       width: band.clientWidth,
-      shift: band.scrollLeft,
+      shift: row ? 0 - new DOMMatrix(getComputedStyle(row).transform).m41 : 0,
     };
   });
 }
+
+/**
+ * Holds the row's animation `ms` after its start (at the current one with no `ms`) and tells
+ * the shift, the animation's pace and the titles seen in the band from left to right.
+ */
+function rowAt(page, ms) {
+  return page.evaluate((at) => {
+    const band = document.querySelector('.ticker');
+    const row = band.querySelector('.row');
+    const [animation] = row.getAnimations();
+    animation.pause();
+    if (at != null) animation.currentTime = at;
+    const edge = band.getBoundingClientRect();
+    const seen = [...row.querySelectorAll('.item')]
+      .map((el) => ({ el, r: el.getBoundingClientRect() }))
+      .filter(({ r }) => r.right > edge.left && r.left < edge.right)
+      .sort((a, b) => a.r.left - b.r.left);
+    const covered = (x) => seen.some(({ r }) => r.left <= x && x < r.right);
+    return {
+      shift: 0 - new DOMMatrix(getComputedStyle(row).transform).m41,
+      time: Number(animation.currentTime),
+      duration: animation.effect.getTiming().duration,
+      seen: seen.map(({ el }) => el.firstChild.textContent),
+      full: covered(edge.left + 1) && covered(edge.right - 1),
+    };
+  }, ms);
+}
+
+/** Plays the row's animation on after rowAt held it. */
+const play = (page) => page.evaluate(() => document.querySelector('.ticker .row').getAnimations()[0].play());
 
 const box = (page, selector) => page.$eval(selector, (el) => (({ top, bottom }) => ({ top, bottom }))(el.getBoundingClientRect()));
 
@@ -90,7 +123,7 @@ const headlines = [
   'Museum reopens its medieval wing after three years of work',
 ];
 
-test('the row: filled by measurement, moved at its speed, restarted only when a title changes', async () => {
+test('the row: its cycle, its offset at a speed, the order as a title leaves, a hidden window, refetches', async () => {
   const pending = [];
   const app = await openWall(wall({ enabled: true, feedUrl: feed, speed: 80 }), {
     commands: {
@@ -107,60 +140,97 @@ test('the row: filled by measurement, moved at its speed, restarted only when a 
     await app.page.waitForSelector('.ticker');
     await pause(app.page);
     pending[0].resolve(items(headlines));
-    await app.page.waitForSelector('.ticker .row');
-    await app.page.clock.runFor(200);
+    await app.page.waitForFunction(() => document.querySelector('.ticker .row')?.getAnimations().length === 1);
     let view = await tickerView(app.page);
-    // Just as many titles as cover the band plus the first title.
+    // Every title once a cycle, in the feed's order; these fill more than the band and a title,
+    // so the cycle is the titles alone, in whole pixels.
+    assert.deepEqual(view.titles, headlines);
     const total = view.widths.reduce((a, b) => a + b, 0);
-    const enough = view.width + view.widths[0] + 1;
-    assert.ok(view.titles.length < headlines.length, 'fewer titles than the feed has');
-    assert.deepEqual(view.titles, headlines.slice(0, view.titles.length));
-    assert.ok(total >= enough && total - view.widths.at(-1) < enough, `${view.widths} for a band of ${view.width}`);
+    assert.ok(total >= view.width + Math.max(...view.widths), `${view.widths} for a band of ${view.width}`);
+    assert.equal(view.cycle, Math.ceil(total));
     await app.page.screenshot({ path: 'test-results/ticker-row.png', clip: { x: 0, y: 700, width: 1280, height: 100 } });
-    const start = view.shift;
-    await app.page.clock.runFor(2000);
-    view = await tickerView(app.page);
-    assert.ok(Math.abs(view.shift - start - 160) < 3, `moved ${view.shift - start} px in 2 s at 80 px/s`);
 
-    // A stalled window moves the row by at most 100 ms worth (8 px) on its next frame.
-    const before = view.shift;
-    await app.page.clock.fastForward(60_000);
-    view = await tickerView(app.page);
-    assert.ok(view.shift - before > 0 && view.shift - before <= 8.01, `moved ${view.shift - before} px after a minute`);
+    // The offset after a time at 80 px/s, in whole pixels; a cycle takes its width's worth.
+    const at = (ms) => rowAt(app.page, ms);
+    for (const [ms, shift] of [[6, 0], [2006, 160], [2019, 161], [10_006, 800]]) {
+      assert.equal((await at(ms)).shift, shift, `${shift} px after ${ms} ms`);
+    }
+    assert.equal((await at()).duration, (view.cycle / 80) * 1000);
+    assert.equal((await at(((view.cycle + 3.5) / 80) * 1000)).shift, 3, 'the next cycle takes over seamlessly');
 
-    // The first title leaves at the left edge and joins the end of the row.
-    let guard = 0;
-    while ((await tickerView(app.page)).titles[0] === headlines[0] && guard++ < 200) await app.page.clock.runFor(250);
-    view = await tickerView(app.page);
-    assert.deepEqual(view.titles.slice(0, 2), headlines.slice(1, 3));
+    // The first title leaves at the left edge; the next one leads, the band stays full, and
+    // the first comes round again after the last.
+    const [w0] = view.widths;
+    let row = await at(((w0 - 2) / 80) * 1000);
+    assert.equal(row.seen[0], headlines[0]);
+    row = await at(((w0 + 1) / 80) * 1000);
+    assert.equal(row.seen[0], headlines[1]);
+    assert.ok(row.full, 'the band is full');
+    row = await at(((view.cycle - view.widths.at(-1) + 1) / 80) * 1000);
+    assert.deepEqual(row.seen.slice(0, 2), [headlines.at(-1), headlines[0]]);
+    assert.ok(row.full, 'the band is full where the cycle meets the next');
 
-    // The five-minute refetch with the same titles keeps the row where it is.
+    // A new speed goes on from where the row is, at the new pace.
+    await at(5006);
+    const faster = await app.page.evaluate(async () => {
+      const row = document.querySelector('.ticker .row');
+      const [old] = row.getAnimations();
+      window.__wall.updateTicker({ speed: 160 });
+      for (let k = 0; k < 1000 && row.getAnimations()[0] === old; k++) await null;
+      const [now] = row.getAnimations();
+      now.pause();
+      return { shift: 0 - new DOMMatrix(getComputedStyle(row).transform).m41, duration: now.effect.getTiming().duration };
+    });
+    assert.equal(faster.shift, 400);
+    assert.equal(faster.duration, (view.cycle / 160) * 1000);
+
+    // A hidden window holds the row; shown again, it goes on from there.
+    await play(app.page);
+    const held = await app.page.evaluate(async () => {
+      const visibility = (hidden) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+        document.dispatchEvent(new Event('visibilitychange'));
+      };
+      const [animation] = document.querySelector('.ticker .row').getAnimations();
+      visibility(true);
+      const hidden = animation.playState;
+      visibility(false);
+      delete document.hidden;
+      return { hidden, shown: animation.playState };
+    });
+    assert.deepEqual(held, { hidden: 'paused', shown: 'running' });
+
+    // The five-minute refetch with the same titles keeps the row going as it was.
+    const kept = await at();
+    await play(app.page);
     await app.page.clock.runFor(300_000);
     await app.waitForCalls(() => pending.length === 2);
-    const kept = await tickerView(app.page);
     pending[1].resolve(items(headlines));
     await settle();
-    await app.page.clock.runFor(16);
-    view = await tickerView(app.page);
-    assert.deepEqual(view.titles, kept.titles);
-    assert.ok(view.shift >= kept.shift, 'the row went on');
+    row = await at();
+    assert.ok(row.time >= kept.time && row.duration === kept.duration, `went on from ${kept.time} ms: ${row.time} ms`);
 
     // One changed title restarts the row from the first title.
+    await at(5000);
+    await play(app.page);
     await app.page.clock.runFor(300_000);
     await app.waitForCalls(() => pending.length === 3);
     const changed = [...headlines.slice(0, 4), 'Museum reopens its medieval wing'];
+    const answered = await app.page.evaluate(() => document.timeline.currentTime);
     pending[2].resolve(items(changed));
+    await app.page.waitForFunction((t) => document.querySelector('.ticker .cycle .item:last-child')?.firstChild.textContent === t, changed[4]);
     await settle();
-    await app.page.clock.runFor(100);
-    view = await tickerView(app.page);
-    assert.equal(view.titles[0], changed[0]);
-    assert.ok(view.shift < 9, `restarted at ${view.shift}`);
+    row = await at();
+    const since = (await app.page.evaluate(() => document.timeline.currentTime)) - answered;
+    assert.equal(row.seen[0], changed[0]);
+    assert.ok(row.time <= since + 1000 / 160, `restarted ${row.time} ms ago, answered ${since} ms ago`);
+    assert.deepEqual(faults(app), []);
   } finally {
     await app.close();
   }
 });
 
-test('two short titles show once each; an answer for an address no longer set is dropped', async () => {
+test('two short titles show once each, the rest of the band empty; an answer for an address no longer set is dropped', async () => {
   const pending = [];
   const app = await openWall(wall({ enabled: true, feedUrl: 'http://127.0.0.1:9/old' }), {
     commands: {
@@ -176,12 +246,18 @@ test('two short titles show once each; an answer for an address no longer set is
     await app.page.evaluate(() => window.__wall.updateTicker({ feedUrl: 'http://127.0.0.1:9/new' }));
     await app.waitForCalls(() => pending.length === 2);
     pending[1].answer.resolve(items(['Short one', 'Short two']));
-    await app.page.waitForSelector('.ticker .row');
+    await app.page.waitForFunction(() => document.querySelector('.ticker .row')?.getAnimations().length === 1);
     pending[0].answer.resolve(items(['Old feed title', 'Another old one', 'And a third']));
     await settle();
-    await new Promise((r) => setTimeout(r, 500));
     const view = await tickerView(app.page);
-    assert.deepEqual(view.titles.slice().sort(), ['Short one', 'Short two']);
+    assert.deepEqual(view.titles, ['Short one', 'Short two']);
+    // The cycle is the band and the wider title: no title shows twice at once, wherever the row is.
+    assert.equal(view.cycle, Math.ceil(view.width + Math.max(...view.widths)));
+    for (let k = 0; k < 12; k++) {
+      const row = await rowAt(app.page, ((k * view.cycle) / 12 / 80) * 1000);
+      assert.equal(new Set(row.seen).size, row.seen.length, `${row.seen} at ${row.shift} px`);
+      if (k === 0) assert.deepEqual([row.seen, row.full], [['Short one', 'Short two'], false]);
+    }
     assert.deepEqual(faults(app), []);
   } finally {
     await app.close();

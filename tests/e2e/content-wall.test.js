@@ -133,6 +133,10 @@ test('a wall of content widgets in the real program', async (t) => {
   assert.match(state.widgets.w3.text, /Bern .* 17° Feels like 16° Humidity 55% Wind 9.4 km\/h/);
   assert.match(state.widgets.w4.text, /TOKYO|Tokyo/);
   assert.ok(state.ticker.includes('Harbour lights return'));
+  // The engine moves the ticker's row.
+  const shift = () => app.eval(`0 - new DOMMatrix(getComputedStyle(document.querySelector('.ticker .row')).transform).m41`);
+  const first = await shift();
+  await waitFor(async () => (await shift()) > first, { timeout: 10000, step: 200, what: 'the ticker moving' });
   await playing(app, ['w5', 'w6', 'w7', 'w8']);
 
   // Where the page sits on the screen, to look at each panel in a screenshot.

@@ -5,6 +5,7 @@
 //   @bounds {label}   where the shell has laid out that web view, in logical pixels
 //   @counts           the web-view operations since the last @counts, by name
 //   @eval {label, js} runs a script in that web view (answers null at once)
+//   @emit {event, payload} sends an event to the main web view's page (answers null at once)
 // The main web view shows a plain page of one colour, so child views stand out on screenshots.
 // The core's log lines go to standard error, where a test can look for its warnings.
 // Built with the tests only; it is not part of the shipped program.
@@ -63,6 +64,10 @@ void handle(Host& host, const std::string& line) {
     if (cmd == "@counts") return answer(id, "ok", Json(host.counting->take_counts()));
     if (cmd == "@eval") {
       host.counting->evaluate_script(args.at("label").get<std::string>(), args.at("js").get<std::string>());
+      return answer(id, "ok", nullptr);
+    }
+    if (cmd == "@emit") {
+      host.counting->emit(args.at("event").get<std::string>(), args.at("payload"));
       return answer(id, "ok", nullptr);
     }
   } catch (const std::exception& e) {

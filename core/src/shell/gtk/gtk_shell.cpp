@@ -338,12 +338,6 @@ Size GtkShell::physical_size(const std::string& label) {
   return Size{static_cast<double>(m.width * m.scale), static_cast<double>(m.height * m.scale)};
 }
 
-void GtkShell::emit(const std::string& event, const Json& payload) {
-  std::string script = "window.__velmorantEvent && window.__velmorantEvent(" + Json(event).dump() + "," +
-                       payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
-  evaluate_script("main", script);
-}
-
 MenuBar GtkShell::default_menu_bar() {
   return MenuBar{{{"File", {{"quit", "Quit", "<Control>q", true}}, true},
                   {"Edit", {}, true},

@@ -216,6 +216,24 @@ void GtkShell::evaluate_script(const std::string& label, const std::string& scri
                                       nullptr, nullptr);
 }
 
+// Events reach the page through one fixed function, called with the event's name and payload as
+// JSON text: a new script for every event left its compiled code behind in the web process.
+void GtkShell::emit(const std::string& event, const Json& payload) {
+  static constexpr const char* DELIVER =
+      "const [name, payload] = JSON.parse(event); const deliver = window.__velmorantEvent;"
+      " if (deliver) deliver(name, payload);";
+  const auto json = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  const std::string text = "[" + json(Json(event)) + "," + json(payload) + "]";
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "event", "s", text.c_str());
+  // The call leaves the arguments' floating reference alone: taken here, given back after it.
+  GVariant* arguments = g_variant_ref_sink(g_variant_dict_end(&args));
+  webkit_web_view_call_async_javascript_function(webview(*s_, "main").view, DELIVER, -1, arguments, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+  g_variant_unref(arguments);
+}
+
 void GtkShell::close_webview(const std::string& label) {
   auto& v = webview(*s_, label);
   if (!v.child) throw Error("the main web view cannot be closed");
