@@ -506,18 +506,10 @@ TEST_F(ContentCommands, AStalledPeerLeavesTheBlockingPoolToOthers) {
   HeldPeer stalled;
   const int held_calls = 520;
   std::atomic<int> held_answered{0};
-  auto send = [&](const char* name, const std::string& url, std::function<void()> answered) {
-    shell::Call call;
-    call.name = name;
-    call.args = Json{{"url", url}};
-    call.resolver.resolve = [answered](Json) { answered(); };
-    call.resolver.reject = [answered](std::string) { answered(); };
-    fake.handlers.command(std::move(call));
-  };
-  for (int i = 0; i < held_calls; ++i) send("fetch_rss", stalled.url("/feed"), [&] { ++held_answered; });
+  for (int i = 0; i < held_calls; ++i) send_url("fetch_rss", stalled.url("/feed"), [&] { ++held_answered; });
   for (const char* command : {"fetch_rss", "probe_url"}) {
     auto held_when_answered = std::make_shared<std::atomic<int>>(-1);
-    send(command, prompt.url("/feed"), [&held_answered, held_when_answered] { *held_when_answered = held_answered.load(); });
+    send_url(command, prompt.url("/feed"), [&held_answered, held_when_answered] { *held_when_answered = held_answered.load(); });
     EXPECT_TRUE(fake.pump_until([&] { return *held_when_answered >= 0; }, 60000)) << command;
     EXPECT_EQ(*held_when_answered, 0) << command;
   }

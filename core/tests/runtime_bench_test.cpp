@@ -63,15 +63,6 @@ struct SlowPeer {
   }
 };
 
-void send(shell::FakeShell& fake, const char* name, const std::string& url, std::function<void()> answered) {
-  shell::Call call;
-  call.name = name;
-  call.args = Json{{"url", url}};
-  call.resolver.resolve = [answered](Json) { answered(); };
-  call.resolver.reject = [answered](std::string) { answered(); };
-  fake.handlers.command(std::move(call));
-}
-
 TEST_F(RuntimeBench, DISABLED_TwoThousandSlowFetchRssCalls) {
   platform::limit_allocator_heaps();  // as the program does at start
   SlowPeer slow(1s);
@@ -82,8 +73,8 @@ TEST_F(RuntimeBench, DISABLED_TwoThousandSlowFetchRssCalls) {
   auto start = std::chrono::steady_clock::now();
   // Each host name is a peer of its own, so that the pool fills as it would under a wall of many.
   for (int i = 0; i < calls; ++i)
-    send(fake, "fetch_rss", slow.url("/feed.xml?n=" + std::to_string(i), "p" + std::to_string(i % 64) + ".localhost"),
-         [&] { ++answered; });
+    send_url("fetch_rss", slow.url("/feed.xml?n=" + std::to_string(i), "p" + std::to_string(i % 64) + ".localhost"),
+             [&] { ++answered; });
   size_t peak = 0;
   fake.pump_until([&] {
     peak = std::max(peak, test::threads_named("blocking"));
@@ -113,12 +104,12 @@ TEST_F(RuntimeBench, DISABLED_APromptCallBesideAStalledPeer) {
   {
     SlowPeer stalled(60s);  // past the 20-s budget of every call
     ASSERT_NE(stalled.port, 0);
-    for (int i = 0; i < stalled_calls; ++i) send(fake, "fetch_rss", stalled.url("/feed.xml"), [&] { ++stalled_answered; });
+    for (int i = 0; i < stalled_calls; ++i) send_url("fetch_rss", stalled.url("/feed.xml"), [&] { ++stalled_answered; });
     fake.pump_until([] { return false; }, 1000);  // the stalled calls under way
     for (const char* command : {"fetch_rss", "probe_url"}) {
       auto done = std::make_shared<std::atomic<bool>>(false);
       auto start = std::chrono::steady_clock::now();
-      send(fake, command, prompt.url("/feed.xml"), [done] { *done = true; });
+      send_url(command, prompt.url("/feed.xml"), [done] { *done = true; });
       fake.pump_until([&] { return done->load(); }, 120000);
       std::printf("blocking pool: a prompt %s beside %d calls to a stalled peer answered in %.2f s "
                   "(%d of those answered meanwhile); was 20.9 s for fetch_rss and 17.8 s for probe_url\n",

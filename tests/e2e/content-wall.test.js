@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { launch, pageOrigin, startDisplay, screenshot, screenPixel, colours, visibleWindows, waitFor, sleep, RESULTS } from './app.js';
 import { makeMedia, makePictures, mediaServer, freePort } from '../support/media.js';
 import { forecast, geocoding } from '../support/openMeteo.js';
+import { videosPlayOn } from './videos.js';
 
 function feed(base, name, titles) {
   const items = titles
@@ -38,27 +39,8 @@ const wallState = (app) =>
     })),
   }))()`);
 
-/**
- * Waits until the videos play and each one's time moves on by a second: a short clip's own loop
- * counts the time played after its start, and a stall recovery on the way (the picture standing
- * still for five seconds, then set up again) is given its time.
- */
-async function playing(app, ids, timeout = 30000) {
-  let last = null;
-  const moved = Object.fromEntries(ids.map((id) => [id, 0]));
-  await waitFor(async () => {
-    const { widgets } = await wallState(app);
-    if (last) {
-      for (const id of ids) {
-        if (widgets[id]?.status !== 'playing' || last[id]?.status !== 'playing') continue;
-        const step = widgets[id].time - last[id].time;
-        moved[id] += step >= 0 ? step : widgets[id].time;
-      }
-    }
-    last = widgets;
-    return ids.every((id) => moved[id] >= 1);
-  }, { timeout, step: 250, what: `${ids} playing on: ${JSON.stringify(moved)}` });
-}
+const playing = (app, ids, timeout = 30000) =>
+  videosPlayOn(async () => (await wallState(app)).widgets, ids, { timeout, what: `${ids} playing on` });
 
 test('a wall of content widgets in the real program', async (t) => {
   const [media, pictures] = await Promise.all([makeMedia(), makePictures()]);

@@ -13,6 +13,7 @@ import { launch, startDisplay, screenshot, colours, xdotool, visibleWindows, pag
 import { pageServer, html, colourBox, colourShare } from './webhost.js';
 import { startPulse } from './pulse.js';
 import { makeMedia, mediaServer } from '../support/media.js';
+import { videosPlayOn } from './videos.js';
 
 const RED = '#E03020';
 const SCREEN = { width: 1920, height: 1080 };
@@ -27,27 +28,8 @@ const wallState = (app) =>
     return { inner: innerHeight, videos, page: page ? box(page) : null };
   })()`);
 
-/**
- * Waits until every video plays and its time moves on by a second. A loop counts the time played
- * after its start, and a stall recovery (the picture standing still for its five seconds, then set
- * up again) is given its time.
- */
-async function waitForPlaying(app, ids, what) {
-  let last = null;
-  const moved = Object.fromEntries(ids.map((id) => [id, 0]));
-  await waitFor(async () => {
-    const { videos } = await wallState(app);
-    if (last) {
-      for (const id of ids) {
-        if (videos[id]?.status !== 'playing' || last[id]?.status !== 'playing') continue;
-        const step = videos[id].time - last[id].time;
-        moved[id] += step >= 0 ? step : videos[id].time;
-      }
-    }
-    last = videos;
-    return ids.every((id) => moved[id] >= 1);
-  }, { timeout: 30000, step: 200, what: `${what}: ${JSON.stringify(moved)}` });
-}
+const waitForPlaying = (app, ids, what) =>
+  videosPlayOn(async () => (await wallState(app)).videos, ids, { step: 200, what });
 
 test('the wall stays live through maximise, fullscreen, window and preset rounds', async (t) => {
   // Clips of 10 s: each loops several times over the rounds.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "app/program.h"
 #include "shell/fake/fake_shell.h"
 #include "support/temp_home.h"
@@ -24,6 +27,16 @@ class ProgramTest : public ::testing::Test {
     auto [good, value] = fake.invoke(name, std::move(args));
     EXPECT_FALSE(good) << name << " answered " << value.dump();
     return value.is_string() ? value.get<std::string>() : value.dump();
+  }
+  // Sends a command with the one argument `url` without waiting: `answered` runs when it resolves
+  // or rejects (on the thread that answers it).
+  void send_url(const std::string& name, const std::string& url, std::function<void()> answered) {
+    shell::Call call;
+    call.name = name;
+    call.args = Json{{"url", url}};
+    call.resolver.resolve = [answered](Json) { answered(); };
+    call.resolver.reject = [answered](std::string) { answered(); };
+    fake.handlers.command(std::move(call));
   }
 
   TempHome home;
