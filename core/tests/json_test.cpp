@@ -187,7 +187,8 @@ TEST_F(DeepPeers, DeepAnswersAreFailedAnswers) {
   EXPECT_EQ(status["reachable"], false) << status.dump();
   EXPECT_NE(status["error"].get<std::string>().find(TOO_DEEP), std::string::npos) << status.dump();
   EXPECT_EQ(ok("ollama_status")["reachable"], false);
-  EXPECT_NE(err("fetch_weather", Json{{"city", "Zurich"}}).find(TOO_DEEP), std::string::npos);
+  // The weather service's answer is told as unreadable; the reader's reason goes to the log.
+  EXPECT_EQ(err("fetch_weather", Json{{"city", "Zurich"}}), "The weather service answered something unreadable (place search)");
   std::string feed = peer_.url("/feed.json");
   EXPECT_EQ(err("fetch_rss", Json{{"url", feed}}), "Could not load or parse RSS feed from " + feed);
   // The XML reader stops at its own depth limit and keeps the channel it read: no items.
