@@ -83,13 +83,14 @@ test('an offered update is downloaded, checked, handed to the installer and the 
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
 
   const status = await app.invoke('check_update');
-  assert.deepEqual(Object.keys(status), ['available', 'current', 'latest', 'url', 'sha256']);
+  assert.deepEqual(Object.keys(status), ['available', 'current', 'latest', 'url', 'sha256', 'service']);
   assert.deepEqual(status, {
     available: true,
     current: '35.1030',
     latest: '35.10.31',
     url: `${base}/pool/velmorant-dashboard_35.10.31_all.deb`,
     sha256: sha.toUpperCase(),
+    service: true,
   });
   // The frame is painted before the update ends the program.
   await waitFor(() => app.eval(`!!document.querySelector('.shell .content')`), { timeout: 20000, what: 'the frame' });

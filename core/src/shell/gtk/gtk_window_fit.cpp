@@ -12,6 +12,7 @@ namespace velmorant::shell::gtk {
 namespace {
 
 struct Fit {
+  const int configured_width, configured_height;  // the minimum the window was built with
   int width, height;  // the minimum in force, at first the configured one
   GdkRectangle asked{0, 0, 0, 0};  // the last fit asked of the window manager
 };
@@ -38,6 +39,10 @@ void fit(GtkWidget* widget, Fit& f) {
   GdkWindowState state = gdk_window_get_state(gdk);
   if (state & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED)) return;
   if (frame.width <= area.width && frame.height <= area.height) return;
+  // Only a window the configured minimum made too large: one larger than that is on its way back
+  // from maximised or fullscreen, framed again at its old size for a moment, and the window
+  // manager is about to give it its restored size.
+  if (width > f.configured_width || height > f.configured_height) return;
   // Asked once; the window manager answers with configure events of the old size meanwhile.
   GdkRectangle fitted{std::clamp(frame.x, area.x, area.x + area.width - std::min(frame.width, area.width)),
                       std::clamp(frame.y, area.y, area.y + area.height - std::min(frame.height, area.height)),
@@ -56,7 +61,7 @@ gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
 }  // namespace
 
 void fit_to_work_area(GtkWidget* window, int min_width, int min_height) {
-  auto* f = new Fit{min_width, min_height};
+  auto* f = new Fit{min_width, min_height, min_width, min_height};
   g_object_set_data_full(G_OBJECT(window), "velmorant-window-fit", f, [](gpointer p) { delete static_cast<Fit*>(p); });
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), f);
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_configure), f);
