@@ -103,13 +103,7 @@ void save_json(const std::string& path, const SortedJson& value) {
   if (text.size() > SETTINGS_LIMIT)
     throw Error("settings larger than " + std::to_string(SETTINGS_LIMIT / (1024 * 1024)) +
                 " MiB — not saved; nothing has been changed.");
-  fs::path folder = fs::path(path).parent_path();
-  if (folder.empty()) throw Error(path + ": no parent directory");
-  try {
-    atomic_file::create_private_folders(folder.string());
-  } catch (const Error& e) {
-    throw Error("create " + folder.string() + ": " + e.what());
-  }
+  atomic_file::create_folder_of(path);
   // A linked settings.json stays linked: the file at the end of its links is replaced, and it
   // keeps its permission bits.
   std::string target;

@@ -145,14 +145,18 @@ std::string final_target(const std::string& path) {
   }
 }
 
-void write(const std::string& target_path, std::string_view bytes) {
-  fs::path parent = fs::path(target_path).parent_path();
-  if (parent.empty()) throw Error(target_path + ": no parent directory");
+void create_folder_of(const std::string& path) {
+  fs::path parent = fs::path(path).parent_path();
+  if (parent.empty()) throw Error(path + ": no parent directory");
   try {
     create_private_folders(parent);
   } catch (const Error& e) {
     throw Error("create " + parent.string() + ": " + e.what());
   }
+}
+
+void write(const std::string& target_path, std::string_view bytes) {
+  create_folder_of(target_path);
   replace(target_path, bytes, Mode::Private);
 }
 

@@ -53,6 +53,10 @@ void replace(const std::string& target, std::string_view bytes, Mode mode);
 // Error(reason) for a loop of links or a link that cannot be read.
 std::string final_target(const std::string& path);
 
+// Creates the folder of `path` (private, 0700) and missing ancestors. Throws Error: "<path>: no
+// parent directory" or "create <folder>: ...".
+void create_folder_of(const std::string& path);
+
 // A private file: creates its folder (private, 0700) and missing ancestors, then replaces the
 // target with Mode::Private. Throws Error: "<path>: no parent directory", "create <folder>: ...",
 // or the Failure of the replacement.
