@@ -9,7 +9,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { launch, startDisplay, screenshot, colours, xdotool, visibleWindows, pageRectOnScreen, waitFor, sleep } from './app.js';
+import { launch, startDisplay, screenshot, colours, xdotool, visibleWindows, pageRectOnScreen, waitFor, sleep, windowGeometry } from './app.js';
 import { pageServer, html, colourBox, colourShare } from './webhost.js';
 import { startPulse } from './pulse.js';
 import { makeMedia, mediaServer } from '../support/media.js';
@@ -111,7 +111,10 @@ test('the wall stays live through maximise, fullscreen, window and preset rounds
     execFileSync('wmctrl', ['-F', '-r', 'Dashboard', '-b', `${on ? 'add' : 'remove'},maximized_vert,maximized_horz`], {
       env: { ...process.env, DISPLAY: x.display },
     });
-    await waitFor(async () => (await app.eval('innerWidth')) === (on ? SCREEN.width : 1280), { what: `window maximised ${on}` });
+    let seen = null;
+    await waitFor(async () => (seen = await app.eval('innerWidth')) === (on ? SCREEN.width : 1280), { what: `window maximised ${on}` }).catch(() =>
+      assert.fail(`window maximised ${on}: the page is ${seen} px wide, the window ${JSON.stringify(windowGeometry(x.display))}`),
+    );
   };
   const applyPreset = async (name) => {
     await app.eval(`document.querySelector('.bottombar .trigger').click(), true`);

@@ -5,6 +5,8 @@
 // fit and brought inside it. The frame is known only once the window manager has framed the
 // window, so the fit is made again whenever the window is configured.
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "shell/gtk/gtk_state.h"
 
@@ -17,6 +19,29 @@ struct Fit {
   GdkRectangle asked{0, 0, 0, 0};  // the last fit asked of the window manager
 };
 
+// The frame's borders (left, right, top, bottom) as the window manager states them. They stay
+// the same while the window changes size; the frame's own rectangle does not: on the way in or
+// out of maximised or fullscreen it is read at one size and the window at another (a restored
+// window inside its fullscreen frame gave a 642-px frame, and the minimum shrank to 1278 px on a
+// 1920-px screen). Empty where the window manager states none.
+std::optional<std::array<int, 4>> stated_borders(GdkWindow* gdk) {
+  GdkAtom type;
+  gint format = 0, length = 0;
+  guchar* data = nullptr;
+  if (!gdk_property_get(gdk, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"), gdk_atom_intern_static_string("CARDINAL"),
+                        0, 4 * 4, FALSE, &type, &format, &length, &data))
+    return std::nullopt;
+  std::optional<std::array<int, 4>> borders;
+  // Items of format 32 come as longs.
+  if (format == 32 && length == static_cast<gint>(4 * sizeof(long))) {
+    const auto* items = reinterpret_cast<const long*>(data);
+    borders = std::array<int, 4>{static_cast<int>(items[0]), static_cast<int>(items[1]), static_cast<int>(items[2]),
+                                 static_cast<int>(items[3])};
+  }
+  g_free(data);
+  return borders;
+}
+
 void fit(GtkWidget* widget, Fit& f) {
   GdkWindow* gdk = gtk_widget_get_window(widget);
   if (!gdk || !gtk_widget_get_mapped(widget)) return;
@@ -26,7 +51,15 @@ void fit(GtkWidget* widget, Fit& f) {
   gdk_monitor_get_workarea(monitor, &area);
   gdk_window_get_frame_extents(gdk, &frame);
   int width = gdk_window_get_width(gdk), height = gdk_window_get_height(gdk);
-  int frame_width = std::max(0, frame.width - width), frame_height = std::max(0, frame.height - height);
+  int frame_width = 0, frame_height = 0;
+  if (auto borders = stated_borders(gdk)) {
+    frame_width = (*borders)[0] + (*borders)[1];
+    frame_height = (*borders)[2] + (*borders)[3];
+    frame = {frame.x, frame.y, width + frame_width, height + frame_height};
+  } else {
+    frame_width = std::max(0, frame.width - width);
+    frame_height = std::max(0, frame.height - height);
+  }
   // Only ever lowered: while the window manager frames the window, the frame reads as the window
   // for a moment.
   int min_width = std::clamp(area.width - frame_width, 1, f.width);
