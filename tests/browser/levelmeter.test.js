@@ -393,6 +393,118 @@ test('a bar falls 11.7 dB a second once the level drops, its hold waits 1.5 s', 
   }
 });
 
+/** The pictures of the PPM and goniometer canvases, each as its PNG text. */
+const pictures = (app) =>
+  app.page.evaluate(() => [...document.querySelectorAll('.ppm canvas, .goniometer')].map((c) => c.toDataURL()));
+
+test('a running input changes the canvases only when a frame comes, and without frames at the same pace', async () => {
+  const app = await openMeter(null, {}, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    // A level that drops by 2 dB a frame, 40 ms apart: the bars fall and the points move.
+    for (let i = 0; i < 12; i++) {
+      const peak = 0.9 * 0.8 ** i;
+      const sl = Array.from({ length: 64 }, (_, k) => peak * Math.sin(k / 3 + i));
+      await app.send(event, frame(peak, { sl, sr: sl.map((x) => -x / 2) }));
+      const sent = await pictures(app);
+      await app.page.clock.runFor(39);
+      assert.deepEqual(await pictures(app), sent, `nothing changes between frames ${i} and ${i + 1}`);
+      await app.page.clock.runFor(1);
+    }
+    // The frames stop: 50 ms after the last one the bars and the fade go on, every 40 ms.
+    let shown = await pictures(app);
+    for (const [ms, changes] of [[9, false], [1, true], [39, false], [1, true], [39, false], [1, true]]) {
+      await app.page.clock.runFor(ms);
+      const now = await pictures(app);
+      assert.deepEqual(
+        now.map((p, i) => p !== shown[i]),
+        [changes, changes],
+        `${changes ? 'a change' : 'no change'} ${ms} ms on`,
+      );
+      shown = now;
+    }
+  } finally {
+    await app.close();
+  }
+});
+
+test('a PPM drawn again row by row shows what one drawn whole shows', async () => {
+  const app = await openMeter(null, {}, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    // On the stopped clock, the pixels of the PPM drawn as it goes (a resize draws it at once),
+    // then drawn whole by a new look (the light mode, then the dark one again): the count of
+    // pixels apart by more than rounding.
+    const apart = () =>
+      app.page.evaluate(async () => {
+        const c = document.querySelector('.ppm canvas');
+        const pixels = () => c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        window.dispatchEvent(new Event('resize'));
+        const drawn = pixels();
+        for (const mode of ['light', 'dark']) {
+          window.__drawers.setMode(mode);
+          await new Promise((r) => queueMicrotask(r));
+        }
+        const whole = pixels();
+        let count = 0;
+        for (let i = 0; i < drawn.length; i += 4)
+          for (let k = 0; k < 4; k++)
+            if (Math.abs(drawn[i + k] - whole[i + k]) > 2) {
+              count++;
+              break;
+            }
+        return count;
+      });
+    const silence = frame(0, { l: 0, r: 0, corr: 0, lufs: -120, sl: [], sr: [] });
+    // Full scale; quieter, out of phase (the bars fall, the holds wait); the holds falling; a
+    // quieter left than right across the zones; silence until the bars have left the scale.
+    const steps = [
+      [frame(1), 100],
+      [frame(0.3, { corr: -0.5 }), 700],
+      [null, 1200],
+      [frame(0.05, { l: 0.02, r: 0.6, corr: 0.2 }), 300],
+      [frame(0.5, { l: 0.12, corr: 0.9 }), 1700],
+      [silence, 2500],
+      [null, 5000],
+    ];
+    for (const [sent, ms] of steps) {
+      if (sent) await app.send(event, sent);
+      await app.page.clock.runFor(ms);
+      assert.equal(await apart(), 0, `${JSON.stringify(sent && [sent.l, sent.r, sent.corr])} after ${ms} ms`);
+    }
+  } finally {
+    await app.close();
+  }
+});
+
+test('a loudness bar moves to a new peak over 90 ms, at the pace of the frames', async () => {
+  const app = await openMeter(null, { meterMode: 'lufs' }, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    const masks = () => app.page.$$eval('.lufs-meter .mask', (els) => els.map((e) => Number(parseFloat(e.style.height).toFixed(2))));
+    assert.deepEqual(await masks(), [100, 100]);
+    // Full scale left, -25 dB right (half the track).
+    await app.send(event, frame(1, { r: 10 ** (-25 / 20) }));
+    const heights = [await masks()];
+    for (const ms of [49, 1, 39, 1]) {
+      await app.page.clock.runFor(ms);
+      heights.push(await masks());
+    }
+    assert.deepEqual(heights, [
+      [100, 100],
+      [100, 100],
+      [44.44, 72.22],
+      [44.44, 72.22],
+      [0, 50],
+    ]);
+  } finally {
+    await app.close();
+  }
+});
+
 test('a meter whose start failed asks for no animation frames', async () => {
   const app = await openMeter(
     () => {
