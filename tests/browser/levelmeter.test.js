@@ -479,6 +479,123 @@ test('a PPM drawn again row by row shows what one drawn whole shows', async () =
   }
 });
 
+/**
+ * The goniometer's pixels, and how far the light of its points differs from `want`'s: the light
+ * read back from the picture against the graticule alone (`bare`: (picture − bare) / (1 − bare)
+ * per channel, whatever of the graticule lies under or over it), in steps of 255; inside the
+ * circle, and outside it the pixels that are not the bare graticule.
+ */
+const goniometerLight = (app, bare, want) =>
+  app.page.evaluate(
+    ([bare, want]) => {
+      const c = document.querySelector('.goniometer');
+      const n = c.width;
+      const p = n / c.clientWidth;
+      const rho = n / 2 - 4 * p;
+      const shown = c.getContext('2d').getImageData(0, 0, n, n).data;
+      const out = { lit: 0, apart: 0, outside: 0 };
+      for (let i = 0; i < shown.length; i += 4) {
+        const d = Math.hypot(((i / 4) % n) + 0.5 - n / 2, Math.floor(i / 4 / n) + 0.5 - n / 2);
+        if (d > rho + 1.5 * p) {
+          if ([0, 1, 2, 3].some((k) => shown[i + k] !== bare[i + k])) out.outside++;
+          continue;
+        }
+        if (d > rho - 1.5 * p) continue; // the circle's own edge
+        const light = [0, 1, 2].map((k) => (255 * (shown[i + k] - bare[i + k])) / (255 - bare[i + k]));
+        if (light[1] > 8) out.lit++;
+        if (want && light.some((v, k) => Math.abs(v - want[i + k]) > 2)) out.apart++;
+      }
+      return out;
+    },
+    [bare, want],
+  );
+
+test('the goniometer shows the light that its frames draw step by step, inside its circle', async () => {
+  const app = await openMeter(null, {}, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    await app.page.clock.runFor(2000);
+    const pixels = () =>
+      app.page.evaluate(() => {
+        const c = document.querySelector('.goniometer');
+        return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+      });
+    const bare = await pixels();
+    // Points on the diagonals and the axes, on the circle and beyond full scale, held long enough
+    // for the fade to settle.
+    const pairs = [[1, 1], [1, -1], [-1, -1], [1, 0], [0, -1], [1.3, 1.3], [1.2, -1.2], [0.5, 0.5], [0.2, -0.6], [0, 0]];
+    await app.send(event, frame(0.5, { sl: pairs.map(([l]) => l), sr: pairs.map(([, r]) => r) }));
+    await app.page.clock.runFor(3000);
+    // Step by step: each display frame a black cover at 0.12 over the black layer, then the dots.
+    const want = await app.page.evaluate((points) => {
+      const c = document.querySelector('.goniometer');
+      const n = c.width;
+      const p = n / c.clientWidth;
+      const layer = Object.assign(document.createElement('canvas'), { width: n, height: n });
+      const g = layer.getContext('2d');
+      g.fillStyle = '#000';
+      g.fillRect(0, 0, n, n);
+      const rho = n / 2 - 4 * p;
+      for (let k = 0; k < 60; k++) {
+        g.globalAlpha = 0.12;
+        g.fillStyle = '#000';
+        g.fillRect(0, 0, n, n);
+        g.globalAlpha = 1;
+        g.fillStyle = '#00e676';
+        for (const [l, r] of points) {
+          g.beginPath();
+          g.arc(n / 2 + ((r - l) * rho) / 2, n / 2 - ((l + r) * rho) / 2, 1.2 * p, 0, 2 * Math.PI);
+          g.fill();
+        }
+      }
+      return Array.from(g.getImageData(0, 0, n, n).data);
+    }, pairs);
+    const seen = await goniometerLight(app, bare, want);
+    assert.ok(seen.lit > 40, `the points show (${seen.lit} pixels)`);
+    assert.deepEqual([seen.apart, seen.outside], [0, 0]);
+    await app.screenshot('levelmeter-goniometer-edges');
+  } finally {
+    await app.close();
+  }
+});
+
+test('a point no longer drawn fades below 5 % in 24 display frames', async () => {
+  const app = await openMeter(null, {}, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    await app.page.clock.runFor(2000);
+    const bare = await app.page.evaluate(() => {
+      const c = document.querySelector('.goniometer');
+      return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    });
+    const brightest = () =>
+      app.page.evaluate((bare) => {
+        const c = document.querySelector('.goniometer');
+        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let most = 0;
+        for (let i = 1; i < data.length; i += 4)
+          if (bare[i + 2] === 255) most = Math.max(most, (255 * (data[i] - bare[i])) / (255 - bare[i]));
+        return most;
+      }, bare);
+    await app.send(event, frame(0.5, { sl: [0.3], sr: [0.3] }));
+    const lit = await brightest();
+    assert.ok(lit > 200, `the dot is lit (${lit})`);
+    // Then frames without points: 0.88 of the light stays each display frame.
+    await app.send(event, frame(0.5, { sl: [], sr: [] }));
+    const after = [];
+    for (const ms of [200, 200]) {
+      await app.page.clock.runFor(ms);
+      after.push((await brightest()) / lit);
+    }
+    assert.ok(after[0] > 0.88 ** 12 * 0.8 && after[0] < 0.88 ** 12 * 1.25, `after 12 frames ${after[0]}`);
+    assert.ok(after[1] < 0.05, `after 24 frames ${after[1]}`);
+  } finally {
+    await app.close();
+  }
+});
+
 test('a loudness bar moves to a new peak over 90 ms, at the pace of the frames', async () => {
   const app = await openMeter(null, { meterMode: 'lufs' }, { clock: fakeClock() });
   try {
