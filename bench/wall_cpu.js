@@ -5,7 +5,7 @@
 // benchmark, so that each figure stands beside the one it is compared with.
 import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { execFileSync, spawn } from 'node:child_process';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch, processTree, programEnv, startDisplay, sleep, BUILD } from '../tests/e2e/app.js';
 
@@ -133,7 +133,8 @@ export async function compare(name, goal, runs, wall, floor = null, beside = nul
     beside: beside ? median(figures.beside) : null,
   };
   const before = result.today === null ? '' : `today ${pct(result.today)} → `;
-  console.log(`${name.padEnd(44)} ${before}now ${pct(result.now)}   (goal ${goal}; medians of ${runs})`);
+  const load = loadavg().map((v) => v.toFixed(2)).join(' ');
+  console.log(`${name.padEnd(44)} ${before}now ${pct(result.now)}   (goal ${goal}; medians of ${runs}; load ${load})`);
   for (const r of lastRows.filter((row) => row.cpu >= 0.05)) console.log(`    ${r.name.padEnd(22)} ${pct(r.cpu)}`);
   if (floor) {
     const times = (v) => `${(v / result.floor).toFixed(2)}×`;

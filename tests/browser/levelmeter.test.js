@@ -1,6 +1,8 @@
 // The level-meter widget in chromium with a bridge double standing in for the core: the start
 // after the subscription, frames and stall warnings, a failed start's rest state, the test
-// generator, reset, and a widget destroyed while its start is still pending.
+// generator, reset, a widget destroyed while its start is still pending, and the pictures: the
+// PPM's fall and holds, its rows drawn again, the goniometer's light and fade, the loudness
+// bars' masks, and the pace at which they change.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp } from './harness.js';
