@@ -1,15 +1,20 @@
 // Level-meter CPU benchmark: the real program under Xvfb at 1920×1080 with one level meter alone
-// in the window, in its three resting or running states: no audio server (the failure state), a
-// private PulseAudio null sink with nothing playing (silent input), and a tone playing into it.
-// CPU of the program with all its processes, and of its "levelmeter" thread, in % of one core;
-// with --reference BINARY (today's build) each figure stands beside today's from the same run; the
-// tone beside the engine's floor for a picture changed 25 times a second (bench/paint_floor.c).
+// in the window, in its resting and running states: no audio server (the failure state), a private
+// PulseAudio null sink with nothing playing (silent input), a 1-kHz tone playing into it, and pink
+// noise (a running input whose picture changes with every frame, as music's does). CPU of the
+// program with all its processes, and of its "levelmeter" thread, in % of one core; with
+// --reference BINARY (today's build) each figure stands beside today's from the same run. The
+// running inputs stand beside the engine's floor for a picture changed 25 times a second
+// (bench/paint_floor.c), and every input beside the audio library's own capture of it with the
+// same blocks (bench/audio_floor.cpp), measured in turn with them.
 //   node bench/levelmeter.js [--seconds N] [--warmup N] [--runs N] [--reference BINARY]
+import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { BUILD, sleep } from '../tests/e2e/app.js';
 import { startPulse } from '../tests/e2e/pulse.js';
-import { compare, option, wallCpu } from './wall_cpu.js';
+import { compare, measureCpu, option, wallCpu } from './wall_cpu.js';
 
 const seconds = option('--seconds', 30);
 const warmup = option('--warmup', 8);
@@ -29,6 +34,27 @@ const onInput = (audio) => async (binary) => {
   }
 };
 
+/** The audio library's own capture of the input that `audio` sets up, measured as a wall is. */
+const captureOf = (audio) => ({
+  label: "the audio library's capture of the same input:",
+  async measure() {
+    const input = await audio();
+    const home = mkdtempSync(join(tmpdir(), 'velmorant-audio-floor-'));
+    const env = { ...process.env, HOME: home, ...input.env };
+    const child = spawn(join(BUILD, 'velmorant-audio-floor'), [], { env, stdio: 'ignore' });
+    const exited = new Promise((r) => child.once('exit', r));
+    try {
+      await sleep(warmup * 1000);
+      return await measureCpu(child.pid, seconds);
+    } finally {
+      child.kill('SIGKILL');
+      await exited;
+      await input.stop();
+      rmSync(home, { recursive: true, force: true });
+    }
+  },
+});
+
 const noServer = async () => {
   const dir = mkdtempSync(join(tmpdir(), 'velmorant-no-pulse-'));
   return { env: { PULSE_RUNTIME_PATH: dir }, stop: async () => rmSync(dir, { recursive: true, force: true }) };
@@ -39,8 +65,15 @@ const tone = async () => {
   pulse.playTone(seconds + warmup + 30, 0.5);
   return pulse;
 };
+const noise = async () => {
+  const pulse = await startPulse();
+  pulse.playNoise(seconds + warmup + 30, 0.3);
+  return pulse;
+};
+const floor = { pattern: 'meter', seconds, warmup };
 
 console.log('Level meter alone, program + all its processes, % of one core:');
 await compare('failure state (no audio server)', '≤ 1 %; 39 % before', runs, onInput(noServer));
-await compare('silent input', '≤ 1 %; 2.05 % before', runs, onInput(silent));
-await compare('a tone', '≤ 2.5× the floor; 25.6 % against 7.2 % before', runs, onInput(tone), { pattern: 'meter', seconds, warmup });
+await compare('silent input', '≤ 1 % or the audio library\'s own; 2.05 % before', runs, onInput(silent), null, captureOf(silent));
+await compare('a tone', '≤ 2.5× the floor; 25.6 % against 7.2 % before', runs, onInput(tone), floor, captureOf(tone));
+await compare('pink noise', 'none of its own: the picture changes with every frame', runs, onInput(noise), floor, captureOf(noise));

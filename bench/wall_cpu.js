@@ -5,7 +5,7 @@
 // benchmark, so that each figure stands beside the one it is compared with.
 import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { execFileSync, spawn } from 'node:child_process';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch, processTree, programEnv, startDisplay, sleep, BUILD } from '../tests/e2e/app.js';
 
@@ -109,12 +109,14 @@ export const pct = (v) => `${v.toFixed(2).padStart(6)} %`;
  * Measures one wall `runs` times on each build, alternating them so that the machine's load
  * falls on both alike, and prints the medians: today's build, this one, and the goal. With
  * `floor` ({pattern, seconds, warmup}) the engine's floor for the widget's way of changing its
- * picture is measured in turn with them and printed below. `wall(binary)` resolves with
- * {rows, total}. Resolves with {today, now, floor} (medians, or null).
+ * picture is measured in turn with them and printed below. With `beside` ({label, measure}, where
+ * measure() resolves with {total}) another yardstick is measured in turn too and printed below with
+ * what this build spends beyond it. `wall(binary)` resolves with {rows, total}. Resolves with
+ * {today, now, floor, beside} (medians, or null).
  */
-export async function compare(name, goal, runs, wall, floor = null) {
+export async function compare(name, goal, runs, wall, floor = null, beside = null) {
   const { now, today } = builds();
-  const figures = { today: [], now: [], floor: [] };
+  const figures = { today: [], now: [], floor: [], beside: [] };
   let lastRows = null;
   for (let i = 0; i < runs; i++) {
     if (today) figures.today.push((await wall(today)).total);
@@ -122,19 +124,27 @@ export async function compare(name, goal, runs, wall, floor = null) {
     figures.now.push(measured.total);
     lastRows = measured.rows;
     if (floor) figures.floor.push((await floorCpu(floor.pattern, floor)).total);
+    if (beside) figures.beside.push((await beside.measure()).total);
   }
   const result = {
     today: today ? median(figures.today) : null,
     now: median(figures.now),
     floor: floor ? median(figures.floor) : null,
+    beside: beside ? median(figures.beside) : null,
   };
   const before = result.today === null ? '' : `today ${pct(result.today)} → `;
-  console.log(`${name.padEnd(44)} ${before}now ${pct(result.now)}   (goal ${goal}; medians of ${runs})`);
+  const load = loadavg().map((v) => v.toFixed(2)).join(' ');
+  console.log(`${name.padEnd(44)} ${before}now ${pct(result.now)}   (goal ${goal}; medians of ${runs}; load ${load})`);
   for (const r of lastRows.filter((row) => row.cpu >= 0.05)) console.log(`    ${r.name.padEnd(22)} ${pct(r.cpu)}`);
   if (floor) {
     const times = (v) => `${(v / result.floor).toFixed(2)}×`;
     const against = result.today === null ? '' : `, today ${times(result.today)}`;
     console.log(`    engine floor: one pixel changed as ${floor.pattern.padEnd(7)} ${pct(result.floor)}: now ${times(result.now)} the floor${against}`);
+  }
+  if (beside) {
+    const beyond = (v) => pct(v - result.beside).trim();
+    const today = result.today === null ? '' : `, today ${beyond(result.today)}`;
+    console.log(`    ${beside.label} ${pct(result.beside)}: now ${beyond(result.now)} beyond it${today}`);
   }
   return result;
 }

@@ -1,6 +1,8 @@
 // The level-meter widget in chromium with a bridge double standing in for the core: the start
 // after the subscription, frames and stall warnings, a failed start's rest state, the test
-// generator, reset, and a widget destroyed while its start is still pending.
+// generator, reset, a widget destroyed while its start is still pending, and the pictures: the
+// PPM's fall and holds, its rows drawn again, the goniometer's light and fade, the loudness
+// bars' masks, and the pace at which they change.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp } from './harness.js';
@@ -388,6 +390,235 @@ test('a bar falls 11.7 dB a second once the level drops, its hold waits 1.5 s', 
       assert.deepEqual([await lit(below), await lit(above), await red(0)], [true, false, held], `after ${ms} ms`);
     }
     assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+/** The pictures of the PPM and goniometer canvases, each as its PNG text. */
+const pictures = (app) =>
+  app.page.evaluate(() => [...document.querySelectorAll('.ppm canvas, .goniometer')].map((c) => c.toDataURL()));
+
+test('a running input changes the canvases only when a frame comes, and without frames at the same pace', async () => {
+  const app = await openMeter(null, {}, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    // A level that drops by 2 dB a frame, 40 ms apart: the bars fall and the points move.
+    for (let i = 0; i < 12; i++) {
+      const peak = 0.9 * 0.8 ** i;
+      const sl = Array.from({ length: 64 }, (_, k) => peak * Math.sin(k / 3 + i));
+      await app.send(event, frame(peak, { sl, sr: sl.map((x) => -x / 2) }));
+      const sent = await pictures(app);
+      await app.page.clock.runFor(39);
+      assert.deepEqual(await pictures(app), sent, `nothing changes between frames ${i} and ${i + 1}`);
+      await app.page.clock.runFor(1);
+    }
+    // The frames stop: 50 ms after the last one the bars and the fade go on, every 40 ms.
+    let shown = await pictures(app);
+    for (const [ms, changes] of [[9, false], [1, true], [39, false], [1, true], [39, false], [1, true]]) {
+      await app.page.clock.runFor(ms);
+      const now = await pictures(app);
+      assert.deepEqual(
+        now.map((p, i) => p !== shown[i]),
+        [changes, changes],
+        `${changes ? 'a change' : 'no change'} ${ms} ms on`,
+      );
+      shown = now;
+    }
+  } finally {
+    await app.close();
+  }
+});
+
+test('a PPM drawn again row by row shows what one drawn whole shows', async () => {
+  const app = await openMeter(null, {}, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    // On the stopped clock, the pixels of the PPM drawn as it goes (a resize draws it at once),
+    // then drawn whole by a new look (the light mode, then the dark one again): the count of
+    // pixels apart by more than rounding.
+    const apart = () =>
+      app.page.evaluate(async () => {
+        const c = document.querySelector('.ppm canvas');
+        const pixels = () => c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        window.dispatchEvent(new Event('resize'));
+        const drawn = pixels();
+        for (const mode of ['light', 'dark']) {
+          window.__drawers.setMode(mode);
+          await new Promise((r) => queueMicrotask(r));
+        }
+        const whole = pixels();
+        let count = 0;
+        for (let i = 0; i < drawn.length; i += 4)
+          for (let k = 0; k < 4; k++)
+            if (Math.abs(drawn[i + k] - whole[i + k]) > 2) {
+              count++;
+              break;
+            }
+        return count;
+      });
+    const silence = frame(0, { l: 0, r: 0, corr: 0, lufs: -120, sl: [], sr: [] });
+    // Full scale; quieter, out of phase (the bars fall, the holds wait); the holds falling; a
+    // quieter left than right across the zones; silence until the bars have left the scale.
+    const steps = [
+      [frame(1), 100],
+      [frame(0.3, { corr: -0.5 }), 700],
+      [null, 1200],
+      [frame(0.05, { l: 0.02, r: 0.6, corr: 0.2 }), 300],
+      [frame(0.5, { l: 0.12, corr: 0.9 }), 1700],
+      [silence, 2500],
+      [null, 5000],
+    ];
+    for (const [sent, ms] of steps) {
+      if (sent) await app.send(event, sent);
+      await app.page.clock.runFor(ms);
+      assert.equal(await apart(), 0, `${JSON.stringify(sent && [sent.l, sent.r, sent.corr])} after ${ms} ms`);
+    }
+  } finally {
+    await app.close();
+  }
+});
+
+/**
+ * The goniometer's pixels, and how far the light of its points differs from `want`'s: the light
+ * read back from the picture against the graticule alone (`bare`: (picture − bare) / (1 − bare)
+ * per channel, whatever of the graticule lies under or over it), in steps of 255; inside the
+ * circle, and outside it the pixels that are not the bare graticule.
+ */
+const goniometerLight = (app, bare, want) =>
+  app.page.evaluate(
+    ([bare, want]) => {
+      const c = document.querySelector('.goniometer');
+      const n = c.width;
+      const p = n / c.clientWidth;
+      const rho = n / 2 - 4 * p;
+      const shown = c.getContext('2d').getImageData(0, 0, n, n).data;
+      const out = { lit: 0, apart: 0, outside: 0 };
+      for (let i = 0; i < shown.length; i += 4) {
+        const d = Math.hypot(((i / 4) % n) + 0.5 - n / 2, Math.floor(i / 4 / n) + 0.5 - n / 2);
+        if (d > rho + 1.5 * p) {
+          if ([0, 1, 2, 3].some((k) => shown[i + k] !== bare[i + k])) out.outside++;
+          continue;
+        }
+        if (d > rho - 1.5 * p) continue; // the circle's own edge
+        const light = [0, 1, 2].map((k) => (255 * (shown[i + k] - bare[i + k])) / (255 - bare[i + k]));
+        if (light[1] > 8) out.lit++;
+        if (want && light.some((v, k) => Math.abs(v - want[i + k]) > 2)) out.apart++;
+      }
+      return out;
+    },
+    [bare, want],
+  );
+
+test('the goniometer shows the light that its frames draw step by step, inside its circle', async () => {
+  const app = await openMeter(null, {}, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    await app.page.clock.runFor(2000);
+    const pixels = () =>
+      app.page.evaluate(() => {
+        const c = document.querySelector('.goniometer');
+        return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+      });
+    const bare = await pixels();
+    // Points on the diagonals and the axes, on the circle and beyond full scale, held long enough
+    // for the fade to settle.
+    const pairs = [[1, 1], [1, -1], [-1, -1], [1, 0], [0, -1], [1.3, 1.3], [1.2, -1.2], [0.5, 0.5], [0.2, -0.6], [0, 0]];
+    await app.send(event, frame(0.5, { sl: pairs.map(([l]) => l), sr: pairs.map(([, r]) => r) }));
+    await app.page.clock.runFor(3000);
+    // Step by step: each display frame a black cover at 0.12 over the black layer, then the dots.
+    const want = await app.page.evaluate((points) => {
+      const c = document.querySelector('.goniometer');
+      const n = c.width;
+      const p = n / c.clientWidth;
+      const layer = Object.assign(document.createElement('canvas'), { width: n, height: n });
+      const g = layer.getContext('2d');
+      g.fillStyle = '#000';
+      g.fillRect(0, 0, n, n);
+      const rho = n / 2 - 4 * p;
+      for (let k = 0; k < 60; k++) {
+        g.globalAlpha = 0.12;
+        g.fillStyle = '#000';
+        g.fillRect(0, 0, n, n);
+        g.globalAlpha = 1;
+        g.fillStyle = '#00e676';
+        for (const [l, r] of points) {
+          g.beginPath();
+          g.arc(n / 2 + ((r - l) * rho) / 2, n / 2 - ((l + r) * rho) / 2, 1.2 * p, 0, 2 * Math.PI);
+          g.fill();
+        }
+      }
+      return Array.from(g.getImageData(0, 0, n, n).data);
+    }, pairs);
+    const seen = await goniometerLight(app, bare, want);
+    assert.ok(seen.lit > 40, `the points show (${seen.lit} pixels)`);
+    assert.deepEqual([seen.apart, seen.outside], [0, 0]);
+    await app.screenshot('levelmeter-goniometer-edges');
+  } finally {
+    await app.close();
+  }
+});
+
+test('a point no longer drawn fades below 5 % in 24 display frames', async () => {
+  const app = await openMeter(null, {}, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    await app.page.clock.runFor(2000);
+    const bare = await app.page.evaluate(() => {
+      const c = document.querySelector('.goniometer');
+      return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    });
+    const brightest = () =>
+      app.page.evaluate((bare) => {
+        const c = document.querySelector('.goniometer');
+        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let most = 0;
+        for (let i = 1; i < data.length; i += 4)
+          if (bare[i + 2] === 255) most = Math.max(most, (255 * (data[i] - bare[i])) / (255 - bare[i]));
+        return most;
+      }, bare);
+    await app.send(event, frame(0.5, { sl: [0.3], sr: [0.3] }));
+    const lit = await brightest();
+    assert.ok(lit > 200, `the dot is lit (${lit})`);
+    // Then frames without points: 0.88 of the light stays each display frame.
+    await app.send(event, frame(0.5, { sl: [], sr: [] }));
+    const after = [];
+    for (const ms of [200, 200]) {
+      await app.page.clock.runFor(ms);
+      after.push((await brightest()) / lit);
+    }
+    assert.ok(after[0] > 0.88 ** 12 * 0.8 && after[0] < 0.88 ** 12 * 1.25, `after 12 frames ${after[0]}`);
+    assert.ok(after[1] < 0.05, `after 24 frames ${after[1]}`);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a loudness bar moves to a new peak over 90 ms, at the pace of the frames', async () => {
+  const app = await openMeter(null, { meterMode: 'lufs' }, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    const masks = () => app.page.$$eval('.lufs-meter .mask', (els) => els.map((e) => Number(parseFloat(e.style.height).toFixed(2))));
+    assert.deepEqual(await masks(), [100, 100]);
+    // Full scale left, -25 dB right (half the track).
+    await app.send(event, frame(1, { r: 10 ** (-25 / 20) }));
+    const heights = [await masks()];
+    for (const ms of [49, 1, 39, 1]) {
+      await app.page.clock.runFor(ms);
+      heights.push(await masks());
+    }
+    assert.deepEqual(heights, [
+      [100, 100],
+      [100, 100],
+      [44.44, 72.22],
+      [44.44, 72.22],
+      [0, 50],
+    ]);
   } finally {
     await app.close();
   }

@@ -32,6 +32,11 @@ export async function startPulse() {
   };
   let pid = await start();
   const players = [];
+  const play = (seconds, sound, amplitude) => {
+    const file = join(dir, `${sound.replace(' ', '-')}-${seconds}-${amplitude}.wav`);
+    execFileSync('sox', ['-n', '-r', '48000', '-c', '2', file, 'synth', String(seconds), ...sound.split(' '), 'vol', String(amplitude)]);
+    players.push(spawn('paplay', ['--latency-msec=20', '-d', 'test', file], { env: all, stdio: 'ignore' }));
+  };
   return {
     env,
     /** Kills the server at once (SIGKILL), as a crash would. */
@@ -54,9 +59,11 @@ export async function startPulse() {
     },
     /** Plays a sox sine of the amplitude into the test sink until stop(). */
     playTone(seconds, amplitude) {
-      const file = join(dir, `tone-${seconds}-${amplitude}.wav`);
-      execFileSync('sox', ['-n', '-r', '48000', '-c', '2', file, 'synth', String(seconds), 'sine', '1000', 'vol', String(amplitude)]);
-      players.push(spawn('paplay', ['--latency-msec=20', '-d', 'test', file], { env: all, stdio: 'ignore' }));
+      play(seconds, 'sine 1000', amplitude);
+    },
+    /** Plays sox's pink noise of the amplitude into the test sink until stop(). */
+    playNoise(seconds, amplitude) {
+      play(seconds, 'pinknoise', amplitude);
     },
     async stop() {
       for (const p of players) p.kill();

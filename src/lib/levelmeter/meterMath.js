@@ -72,6 +72,42 @@ export function ppmBallistics() {
 /** What a channel's bar and hold draw: the bar within the scale, the hold only above -60 dB. */
 export const ppmShown = (state) => [Math.min(10, Math.max(-60, state.bar)), state.hold > -60 ? Math.min(10, state.hold) : null];
 
+/**
+ * What a channel shows on a bar h CSS pixels high at device ratio p: the bar's top and the hold
+ * line's centre in device pixels, to a 256th of a pixel (below what the drawn edges can show),
+ * and the hold's colour; null for a hold that is not drawn.
+ */
+export function ppmPicture(state, h, p) {
+  const [bar, hold] = ppmShown(state);
+  const y = (db) => Math.round(ppmY(db, h) * p * 256) / 256;
+  return [y(bar), hold === null ? null : y(hold), hold === null ? null : holdColour(hold)];
+}
+
+/**
+ * The rows of device pixels, [top, bottom) spans in order, that change when a channel's picture
+ * goes from `before` to `after` (ppmPicture's, `before` null when nothing is drawn yet) on a bar
+ * h CSS pixels high at device ratio p: those between the old and the new top of the bar, and
+ * those of each hold line (2 CSS pixels high) that moved or changed its colour.
+ */
+export function ppmRows(before, after, h, p) {
+  const rows = Math.ceil(h * p);
+  if (before === null) return [[0, rows]];
+  const spans = [];
+  if (before[0] !== after[0]) spans.push([Math.min(before[0], after[0]), Math.max(before[0], after[0])]);
+  if (before[1] !== after[1] || before[2] !== after[2])
+    for (const y of [before[1], after[1]]) if (y !== null) spans.push([y - p, y + p]);
+  const out = [];
+  for (const [from, to] of spans.sort((a, b) => a[0] - b[0])) {
+    const top = Math.max(0, Math.floor(from));
+    const bottom = Math.min(rows, Math.ceil(to));
+    if (bottom <= top) continue;
+    const last = out.at(-1);
+    if (last && top <= last[1]) last[1] = Math.max(last[1], bottom);
+    else out.push([top, bottom]);
+  }
+  return out;
+}
+
 export const ZONE = { green: '#22c55e', yellow: '#eab308', red: '#ef4444' };
 
 /** The colour of a peak hold at a level. */
@@ -123,6 +159,24 @@ export function lufsPercent(x) {
   if (!Number.isFinite(db) || db <= -50) return 0;
   if (db >= 0) return 100;
   return ((db + 50) / 50) * 100;
+}
+
+/** How long a loudness bar's mask takes to reach a new height. */
+export const MASK_MS = 90;
+
+/**
+ * A loudness bar's mask moving linearly over MASK_MS from one height to another, resting at
+ * `height` at first. `at(now)` is its height then, `moving(now)` whether it has yet to arrive,
+ * and `to(height, now)` the move to a new height from where it stands at `now`.
+ */
+export function maskMove(height, from = height, start = -Infinity) {
+  const moving = (now) => from !== height && now - start < MASK_MS;
+  const at = (now) => (moving(now) ? from + ((height - from) * Math.max(0, now - start)) / MASK_MS : height);
+  return {
+    at,
+    moving,
+    to: (next, now) => maskMove(next, at(now), now),
+  };
 }
 
 /** The value text of the statistics box. */

@@ -9,10 +9,13 @@ import {
   goniometerSize,
   holdColour,
   lufsPercent,
+  maskMove,
   ppmBallistics,
   ppmDb,
   ppmLabels,
   ppmMoving,
+  ppmPicture,
+  ppmRows,
   ppmSegments,
   ppmShown,
   ppmStart,
@@ -182,6 +185,69 @@ describe('PPM frames only while the picture moves', () => {
     ['a hold below the scale', { bar: -90, hold: -70, holdAt: 0 }, -125, false],
   ])('%s: moving %s', (_, state, db, moving) => {
     expect(ppmMoving(state, db)).toBe(moving);
+  });
+});
+
+describe('PPM rows drawn again', () => {
+  // What a row of device pixels of a bar shows: how much of it the bar covers, how much the
+  // hold line covers, and the hold's colour where it shows.
+  function row(picture, k, p) {
+    const [bar, hold, colour] = picture;
+    const overlap = (top, bottom) => Math.max(0, Math.min(k + 1, bottom) - Math.max(k, top));
+    const held = hold === null ? 0 : overlap(hold - p, hold + p);
+    return [overlap(bar, Infinity), held, held > 0 ? colour : null];
+  }
+
+  // Levels a meter goes through, bar and hold each: rising, falling within a zone and across
+  // zones, a hold above the bar, at the bar, moving alone and leaving the scale.
+  const states = [
+    [-125, -125], [0, 0], [-0.4, 0], [-2.9, 0], [-3.1, -3.1], [-12, -3.1], [-12, -3.3], [-17.9, -12],
+    [-18.1, -18.1], [-40, -18.1], [-40, -40], [-59.9, -40], [-61, -59], [-61, -61], [9, 9], [12, 12],
+  ].map(([bar, hold]) => ({ bar, hold, holdAt: 0 }));
+
+  it.each([[1, 200], [1.5, 143], [2, 388]])('at ratio %s, a %s-pixel bar changes only in the rows given', (p, h) => {
+    const rows = Math.ceil(h * p);
+    for (const a of states)
+      for (const b of states) {
+        const before = ppmPicture(a, h, p);
+        const after = ppmPicture(b, h, p);
+        const spans = ppmRows(before, after, h, p);
+        const inSpans = (k) => spans.some(([top, bottom]) => k >= top && k < bottom);
+        for (let k = 0; k < rows; k++) if (!inSpans(k)) expect(row(after, k, p)).toEqual(row(before, k, p));
+        // In order, apart and within the bar.
+        spans.forEach(([top, bottom], i) => {
+          expect(top).toBeLessThan(bottom);
+          if (i > 0) expect(top).toBeGreaterThan(spans[i - 1][1]);
+        });
+        expect(spans.every(([top, bottom]) => top >= 0 && bottom <= rows)).toBe(true);
+      }
+  });
+
+  it('draws a bar whole the first time and nothing while its picture stays', () => {
+    const picture = ppmPicture({ bar: -6, hold: -3, holdAt: 0 }, 300, 1);
+    expect(ppmRows(null, picture, 300, 1)).toEqual([[0, 300]]);
+    expect(ppmRows(picture, ppmPicture({ bar: -6.0000001, hold: -3, holdAt: 0 }, 300, 1), 300, 1)).toEqual([]);
+  });
+
+  it('draws a hold that only changes its colour', () => {
+    const before = ppmPicture({ bar: -30, hold: -2.9999999, holdAt: 0 }, 300, 1);
+    const after = ppmPicture({ bar: -30, hold: -3, holdAt: 0 }, 300, 1);
+    expect(after[1]).toBe(before[1]);
+    expect(ppmRows(before, after, 300, 1)).toEqual([[Math.floor(after[1] - 1), Math.ceil(after[1] + 1)]]);
+  });
+});
+
+describe('loudness bar masks', () => {
+  it('move linearly over 90 ms to a new height, from where they stand', () => {
+    const rest = maskMove(100);
+    expect([rest.at(0), rest.moving(0)]).toEqual([100, false]);
+    const down = rest.to(40, 1000);
+    expect([1000, 1045, 1090, 2000].map((t) => down.at(t))).toEqual([100, 70, 40, 40]);
+    expect([down.moving(1089), down.moving(1090)]).toEqual([true, false]);
+    // A new peak half-way: from 70 to 100 in the next 90 ms.
+    const up = down.to(100, 1045);
+    expect([1045, 1090, 1135].map((t) => up.at(t))).toEqual([70, 85, 100]);
+    expect(up.to(100, 1200).moving(1200)).toBe(false);
   });
 });
 
