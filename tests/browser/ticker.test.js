@@ -230,6 +230,43 @@ test('the row: its cycle, its offset at a speed, the order as a title leaves, a 
   }
 });
 
+test('the row is one line of its text tall, its text where the band\'s own line puts it, at every size', async () => {
+  const app = await openWall(wall({ enabled: true, feedUrl: feed, size: 'small' }), { commands: { fetch_rss: () => items(headlines) } });
+  try {
+    for (const [size, fontSize] of [['small', 13], ['medium', 17], ['large', 24]]) {
+      await app.page.evaluate((s) => window.__wall.updateTicker({ size: s }), size);
+      await app.page.waitForFunction((fs) => {
+        const row = document.querySelector('.ticker .row');
+        return row?.getAnimations().length === 1 && getComputedStyle(row).fontSize === fs;
+      }, `${fontSize}px`);
+      const { row, text, line } = await app.page.evaluate(() => {
+        const band = document.querySelector('.ticker');
+        const title = band.querySelector('.row .item').firstChild;
+        // The same title laid out on the band's own line, as a notice is.
+        const probe = document.createElement('span');
+        Object.assign(probe.style, { position: 'absolute', top: '0', left: '0', whiteSpace: 'nowrap', visibility: 'hidden' });
+        probe.textContent = title.textContent;
+        band.append(probe);
+        const box = (node) => {
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          const { top, height } = range.getBoundingClientRect();
+          return { top, height };
+        };
+        const seen = { row: band.querySelector('.row').getBoundingClientRect().height, text: box(title), line: box(probe) };
+        probe.remove();
+        return seen;
+      });
+      // Each step of the row repaints its box: a box as tall as the band paints twice the pixels.
+      assert.ok(row <= text.height, `${size}: a row ${row} px tall for text ${text.height} px tall`);
+      assert.equal(text.top, line.top, `${size}: the text where the band's line puts it`);
+    }
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
 test('two short titles show once each, the rest of the band empty; an answer for an address no longer set is dropped', async () => {
   const pending = [];
   const app = await openWall(wall({ enabled: true, feedUrl: 'http://127.0.0.1:9/old' }), {
