@@ -27,7 +27,7 @@ await compare('resting wall (clock, meter failing, RSS, notes, file)', '≤ 3 %;
 await compare('the same wall without the meter', '2.8 % before', runs, measure([clock, rss, notes, file]));
 const floor = (pattern) => ({ pattern, seconds, warmup });
 await compare('clock alone', '≤ 1.25× the floor; 5.70 % against 3.25 %, 1.75×, before', runs, measure([clock]), floor('clock'));
-await compare('ticker alone', '≤ 1.2× the floor; 26.2 % against 18.3 %, 1.43×, before', runs, measure([], wall.ticker), floor('ticker'));
+await compare('ticker alone', '≤ 1.2× the floor; 12.5 % against 8.6 %, 1.45×, before', runs, measure([], wall.ticker), floor('ticker'));
 
 await audio.stop();
 await wall.stop();

@@ -230,6 +230,67 @@ test('the row: its cycle, its offset at a speed, the order as a title leaves, a 
   }
 });
 
+/** The brightest pixel of the first separator's box on the screen, as [r, g, b]. */
+async function dotCore(page) {
+  const r = await page.$eval('.ticker .row .separator', (el) => el.getBoundingClientRect().toJSON());
+  const clip = { x: Math.floor(r.left), y: Math.floor(r.top), width: Math.ceil(r.width), height: Math.ceil(r.height) };
+  const png = (await page.screenshot({ clip })).toString('base64');
+  return page.evaluate(async ({ png, width, height }) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${png}`;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const { data } = context.getImageData(0, 0, image.width, image.height);
+    let best = [0, 0, 0];
+    for (let k = 0; k < data.length; k += 4) if (data[k] + data[k + 1] + data[k + 2] > best[0] + best[1] + best[2]) best = [data[k], data[k + 1], data[k + 2]];
+    return best;
+  }, { png, ...clip });
+}
+
+test('the row is one line of its text tall, its text where the band\'s own line puts it, at every size', async () => {
+  const app = await openWall(wall({ enabled: true, feedUrl: feed, size: 'small' }), { commands: { fetch_rss: () => items(headlines) } });
+  try {
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    for (const [size, fontSize] of [['small', 13], ['medium', 17], ['large', 24]]) {
+      await app.page.evaluate((s) => window.__wall.updateTicker({ size: s }), size);
+      await app.page.waitForFunction((fs) => {
+        const row = document.querySelector('.ticker .row');
+        return row?.getAnimations().length === 1 && getComputedStyle(row).fontSize === fs;
+      }, `${fontSize}px`);
+      const { row, text, line } = await app.page.evaluate(() => {
+        const band = document.querySelector('.ticker');
+        const title = band.querySelector('.row .item').firstChild;
+        // The same title laid out on the band's own line, as a notice is.
+        const probe = document.createElement('span');
+        Object.assign(probe.style, { position: 'absolute', top: '0', left: '0', whiteSpace: 'nowrap', visibility: 'hidden' });
+        probe.textContent = title.textContent;
+        band.append(probe);
+        const box = (node) => {
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          const { top, height } = range.getBoundingClientRect();
+          return { top, height };
+        };
+        const seen = { row: band.querySelector('.row').getBoundingClientRect().height, text: box(title), line: box(probe) };
+        probe.remove();
+        return seen;
+      });
+      // Each step of the row repaints its box: a box as tall as the band paints twice the pixels.
+      assert.ok(row <= text.height, `${size}: a row ${row} px tall for text ${text.height} px tall`);
+      assert.equal(text.top, line.top, `${size}: the text where the band's line puts it`);
+      // The separator is half transparent: its dot's core lies half way between the text's
+      // colour (#f9fafb) and the band's (#111827).
+      const core = await dotCore(app.page);
+      assert.ok([133, 137, 145].every((v, i) => Math.abs(core[i] - v) <= 2), `${size}: the dot's core is ${core}`);
+    }
+    assert.deepEqual(faults(app), []);
+  } finally {
+    await app.close();
+  }
+});
+
 test('two short titles show once each, the rest of the band empty; an answer for an address no longer set is dropped', async () => {
   const pending = [];
   const app = await openWall(wall({ enabled: true, feedUrl: 'http://127.0.0.1:9/old' }), {
