@@ -4,11 +4,12 @@
 // alone and the headline ticker alone. CPU in % of one core, medians of --runs runs; with
 // --reference BINARY (today's build) every figure stands beside today's from the same run. The
 // clock and the ticker stand beside the engine's floor for their way of changing the picture: a
-// minimal window in which one pixel changes as they change theirs (bench/paint_floor.c).
+// minimal window in which one pixel changes as they change theirs (bench/paint_floor.c); the
+// ticker also beside the same window moving the ticker's own band.
 // --acceleration always|never sets VELMORANT_WEBVIEW_ACCELERATION for both builds; without it
 // each program runs with its own policy. Prints figures only.
 //   node bench/idle-wall.js [--seconds N] [--warmup N] [--runs N] [--reference BINARY] [--acceleration always|never]
-import { compare, option, wallCpu } from './wall_cpu.js';
+import { compare, floorCpu, option, wallCpu } from './wall_cpu.js';
 import { loopbackWall, noAudioServer } from './loopback_wall.js';
 
 const seconds = option('--seconds', 30);
@@ -27,7 +28,11 @@ await compare('resting wall (clock, meter failing, RSS, notes, file)', '≤ 3 %;
 await compare('the same wall without the meter', '2.8 % before', runs, measure([clock, rss, notes, file]));
 const floor = (pattern) => ({ pattern, seconds, warmup });
 await compare('clock alone', '≤ 1.25× the floor; 5.70 % against 3.25 %, 1.75×, before', runs, measure([clock]), floor('clock'));
-await compare('ticker alone', '≤ 1.2× the floor; 12.5 % against 8.6 %, 1.45×, before', runs, measure([], wall.ticker), floor('ticker'));
+// Beside the one-pixel floor, what the engine spends on the ticker's own picture moved its
+// cheapest way: the band's pixels painted and copied at every step, which no way of moving it
+// avoids.
+const band = { label: 'engine floor: the same band moved by the engine', measure: () => floorCpu('band', { seconds, warmup }) };
+await compare('ticker alone', '≤ 1.2× the floor; 12.5 % against 8.6 %, 1.45×, before', runs, measure([], wall.ticker), floor('ticker'), band);
 
 await audio.stop();
 await wall.stop();

@@ -6,6 +6,9 @@
  * clock   once a second, fading in over 0.12 s as a clock's second dot does
  * meter   25 times a second, as a level meter's frames come on a running input
  * ticker  every animation frame, as the headline ticker moves
+ * band    not one pixel but the ticker's own picture: a 1280-px band of headlines at the medium
+ *         size, its row one line tall, moved by one animation of the engine in whole-pixel steps
+ *         at 80 px/s, the least the engine spends on that picture
  */
 #include <gtk/gtk.h>
 #include <string.h>
@@ -24,6 +27,20 @@ static const char *pattern_script(const char *pattern) {
   if (strcmp(pattern, "ticker") == 0)
     return "let x=0;const step=()=>{x=1-x;p.style.left=(100+x)+'px';requestAnimationFrame(step)};"
            "requestAnimationFrame(step);";
+  if (strcmp(pattern, "band") == 0)
+    return "p.remove();const band=document.createElement('div');"
+           "band.style.cssText='position:absolute;left:0;bottom:0;width:1280px;height:40px;box-sizing:border-box;"
+           "overflow:hidden;font-size:17px;line-height:38px;font-family:sans-serif;white-space:nowrap;"
+           "background:#111827;color:#f9fafb;border-top:1px solid #0008;border-bottom:1px solid #0008';"
+           "const row=document.createElement('span');row.style.cssText='display:inline-flex;line-height:normal';"
+           "const titles=['Harbour lights return','Night trains are back','A quiet winter market',"
+           "'Bridge repairs end early','Museum opens its new wing','Storm warning for the coast'];"
+           "for(let copy=0;copy<2;copy++)for(const t of titles)row.insertAdjacentHTML('beforeend',"
+           "'<span style=\"padding:0 .5em\">'+t+'<span style=\"margin-left:1em;color:#f9fafb80\">\u2022</span></span>');"
+           "band.appendChild(row);document.body.appendChild(band);"
+           "const cycle=Math.ceil(row.getBoundingClientRect().width/2);"
+           "row.animate([{transform:'translateX(0)'},{transform:'translateX('+(-cycle)+'px)'}],"
+           "{duration:cycle/80*1000,iterations:Infinity,easing:'steps('+cycle+')'});";
   if (strcmp(pattern, "still") == 0) return "";
   return NULL;
 }
@@ -31,7 +48,7 @@ static const char *pattern_script(const char *pattern) {
 int main(int argc, char **argv) {
   const char *script = argc == 2 ? pattern_script(argv[1]) : NULL;
   if (!script) {
-    g_printerr("usage: velmorant-paint-floor still|clock|meter|ticker\n");
+    g_printerr("usage: velmorant-paint-floor still|clock|meter|ticker|band\n");
     return 2;
   }
   gtk_init(&argc, &argv);

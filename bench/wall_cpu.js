@@ -142,7 +142,7 @@ export async function compare(name, goal, runs, wall, floor = null, beside = nul
     console.log(`    engine floor: one pixel changed as ${floor.pattern.padEnd(7)} ${pct(result.floor)}: now ${times(result.now)} the floor${against}`);
   }
   if (beside) {
-    const beyond = (v) => pct(v - result.beside).trim();
+    const beyond = (v) => `${pct(v - result.beside).trim()} (${(v / result.beside).toFixed(2)}×)`;
     const today = result.today === null ? '' : `, today ${beyond(result.today)}`;
     console.log(`    ${beside.label} ${pct(result.beside)}: now ${beyond(result.now)} beyond it${today}`);
   }
