@@ -2,10 +2,13 @@
 // remote control posts every meter frame) on a nine-kind loopback wall (a video playing, the
 // level meter on a tone of a private PulseAudio null sink, a watched file written every second)
 // for --minutes minutes; with --stress, a wall that multiplies the work of every frame instead
-// (eight meters on the tone, four clocks and the ticker). Every --every seconds the RSS, PSS,
-// open files and threads of every process are sampled; at the end each process's growth per hour
-// (the slope of a straight line through the samples after the first, and through those after the
-// first --settle minutes) and its saw-tooth (largest minus smallest) are printed.
+// (eight meters on the tone, four clocks and the ticker). Every --every seconds the RSS, PSS, own
+// memory, open files and threads of every process are sampled; at the end each process's growth
+// per hour (the slope of a straight line through the samples after the first, and through those
+// after the first --settle minutes) and its saw-tooth (largest minus smallest) are printed. The
+// own memory is the process's anonymous memory, where a leak shows: RSS also counts the pages of
+// the libraries it has run (the software renderer's LLVM alone is 44 MiB), which the kernel reads
+// in as they are first used and drops again when memory runs short.
 //   node bench/day-on-wall.js [--minutes 30] [--every 60] [--settle 10] [--stress] [--binary PATH]
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { loadavg as systemLoad } from 'node:os';
@@ -21,13 +24,14 @@ const settleMinutes = option('--settle', 10);
 const stress = process.argv.includes('--stress');
 const binary = option('--binary', join(BUILD, 'velmorant-dashboard'));
 
-/** {rss, pss} in MiB, open files and threads of one process, or null once it has gone. */
+/** {rss, pss, own} in MiB, open files and threads of one process, or null once it has gone. */
 function sample(pid) {
   try {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
     const kib = (key) => Number(rollup.match(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
     const threads = Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/^Threads:\s+(\d+)/m)[1]);
-    return { rss: kib('Rss') / 1024, pss: kib('Pss') / 1024, files: readdirSync(`/proc/${pid}/fd`).length, threads };
+    const files = readdirSync(`/proc/${pid}/fd`).length;
+    return { rss: kib('Rss') / 1024, pss: kib('Pss') / 1024, own: kib('Anonymous') / 1024, files, threads };
   } catch {
     return null;
   }
@@ -67,7 +71,7 @@ try {
   await sleep(20000); // the wall up, the video playing, the meter metering
   const began = Date.now();
   const what = stress ? 'the stress wall (8 meters on a tone, 4 clocks, the ticker)' : 'the nine-kind wall and the ticker';
-  console.log(`${minutes} min of ${what} on ${binary}, a sample every ${every} s (RSS and PSS in MiB), load ${loadavg()}:`);
+  console.log(`${minutes} min of ${what} on ${binary}, a sample every ${every} s (RSS/PSS/own in MiB), load ${loadavg()}:`);
   for (;;) {
     const t = (Date.now() - began) / 3600000;
     const line = [];
@@ -77,7 +81,7 @@ try {
       const key = `${name} ${pid}`;
       if (!series.has(key)) series.set(key, []);
       series.get(key).push({ t, ...s });
-      line.push(`${name}: ${s.rss.toFixed(0)}/${s.pss.toFixed(0)} MiB ${s.files} fd ${s.threads} thr`);
+      line.push(`${name}: ${s.rss.toFixed(0)}/${s.pss.toFixed(0)}/${s.own.toFixed(1)} MiB ${s.files} fd ${s.threads} thr`);
     }
     console.log(`  ${(t * 60).toFixed(1).padStart(5)} min  ${line.join(' | ')}`);
     if (Date.now() - began >= minutes * 60000) break;
@@ -110,5 +114,5 @@ for (const [key, samples] of series) {
     const ys = rest.map((s) => s[k]);
     return `${k} ${per(rest)} | ${per(late)} ${unit}/h (saw-tooth ${(Math.max(...ys) - Math.min(...ys)).toFixed(digits)})`;
   };
-  console.log(`  ${key.padEnd(26)} ${fig('rss', 'MiB')}  ${fig('pss', 'MiB')}  ${fig('files', '', 0)}  ${fig('threads', '', 0)}`);
+  console.log(`  ${key.padEnd(26)} ${fig('rss', 'MiB')}  ${fig('pss', 'MiB')}  ${fig('own', 'MiB')}  ${fig('files', '', 0)}  ${fig('threads', '', 0)}`);
 }

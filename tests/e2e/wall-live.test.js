@@ -4,7 +4,7 @@
 // back, fullscreen in and out, the window maximised and restored, and a preset switch away and
 // back. After each, every video's time moves on and its panel shows a picture, and the web page's
 // panel shows the page whole with the pointer away. A video whose server stops sending without
-// closing is set up again.
+// closing is set up again; a looping file plays from its start again without being set up again.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -207,6 +207,37 @@ test('a video whose server stops sending without closing is set up again within 
   }, { timeout: 20000, step: 250, what: 'playing again' });
   assert.ok(streams.requests.filter((r) => r.path === '/stall.mp4').length >= 2);
   for (const res of held) res.destroy();
+});
+
+test('looping MP4 and WebM files play again from their start, each asked for once', async (t) => {
+  const media = await makeMedia({ seconds: 3 });
+  t.after(() => media.remove());
+  const streams = await mediaServer(media.dir);
+  t.after(() => streams.stop());
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const items = [
+    { id: 'w1', kind: 'video', url: streams.url('/clip.mp4') },
+    { id: 'w2', kind: 'video', url: streams.url('/clip.webm') },
+  ];
+  const app = await launch({ display: x.display, settings: { dashboardSeeded: true, widgets: { count: items.length, items } } });
+  t.after(() => app.stop());
+  // A video's position going back by more than a second while it plays is a new round from its start.
+  const rounds = { w1: 0, w2: 0 };
+  let last = null;
+  await waitFor(async () => {
+    const { videos } = await wallState(app);
+    for (const id of Object.keys(rounds)) {
+      if (videos[id]?.status === 'playing' && last?.[id] && videos[id].time < last[id].time - 1) rounds[id] += 1;
+    }
+    last = videos;
+    return Object.values(rounds).every((n) => n >= 3);
+  }, { timeout: 90000, step: 200, what: `three rounds of each video: ${JSON.stringify(rounds)}` });
+  // None of them stood still and was set up again on the way: each file was asked for once.
+  for (const { url } of items) {
+    const path = new URL(url).pathname;
+    assert.equal(streams.requests.filter((r) => r.path === path).length, 1, `requests for ${path}`);
+  }
 });
 
 test('muted MP4 and WebM videos play again by themselves after the audio server restarts', async (t) => {

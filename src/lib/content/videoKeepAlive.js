@@ -1,15 +1,27 @@
-// Keeping the picture of a video widget moving. A looping video is looped by the engine itself
-// (the element's `loop`): reloading a file at its end, or seeking back, flushes the engine's media
-// pipeline each time, and flushes under load are where WebKitGTK's player has hung. Whatever stops
-// a picture (a loop that left the video standing at its start included), a video that says it
-// plays (it is not paused) while its time has not moved for a while, with no media data arriving
-// for it meanwhile, is reported so that its playback is set up again. Recoveries after which the
-// video did not play on, and retries of a failed playback, wait longer each time.
+// Keeping the picture of a video widget moving. A looping video is played again from its start by
+// the page when it ends: the element's own loop is not used, as in the WebKitGTK we run on its seek
+// back to the start of a WebM or MP4 file never ends (the element stands at 0 s, seeking, for
+// good, in a bare page too), and each recovery set the whole player up again, whose memory the
+// page's process kept: 18 MiB/h for each looping video. The page's own seek from the end ends at
+// once, and the file is not asked for again. Whatever stops a picture, a video that says it plays
+// (it is not paused) while its time has not moved for a while, with no media data arriving for it
+// meanwhile, is reported so that its playback is set up again. Recoveries after which the video
+// did not play on, and retries of a failed playback, wait longer each time.
 
 export const stallMs = 5000;
 export const retryMs = 3000;
 export const maxWaitMs = 60000;
 const checkMs = 1000;
+
+/** Plays the video again from its start each time it ends; returns the function that stops that. */
+export function loopAtEnd(video) {
+  const again = () => {
+    video.currentTime = 0;
+    video.play()?.catch(() => {});
+  };
+  video.addEventListener('ended', again);
+  return () => video.removeEventListener('ended', again);
+}
 
 /** The wait before the attempt that follows `failures` failed ones: doubling from `firstMs`, at most `maxWaitMs`. */
 export function backoffMs(firstMs, failures) {
@@ -27,7 +39,7 @@ const playedBetween = (before, after) => (after >= before ? after - before : aft
 
 /**
  * Calls `onStall(time, played)` once when the video is not paused but neither its time nor its
- * data has moved for `waitMs` (a seek that never ends and an end the engine did not loop from
+ * data has moved for `waitMs` (a seek that never ends and an end not played on from
  * included); `played` is how many seconds it played since the watch began. Returns the function
  * that stops watching.
  */

@@ -1,5 +1,5 @@
 import { describe, it, expect, vi, beforeEach, afterEach } from 'vitest';
-import { backoffMs, maxWaitMs, watchStall, stallMs } from './videoKeepAlive.js';
+import { backoffMs, loopAtEnd, maxWaitMs, watchStall, stallMs } from './videoKeepAlive.js';
 
 /** A stand-in for a video element: its time, its buffered end and its play state are set by the test. */
 function fakeVideo() {
@@ -51,7 +51,7 @@ describe('watchStall', () => {
     ['the time stands still but data arrives (it waits for data)', (v) => (v.data += 0.5), false],
     ['it is paused', (v) => (v.paused = true), false],
     ['it is seeking, and the seek never ends', (v) => (v.seeking = true), true],
-    ['it stands at its end, not paused, and the engine did not loop it', (v) => (v.ended = true), true],
+    ['it stands at its end, not paused, and was not played on from there', (v) => (v.ended = true), true],
   ];
   for (const [name, step, fires] of cases) {
     it(`${fires ? 'tells' : 'does not tell'} a stall when ${name}`, () => {
@@ -97,6 +97,22 @@ describe('watchStall', () => {
     }
     advance(stallMs + 1000);
     expect(stalls).toEqual([[0.75, 3.75]]);
+  });
+});
+
+describe('loopAtEnd', () => {
+  it('plays the video again from its start each time it ends, until stopped', () => {
+    const video = fakeVideo();
+    const stop = loopAtEnd(video);
+    for (const round of [1, 2]) {
+      video.currentTime = 6.01;
+      video.fire('ended');
+      expect([video.currentTime, video.played]).toEqual([0, round]);
+    }
+    stop();
+    video.currentTime = 6.01;
+    video.fire('ended');
+    expect([video.currentTime, video.played]).toEqual([6.01, 2]);
   });
 });
 

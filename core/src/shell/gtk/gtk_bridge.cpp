@@ -19,6 +19,7 @@
 #include "platform/allocator.h"
 #include "shell/gtk/bridge_key.h"
 #include "shell/gtk/gtk_state.h"
+#include "shell/gtk/message_size.h"
 
 namespace velmorant::shell::gtk {
 namespace {
@@ -27,25 +28,6 @@ namespace {
 constexpr double MESSAGE_LIMIT = double(config::SETTINGS_LIMIT + 1024 * 1024);
 // Messages longer than this are parsed off the main thread.
 constexpr size_t PARSE_ON_MAIN_LIMIT = 256 * 1024;
-
-// The length of a message's JSON text, counted until it passes the limit (a string as its UTF-16
-// length): false when it passes. Run in the message's own context, where the value lives.
-constexpr const char* MEASURE = R"((function (message, limit) {
-  var size = 0, stack = [message];
-  var scalar = function (v) { return typeof v === 'string' ? v.length + 3 : String(v).length + 1; };
-  while (stack.length && size <= limit) {
-    var v = stack.pop();
-    if (v === null || typeof v !== 'object') { size += scalar(v); continue; }
-    size += 2;
-    var array = Array.isArray(v), keys = array ? null : Object.keys(v), n = array ? v.length : keys.length;
-    for (var i = 0; i < n && size <= limit; i++) {
-      var e = array ? v[i] : v[keys[i]];
-      if (!array) size += keys[i].length + 4;
-      if (e !== null && typeof e === 'object') stack.push(e); else size += scalar(e);
-    }
-  }
-  return size <= limit;
-}))";
 
 struct PendingReply {
   WebKitScriptMessageReply* reply;
@@ -101,22 +83,6 @@ bool shell_command(State& s, const std::string& name, const Json&, PendingReply*
     answer(p, Json{{"err", "shell command " + name + " is not allowed"}});
   }
   return true;
-}
-
-// Whether the message's JSON text stays within MESSAGE_LIMIT, measured without converting it.
-bool within_limit(JSCValue* value) {
-  JSCContext* context = jsc_value_get_context(value);
-  auto* measure = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(context), "velmorant-measure"));
-  if (!measure) {
-    measure = jsc_context_evaluate(context, MEASURE, -1);
-    g_object_set_data_full(G_OBJECT(context), "velmorant-measure", measure, g_object_unref);
-  }
-  if (!jsc_value_is_function(measure)) return true;  // not measured: read as before
-  JSCValue* fits = jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_DOUBLE, MESSAGE_LIMIT, G_TYPE_NONE);
-  bool answer = fits && jsc_value_is_boolean(fits) && jsc_value_to_boolean(fits);
-  if (fits) g_object_unref(fits);
-  jsc_context_clear_exception(context);
-  return answer;
 }
 
 // One message on its way: read (parsed, or the reason it could not be) or still being parsed.
@@ -183,7 +149,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   auto& b = *static_cast<Bridge*>(data);
   auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
                                    JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-  if (!within_limit(value)) {
+  if (!within_limit(value, MESSAGE_LIMIT)) {
     answer(pending, Json{{"err", "command message refused: larger than " +
                                      std::to_string(static_cast<uint64_t>(MESSAGE_LIMIT) / (1024 * 1024)) + " MiB"}});
     return TRUE;
