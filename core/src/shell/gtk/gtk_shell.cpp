@@ -208,8 +208,8 @@ void create_window(State& s, const WindowConfig& cfg) {
   }
   s.windows[cfg.label] = w;
   std::string page = std::string(ORIGIN) + (cfg.page.empty() ? "/index.html" : cfg.page);
-  gtk::watch_main_view(WEBKIT_WEB_VIEW(view), page);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page.c_str());
+  gtk::watch_main_view(s, WEBKIT_WEB_VIEW(view), page);
+  gtk::load_own_page(s, WEBKIT_WEB_VIEW(view), page);
   if (cfg.visible) gtk_widget_show(w.window);
 }
 
