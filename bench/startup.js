@@ -1,10 +1,12 @@
 // Start-up benchmark: time from process start to the window shown, for the program as shipped
 // and, in the same run and turn about, for a minimal one-view WebKitGTK window whose page asks for
 // its window the same way (bench/minimal_window.c, built with the tests); then the ratio of the
-// two medians. Afterwards, on the end-to-end build, the first command answered and the memory of
-// the idle program (with its web processes). First of all, the core's serving of the files the
-// page loads at start (and of the largest file): time and the most memory held.
-//   node bench/startup.js [--runs N] [--idle SECONDS]     (after tools/build.sh; 11 runs by default)
+// two medians. With --reference BINARY (today's build) that program takes its turn too, and its
+// ratio stands beside this one's. Afterwards, on the end-to-end build, the first command answered
+// and the memory of the idle program (with its web processes). First of all, the core's serving of
+// the files the page loads at start (and of the largest file): time and the most memory held.
+//   node bench/startup.js [--runs N] [--idle SECONDS] [--reference BINARY]
+//   (after tools/build.sh; 11 runs by default)
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -14,10 +16,12 @@ import { treeMemory } from './process_memory.js';
 
 const option = (name, fallback) => {
   const i = process.argv.indexOf(name);
-  return i > 0 && process.argv[i + 1] !== undefined ? Number(process.argv[i + 1]) : fallback;
+  if (i < 0 || process.argv[i + 1] === undefined) return fallback;
+  return typeof fallback === 'number' ? Number(process.argv[i + 1]) : process.argv[i + 1];
 };
 const runs = option('--runs', 11);
 const idle = option('--idle', 60);
+const reference = option('--reference', '');
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const spread = (xs) => `median ${median(xs)} ms (min ${Math.min(...xs)}, max ${Math.max(...xs)})`;
 
@@ -48,8 +52,8 @@ async function minimalWindow() {
   }
 }
 
-async function dashboard() {
-  const app = await launch({ display: x.display, binary: join(BUILD, 'velmorant-dashboard') });
+async function dashboard(binary = join(BUILD, 'velmorant-dashboard')) {
+  const app = await launch({ display: x.display, binary });
   try {
     return await shownAfter(app.started, '^Dashboard$');
   } finally {
@@ -59,15 +63,21 @@ async function dashboard() {
 
 const minimal = [];
 const ours = [];
-await minimalWindow(); // warms the file cache for both: the web processes' libraries are shared
+const today = [];
+await minimalWindow(); // warms the file cache for all: the web processes' libraries are shared
+if (reference) await dashboard(reference);
 for (let i = 0; i < runs; i++) {
   minimal.push(await minimalWindow());
+  if (reference) today.push(await dashboard(reference));
   ours.push(await dashboard());
 }
+const ratio = (xs) => `${(median(xs) / median(minimal)).toFixed(2)}x`;
 console.log(`window shown, ${runs} runs each, turn about`);
 console.log(`  minimal WebKitGTK window     ${spread(minimal)}`);
+if (reference) console.log(`  today's build                ${spread(today)}`);
 console.log(`  Velmorant Dashboard          ${spread(ours)}`);
-console.log(`  ratio of the medians         ${(median(ours) / median(minimal)).toFixed(2)}x (was 1.14x, goal <= 1.05x)`);
+const before = reference ? `today ${ratio(today)} → ` : '';
+console.log(`  ratio of the medians         ${before}now ${ratio(ours)} (goal <= 1.08x; 1.12x before)`);
 
 const app = await launch({ display: x.display });
 await waitFor(() => visibleWindows(x.display).length === 1, { step: 5, timeout: 30000, what: 'window' });

@@ -4,7 +4,7 @@
 // ends.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { colours, launch, startDisplay, screenshot, sleep, visibleWindows, waitFor, webProcesses } from './app.js';
+import { colours, launch, requestClose, startDisplay, screenshot, sleep, visibleWindows, waitFor, webProcesses } from './app.js';
 import { pageServer, html } from './webhost.js';
 
 const REFUSAL = '{"err":"commands are only served to the dashboard\'s own page"}';
@@ -161,4 +161,27 @@ test('the main view serves the program’s own page alone', async (t) => {
       what: 'the wall painted again',
     });
   });
+});
+
+// The page is handed to the view with its address rather than asked for over the scheme: it
+// keeps that address and its origin, and with them what it stored at the last start.
+test('the page keeps its address, its origin and what it stores from one start to the next', async (t) => {
+  const x = await startDisplay({ wm: true });
+  t.after(() => x.stop());
+  const first = await launch({ display: x.display, settings: { dashboardSeeded: true } });
+  t.after(() => first.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window' });
+  assert.deepEqual(await first.eval(`[location.href, location.origin, isSecureContext]`), [
+    'velmorant://localhost/index.html',
+    'velmorant://localhost',
+    true,
+  ]);
+  await first.eval(`localStorage.setItem('e2e.kept', 'from the first start'), true`);
+  requestClose(x.display);
+  assert.equal((await first.waitExit(5000)).code, 0);
+
+  const second = await launch({ display: x.display, home: first.home, settings: { dashboardSeeded: true } });
+  t.after(() => second.stop());
+  await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window of the second start' });
+  assert.equal(await second.eval(`localStorage.getItem('e2e.kept')`), 'from the first start');
 });

@@ -5,12 +5,16 @@ import { JSDOM } from 'jsdom';
 
 const html = readFileSync(new URL('../../../index.html', import.meta.url), 'utf8');
 
-/** Loads the page (scripts run, the bundle is not fetched) with the given local storage. */
-function open(stored, { brokenStorage = false } = {}) {
+/**
+ * Loads the page (scripts run, the bundle is not fetched) with the given local storage; `bridge`
+ * stands in for the native bridge's postMessage.
+ */
+function open(stored, { brokenStorage = false, bridge } = {}) {
   const dom = new JSDOM(html, {
     url: 'http://127.0.0.1/',
     runScripts: 'dangerously',
     beforeParse(window) {
+      if (bridge) window.webkit = { messageHandlers: { velmorant: { postMessage: (message) => bridge(message, window) } } };
       if (brokenStorage) {
         Object.defineProperty(window, 'localStorage', {
           get() {
@@ -46,7 +50,21 @@ describe('pre-paint script', () => {
     const { document } = open(stored).dom.window;
     const links = [...document.querySelectorAll('link[rel=stylesheet]')];
     expect(links.map((l) => l.getAttribute('href'))).toEqual(['/themes/common.css', ...(href ? [href] : [])]);
-    expect(document.querySelectorAll('script')).toHaveLength(2);
+    expect(document.querySelectorAll('script')).toHaveLength(3);
+  });
+
+  // Every script after a style sheet waits until the sheet has loaded; the window's request waits
+  // for nothing.
+  it('asks for the window before any style sheet, and leaves the answer to the frame', () => {
+    const asked = [];
+    const { dom } = open({}, {
+      bridge: (message, window) => {
+        asked.push([message.cmd, window.document.querySelectorAll('link[rel=stylesheet]').length]);
+        return 'the answer';
+      },
+    });
+    expect(asked).toEqual([['show_main_window', 0]]);
+    expect(dom.window.__velmorantShown).toBe('the answer');
   });
 
   // The context-menu handler follows in the same script: it is only there when nothing escaped.

@@ -1,6 +1,13 @@
 // Serving the embedded interface to the main web view over the velmorant:// scheme. Other web
 // views of the same context may ask for the scheme too; they are refused.
+//
+// The page itself is handed to the view with its address instead of being asked for over the
+// scheme: a load over a custom scheme first waits for WebKit's network process, about 10 ms of
+// the start-up (bench/startup.js), while the page's first script, which asks for the window,
+// needs nothing but the page. What the page then loads comes over the scheme.
 #include <libsoup/soup.h>
+
+#include <string>
 
 #include "shell/gtk/gtk_asset_stream.h"
 #include "shell/gtk/gtk_state.h"
@@ -41,7 +48,35 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(stream);
 }
 
+// The path of one of our addresses, without its query or fragment.
+std::string path_of(const std::string& address) {
+  std::string path = address.substr(ORIGIN.size());
+  return path.substr(0, path.find_first_of("?#"));
+}
+
+std::string read_all(const Asset& asset) {
+  std::string body;
+  char buffer[16 * 1024];
+  while (size_t n = asset.read(buffer, sizeof buffer)) body.append(buffer, n);
+  return body;
+}
+
 }  // namespace
+
+void load_own_page(State& s, WebKitWebView* view, const std::string& address) {
+  if (auto asset = s.config.assets ? s.config.assets(path_of(address)) : std::nullopt) {
+    try {
+      std::string body = read_all(*asset);
+      GBytes* bytes = g_bytes_new(body.data(), body.size());
+      webkit_web_view_load_bytes(view, bytes, asset->mime.c_str(), nullptr, address.c_str());
+      g_bytes_unref(bytes);
+      return;
+    } catch (const Error&) {
+    }
+  }
+  // Without the page in hand, the scheme answers as it can.
+  webkit_web_view_load_uri(view, address.c_str());
+}
 
 void install_scheme(State& s) {
   webkit_web_context_register_uri_scheme(s.context, SCHEME, on_request, &s, nullptr);

@@ -208,8 +208,11 @@ void create_window(State& s, const WindowConfig& cfg) {
   }
   s.windows[cfg.label] = w;
   std::string page = std::string(ORIGIN) + (cfg.page.empty() ? "/index.html" : cfg.page);
-  gtk::watch_main_view(WEBKIT_WEB_VIEW(view), page);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page.c_str());
+  gtk::watch_main_view(s, WEBKIT_WEB_VIEW(view), page);
+  gtk::load_own_page(s, WEBKIT_WEB_VIEW(view), page);
+  // Realized while its page loads (the main thread waits for the web process meanwhile), so
+  // that showing it later only maps it: some 2 ms sooner on the screen (bench/startup.js).
+  gtk_widget_realize(w.window);
   if (cfg.visible) gtk_widget_show(w.window);
 }
 

@@ -102,6 +102,8 @@ Webview& webview(State& s, const std::string& label);
 
 // Parts of the backend, each in its own file.
 void install_scheme(State& s);                           // gtk_scheme.cpp
+// Loads one of our addresses (with its query) in the main view (gtk_scheme.cpp).
+void load_own_page(State& s, WebKitWebView* view, const std::string& address);
 void install_bridge(State& s, WebKitUserContentManager*);  // gtk_bridge.cpp: needs the key
 void install_script_dialogs(State& s, WebKitWebView* main_view);  // gtk_script_dialogs.cpp
 void install_child_placement(Window& w);                 // gtk_webviews.cpp
@@ -121,7 +123,7 @@ WebKitWebView* new_child_view(State& s, Webview& v);
 void watch_web_process(State& s, Webview& v);
 // Loads the dashboard's page again whenever the main view's web process ends, and ends a process
 // that has stopped answering.
-void watch_main_view(WebKitWebView* view, const std::string& page);
+void watch_main_view(State& s, WebKitWebView* view, const std::string& page);
 // Keeps a window and its minimum inside its monitor's work area (gtk_window_fit.cpp).
 void fit_to_work_area(GtkWidget* window, int min_width, int min_height);
 

@@ -126,6 +126,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }
 
 struct MainView {
+  State* s;
   WebKitWebView* view;
   std::string page;
   gint64 last_load = 0;  // monotonic µs
@@ -172,7 +173,7 @@ void on_main_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason r
       m->last_load = g_get_monotonic_time();
       std::string page = m->page + (m->ended_unresponsive ? RESTARTED_MARK : "");
       m->ended_unresponsive = false;
-      webkit_web_view_load_uri(view, page.c_str());
+      load_own_page(*m->s, view, page);
     }
     g_object_unref(view);
     return G_SOURCE_REMOVE;
@@ -204,8 +205,8 @@ gboolean probe(gpointer data) {
 
 }  // namespace
 
-void watch_main_view(WebKitWebView* view, const std::string& page) {
-  auto* m = new MainView{view, page, g_get_monotonic_time()};
+void watch_main_view(State& s, WebKitWebView* view, const std::string& page) {
+  auto* m = new MainView{&s, view, page, g_get_monotonic_time()};
   g_object_set_data_full(G_OBJECT(view), "velmorant-main-view", m, [](gpointer p) { delete static_cast<MainView*>(p); });
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_main_terminated), m);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer m) {
