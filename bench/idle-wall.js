@@ -27,7 +27,10 @@ console.log(`Resting walls, program + all its processes, % of one core (accelera
 await compare('resting wall (clock, meter failing, RSS, notes, file)', '≤ 3 %; 21.8 % before', runs, measure([clock, levelmeter, rss, notes, file]));
 await compare('the same wall without the meter', '2.8 % before', runs, measure([clock, rss, notes, file]));
 const floor = (pattern) => ({ pattern, seconds, warmup });
-await compare('clock alone', '≤ 1.25× the floor; 5.70 % against 3.25 %, 1.75×, before', runs, measure([clock]), floor('clock'));
+// Beside the one-pixel floor, what the engine spends on the clock's own face changed by a bare
+// script once a second: its time, date and dots painted as large as the clock alone shows them.
+const face = { label: 'engine floor: the same face changed by a bare page', measure: () => floorCpu('face', { seconds, warmup }) };
+await compare('clock alone', '≤ 1.25× the floor; 5.70 % against 3.25 %, 1.75×, before', runs, measure([clock]), floor('clock'), face);
 // Beside the one-pixel floor, what the engine spends on the ticker's own picture moved its
 // cheapest way: the band's pixels painted and copied at every step, which no way of moving it
 // avoids.

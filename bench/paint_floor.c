@@ -9,6 +9,9 @@
  * band    not one pixel but the ticker's own picture: a 1280-px band of headlines at the medium
  *         size, its row one line tall, moved by one animation of the engine in whole-pixel steps
  *         at 80 px/s, the least the engine spends on that picture
+ * face    not one pixel but the clock's own picture, as large as a clock alone on the wall: its
+ *         ring of 60 second dots and 12 hour dots, weekday, time and date, the time written and
+ *         the dots lit (fading over 0.12 s) once a second by a bare script
  */
 #include <gtk/gtk.h>
 #include <string.h>
@@ -41,6 +44,25 @@ static const char *pattern_script(const char *pattern) {
            "const cycle=Math.ceil(row.getBoundingClientRect().width/2);"
            "row.animate([{transform:'translateX(0)'},{transform:'translateX('+(-cycle)+'px)'}],"
            "{duration:cycle/80*1000,iterations:Infinity,easing:'steps('+cycle+')'});";
+  if (strcmp(pattern, "face") == 0)
+    return "p.remove();document.head.insertAdjacentHTML('beforeend','<style>"
+           ".d{fill:#888;opacity:.4;transition:fill .12s,opacity .12s}.d.l{fill:#3b82f6;opacity:1}"
+           "text{text-anchor:middle;fill:#aaa;font-family:sans-serif}"
+           ".t{fill:#eee;font-family:monospace;font-size:13.5px;font-weight:800}</style>');"
+           "const ns='http://www.w3.org/2000/svg';const svg=document.createElementNS(ns,'svg');"
+           "svg.setAttribute('viewBox','-4 -4 108 108');"
+           "svg.style.cssText='position:absolute;left:480px;top:70px;width:960px;height:960px';"
+           "const dots=[];for(const[r,n]of[[46,60],[41.5,12]])for(let k=0;k<n;k++){const i=k*60/n,a=i*Math.PI/30;"
+           "const c=document.createElementNS(ns,'circle');c.setAttribute('class','d');c.setAttribute('r','1.55');"
+           "c.setAttribute('cx',50+r*Math.sin(a));c.setAttribute('cy',50-r*Math.cos(a));c.i=i;dots.push(c);svg.appendChild(c)}"
+           "const text=(y,size,cls)=>{const t=document.createElementNS(ns,'text');t.setAttribute('x','50');"
+           "t.setAttribute('y',y);if(size)t.setAttribute('font-size',size);if(cls)t.setAttribute('class',cls);"
+           "svg.appendChild(t);return t};"
+           "const weekday=text(28,5.2),time=text(48.5,0,'t'),date=text(65,4.8);document.body.appendChild(svg);"
+           "const show=()=>{const d=new Date(),s=d.getSeconds();for(const c of dots)c.classList.toggle('l',c.i<=s);"
+           "time.textContent=d.toLocaleTimeString();weekday.textContent=d.toLocaleDateString(undefined,{weekday:'long'});"
+           "date.textContent=d.toLocaleDateString(undefined,{day:'numeric',month:'long',year:'numeric'})};"
+           "show();setInterval(show,1000);";
   if (strcmp(pattern, "still") == 0) return "";
   return NULL;
 }
@@ -48,7 +70,7 @@ static const char *pattern_script(const char *pattern) {
 int main(int argc, char **argv) {
   const char *script = argc == 2 ? pattern_script(argv[1]) : NULL;
   if (!script) {
-    g_printerr("usage: velmorant-paint-floor still|clock|meter|ticker|band\n");
+    g_printerr("usage: velmorant-paint-floor still|clock|meter|ticker|band|face\n");
     return 2;
   }
   gtk_init(&argc, &argv);
