@@ -8,13 +8,12 @@
 // (bench/paint_floor.c), and every input beside the audio library's own capture of it with the
 // same blocks (bench/audio_floor.cpp), measured in turn with them.
 //   node bench/levelmeter.js [--seconds N] [--warmup N] [--runs N] [--reference BINARY]
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BUILD, sleep } from '../tests/e2e/app.js';
+import { BUILD } from '../tests/e2e/app.js';
 import { startPulse } from '../tests/e2e/pulse.js';
-import { compare, measureCpu, option, wallCpu } from './wall_cpu.js';
+import { compare, option, processCpu, wallCpu } from './wall_cpu.js';
 
 const seconds = option('--seconds', 30);
 const warmup = option('--warmup', 8);
@@ -41,14 +40,9 @@ const captureOf = (audio) => ({
     const input = await audio();
     const home = mkdtempSync(join(tmpdir(), 'velmorant-audio-floor-'));
     const env = { ...process.env, HOME: home, ...input.env };
-    const child = spawn(join(BUILD, 'velmorant-audio-floor'), [], { env, stdio: 'ignore' });
-    const exited = new Promise((r) => child.once('exit', r));
     try {
-      await sleep(warmup * 1000);
-      return await measureCpu(child.pid, seconds);
+      return await processCpu(join(BUILD, 'velmorant-audio-floor'), [], env, { seconds, warmup });
     } finally {
-      child.kill('SIGKILL');
-      await exited;
       await input.stop();
       rmSync(home, { recursive: true, force: true });
     }

@@ -90,7 +90,19 @@ export async function wallCpu({ binary, items, ticker, env = {}, seconds, warmup
 export async function floorCpu(pattern, { seconds, warmup }) {
   const x = await startDisplay({ size: '1920x1080x24' });
   const home = mkdtempSync(join(tmpdir(), 'velmorant-floor-'));
-  const child = spawn(join(BUILD, 'velmorant-paint-floor'), [pattern], { env: programEnv(home, x.display), stdio: 'ignore' });
+  try {
+    return await processCpu(join(BUILD, 'velmorant-paint-floor'), [pattern], programEnv(home, x.display), { seconds, warmup });
+  } finally {
+    x.stop();
+  }
+}
+
+/**
+ * Starts the program at `path` with `args` and `env`, measures it as a wall is (`seconds` after
+ * `warmup` seconds) and ends it. Resolves with {rows, total}.
+ */
+export async function processCpu(path, args, env, { seconds, warmup }) {
+  const child = spawn(path, args, { env, stdio: 'ignore' });
   const exited = new Promise((r) => child.once('exit', r));
   try {
     await sleep(warmup * 1000);
@@ -98,7 +110,6 @@ export async function floorCpu(pattern, { seconds, warmup }) {
   } finally {
     child.kill('SIGKILL');
     await exited;
-    x.stop();
   }
 }
 
