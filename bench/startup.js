@@ -13,16 +13,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { BUILD, launch, programEnv, startDisplay, visibleWindows, waitFor, sleep } from '../tests/e2e/app.js';
 import { treeMemory } from './process_memory.js';
+import { median, option } from './wall_cpu.js';
 
-const option = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  if (i < 0 || process.argv[i + 1] === undefined) return fallback;
-  return typeof fallback === 'number' ? Number(process.argv[i + 1]) : process.argv[i + 1];
-};
 const runs = option('--runs', 11);
 const idle = option('--idle', 60);
 const reference = option('--reference', '');
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const spread = (xs) => `median ${median(xs)} ms (min ${Math.min(...xs)}, max ${Math.max(...xs)})`;
 
 const served = execFileSync(join(BUILD, 'core_tests'), ['--gtest_also_run_disabled_tests', '--gtest_filter=AssetsBench.*']);

@@ -14,8 +14,8 @@ const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().tr
 /** A command-line option's value, or the fallback. */
 export function option(name, fallback) {
   const at = process.argv.indexOf(name);
-  if (at < 0) return fallback;
-  const value = process.argv[at + 1];
+  const value = at < 0 ? undefined : process.argv[at + 1];
+  if (value === undefined) return fallback;
   return typeof fallback === 'number' ? Number(value) : value;
 }
 
