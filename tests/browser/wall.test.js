@@ -590,16 +590,23 @@ test('a chevron shows only where tabs do not fit: narrow panels, maximise rounds
       await page.locator('.maximize.on:visible').first().click();
       await page.waitForFunction(() => window.__wall.maximizedPanels.ids.length === 0);
     }
-    // The grid has stood still for two frames.
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   };
   // Every group either fits its tabs and shows no chevron, or does not and shows one; the
-  // buttons of every one-tab group stay inside it.
-  const check = (seen, what) => {
+  // buttons of every one-tab group stay inside it. A grid laid out anew may show a chevron for
+  // a frame or two (the docking library measures a resized strip a frame later), so this waits
+  // up to five seconds for all `count` groups to be shown and settled, and tells the last state.
+  const settled = async (page, count, what) => {
+    const fits = (seen) => seen.length === count && seen.every((g) => (g.chevron !== null) === !g.fits);
+    let seen = await chevrons(page);
+    for (const end = Date.now() + 5000; !fits(seen) && Date.now() < end; seen = await chevrons(page)) {
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+    }
+    assert.equal(seen.length, count, `${what}: ${JSON.stringify(seen)}`);
     for (const g of seen) {
       assert.equal(g.chevron !== null, !g.fits, `${what}: ${JSON.stringify(g)}`);
       if (g.tabs === 1) assert.ok(g.buttons.length > 0 && g.buttons.every(Boolean), `${what}: buttons ${JSON.stringify(g)}`);
     }
+    return seen;
   };
 
   await t.test('nine one-tab panels in 150-pixel columns, before and after ten rounds', async () => {
@@ -610,13 +617,10 @@ test('a chevron shows only where tabs do not fit: narrow panels, maximise rounds
       commands: { fetch_rss: () => [], fetch_news: () => ({ items: [], failed: [] }), fetch_weather: () => Promise.reject('offline') },
     });
     try {
-      await app.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-      const before = await chevrons(app.page);
-      assert.equal(before.length, 9);
-      check(before, 'at start');
+      const before = await settled(app.page, 9, 'at start');
       assert.ok(before.every((g) => g.chevron === null));
       await rounds(app.page, items.map((w) => w.title).concat(['Panel 1']));
-      check(await chevrons(app.page), 'after ten rounds');
+      await settled(app.page, 9, 'after ten rounds');
       await app.screenshot('wall-narrow-tabs');
     } finally {
       await app.close();
@@ -654,8 +658,7 @@ test('a chevron shows only where tabs do not fit: narrow panels, maximise rounds
       await app.page.setViewportSize({ width: Math.round((need + 20) * 2), height: 800 });
       await app.page.waitForFunction((w) => Math.abs(document.querySelector('.dv-groupview').getBoundingClientRect().width - w) <= 3, need + 20);
       await rounds(app.page, ['Panel 3', 'Panel 1', 'Panel 3', 'Panel 1', 'Panel 3']);
-      const seen = await chevrons(app.page);
-      check(seen, 'after the rounds');
+      const seen = await settled(app.page, 2, 'after the rounds');
       assert.equal(seen[0].chevron, null);
       await app.screenshot('wall-tabs-just-fit');
     } finally {
