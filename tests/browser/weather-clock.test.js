@@ -234,6 +234,7 @@ test('weather: a late answer for the city before is dropped; for the same city t
     pending[3].answer.resolve(forecast('Basel', { temperature: 14 }));
     await settle();
     pending[2].answer.resolve(forecast('Basel', { temperature: 13 }));
+    await app.page.waitForFunction((s) => document.querySelector(s)?.textContent.trim() === '13°', inWidget('w1', '.temperature'));
     await settle();
     assert.equal(await shown(), 'Basel 13°');
   } finally {
