@@ -596,9 +596,9 @@ test('a chevron shows only where tabs do not fit: narrow panels, maximise rounds
   // a frame or two (the docking library measures a resized strip a frame later), so this waits
   // up to five seconds for all `count` groups to be shown and settled, and tells the last state.
   const settled = async (page, count, what) => {
-    const fits = (seen) => seen.length === count && seen.every((g) => (g.chevron !== null) === !g.fits);
+    const done = (seen) => seen.length === count && seen.every((g) => (g.chevron !== null) === !g.fits);
     let seen = await chevrons(page);
-    for (const end = Date.now() + 5000; !fits(seen) && Date.now() < end; seen = await chevrons(page)) {
+    for (const end = Date.now() + 5000; !done(seen) && Date.now() < end; seen = await chevrons(page)) {
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
     }
     assert.equal(seen.length, count, `${what}: ${JSON.stringify(seen)}`);
