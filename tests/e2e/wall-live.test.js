@@ -31,6 +31,23 @@ const wallState = (app) =>
 const waitForPlaying = (app, ids, what) =>
   videosPlayOn(async () => (await wallState(app)).videos, ids, { step: 200, what });
 
+/** The real program on a wall of an MP4 and a WebM clip of `seconds`, served on loopback; `env` is its environment. */
+async function fileVideoWall(t, { seconds, env }) {
+  const media = await makeMedia({ seconds });
+  t.after(() => media.remove());
+  const streams = await mediaServer(media.dir);
+  t.after(() => streams.stop());
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const items = [
+    { id: 'w1', kind: 'video', url: streams.url('/clip.mp4') },
+    { id: 'w2', kind: 'video', url: streams.url('/clip.webm') },
+  ];
+  const app = await launch({ display: x.display, env, settings: { dashboardSeeded: true, widgets: { count: items.length, items } } });
+  t.after(() => app.stop());
+  return { app, streams, items };
+}
+
 test('the wall stays live through maximise, fullscreen, window and preset rounds', async (t) => {
   // Clips of 10 s: each loops several times over the rounds.
   const media = await makeMedia({ seconds: 10 });
@@ -210,18 +227,7 @@ test('a video whose server stops sending without closing is set up again within 
 });
 
 test('looping MP4 and WebM files play again from their start, each asked for once', async (t) => {
-  const media = await makeMedia({ seconds: 3 });
-  t.after(() => media.remove());
-  const streams = await mediaServer(media.dir);
-  t.after(() => streams.stop());
-  const x = await startDisplay();
-  t.after(() => x.stop());
-  const items = [
-    { id: 'w1', kind: 'video', url: streams.url('/clip.mp4') },
-    { id: 'w2', kind: 'video', url: streams.url('/clip.webm') },
-  ];
-  const app = await launch({ display: x.display, settings: { dashboardSeeded: true, widgets: { count: items.length, items } } });
-  t.after(() => app.stop());
+  const { app, streams, items } = await fileVideoWall(t, { seconds: 3 });
   // A video's position going back by more than a second while it plays is a new round from its start.
   const rounds = { w1: 0, w2: 0 };
   let last = null;
@@ -241,20 +247,9 @@ test('looping MP4 and WebM files play again from their start, each asked for onc
 });
 
 test('muted MP4 and WebM videos play again by themselves after the audio server restarts', async (t) => {
-  const media = await makeMedia({ seconds: 10 });
-  t.after(() => media.remove());
-  const streams = await mediaServer(media.dir);
-  t.after(() => streams.stop());
   const pulse = await startPulse();
   t.after(() => pulse.stop());
-  const x = await startDisplay();
-  t.after(() => x.stop());
-  const items = [
-    { id: 'w1', kind: 'video', url: streams.url('/clip.mp4') },
-    { id: 'w2', kind: 'video', url: streams.url('/clip.webm') },
-  ];
-  const app = await launch({ display: x.display, env: pulse.env, settings: { dashboardSeeded: true, widgets: { count: items.length, items } } });
-  t.after(() => app.stop());
+  const { app, items } = await fileVideoWall(t, { seconds: 10, env: pulse.env });
   const ids = items.map((i) => i.id);
   const playingOn = (what) => waitForPlaying(app, ids, what);
   await playingOn('playing first');
