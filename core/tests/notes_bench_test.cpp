@@ -37,7 +37,7 @@ TEST(NotesBench, DISABLED_CoreSaveAndRead) {
     notes::notes_write(path, html, notes::text_digest(notes::notes_read(path)));
     std::printf("core notes_write %zu MiB      median %.1f ms of 5\n", mib,
                 median_ms(5, [&] { notes::notes_write(path, html, digest); }));
-    std::printf("  of which the check of the file  median %.1f ms of 5 (read and SHA-256)\n",
+    std::printf("  and the check alone that the file is unchanged  median %.1f ms of 5 (a read and SHA-256)\n",
                 median_ms(5, [&] { notes::text_digest(notes::notes_read(path)); }));
   }
   std::string picture = (home.path() / "p.png").string();

@@ -62,6 +62,7 @@ const editorText = (app) => app.page.textContent(editor);
 const editorShows = (app, text) =>
   app.page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent === want, [editor, text]);
 const saveState = (app) => app.page.evaluate(() => document.querySelector('.notes .save-state')?.textContent ?? '');
+const showsSaved = (app) => app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
 const footerError = (app) => app.page.evaluate(() => document.querySelector('.notes .footer .error')?.textContent ?? '');
 
 /** Types at the end of the text; resolves with the time the page saw the last key. */
@@ -88,7 +89,7 @@ test('typing saves once, a second after the last key, also after five seconds of
     const [first] = app.callsOf('notes_write');
     assert.ok(first.at - lastKey >= 950, `saved ${first.at - lastKey} ms after the last key`);
     assert.deepEqual(first.args, { path: '/n/a.html', html: '<p>Start one</p>', readSha256: sha256('<p>Start</p>') });
-    await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
+    await showsSaved(app);
 
     // Five seconds of steady typing: still one save, after the last key.
     const end = await typeAtEnd(app, ' and then some more words typed for five seconds', 100);
@@ -240,7 +241,7 @@ test('a failed save keeps the text; the next chance saves it, and a reload waits
     // The folder is back: the next edit saves, the mark shows, and the waiting reload reads.
     disk.failWrite = null;
     await typeAtEnd(app, '!');
-    await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
+    await showsSaved(app);
     assert.equal(await footerError(app), '');
     await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'notes_read').length === reads + 2);
     assert.equal(app.callsOf('notes_write').at(-1).args.html, '<p>Kept typed!</p>');
@@ -333,12 +334,12 @@ test('a change on disk is shown at once; a touch and the panel’s own save are 
     // The panel's own save comes back as a notice, as does a touch: the editor keeps its text,
     // its cursor and what is typed on.
     await typeAtEnd(app, ' and mine');
-    await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
+    await showsSaved(app);
     const reads = app.callsOf('notes_read').length;
     await app.send('file://changed', 'w1');
     await app.waitForCalls(() => app.callsOf('notes_read').length === reads + 1);
     await app.page.keyboard.type('!');
-    await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
+    await showsSaved(app);
     assert.equal(disk.files['/n/a.html'], '<p>Changed by another wall and mine!</p>');
     assert.equal(await notice(app), null);
     assert.equal(app.callsOf('notes_keep_copy').length, 0);
@@ -369,7 +370,7 @@ test('an unsaved edit on a file changed on disk is kept beside it, and the panel
 
     // Told once: saving on, the notice stays until it is closed, and no further copy is made.
     await typeAtEnd(app, ' and more');
-    await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
+    await showsSaved(app);
     assert.equal(disk.files['/n/a.html'], '<p>Rundown of the other wall and more</p>');
     assert.equal(app.callsOf('notes_keep_copy').length, 1);
     await app.page.click('.notes .conflict button[aria-label="Close"]');

@@ -38,8 +38,12 @@ std::string save_target(const std::string& p) {
   return validated_path(resolved);
 }
 
-// The text a notes file's bytes read as.
-std::string text_of(std::string_view bytes) { return std::string(strip_bom(unicode::lossy(bytes))); }
+// The text a notes file's bytes read as: invalid UTF-8 replaced, a leading byte-order mark removed.
+std::string text_of(std::string bytes) {
+  unicode::make_valid(bytes);
+  if (strip_bom(bytes).size() != bytes.size()) bytes.erase(0, 3);
+  return bytes;
+}
 
 // Refuses the save of `p` unless the file `target` is missing or holds the text of the digest.
 void check_unchanged(const std::string& p, const std::string& target, const std::string& read_sha256) {
@@ -48,7 +52,7 @@ void check_unchanged(const std::string& p, const std::string& target, const std:
   if (now.status == Status::Missing) return;  // nothing there to lose
   if (now.status == Status::Failed) throw Error("cannot read " + p + ": " + now.reason);
   // A folder, or a file larger than any text read, holds no text the caller can have read.
-  if (now.status != Status::Read || text_digest(text_of(now.bytes)) != read_sha256)
+  if (now.status != Status::Read || text_digest(text_of(std::move(now.bytes))) != read_sha256)
     throw Error("cannot save " + p + ": it was changed on disk since it was read");
 }
 
@@ -82,7 +86,7 @@ std::string notes_read(const std::string& input) {
   } catch (const Error&) {
   }
   auto r = platform::read_for_panel(p, MAX_BYTES, platform::WhenMissing::Empty, "too large to edit in a panel");
-  return text_of(r.bytes);
+  return text_of(std::move(r.bytes));
 }
 
 void notes_write(const std::string& input, const std::string& html, const std::string& read_sha256) {
