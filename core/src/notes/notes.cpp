@@ -19,6 +19,14 @@ namespace {
 
 std::string folder_of(const std::string& p) { return std::string(path::parent(p).value_or("")); }
 
+// The folder of a file about to be written, which must exist: it is never created.
+std::string existing_folder_of(const std::string& p) {
+  std::string folder = folder_of(p);
+  struct stat st{};
+  if (::stat(folder.c_str(), &st) != 0) throw Error(folder + " does not exist");
+  return folder;
+}
+
 // The file a save of `p` must replace: `p` itself, or the end of the chain of links it starts,
 // in its folder's real location and checked like a path from the page.
 std::string save_target(const std::string& p) {
@@ -93,9 +101,7 @@ void notes_write(const std::string& input, const std::string& html, const std::s
   std::string p = validated_path(input);
   if (html.size() > MAX_BYTES) throw Error("document too large to save");
   std::string target = save_target(p);
-  std::string folder = folder_of(target);
-  struct stat st{};
-  if (::stat(folder.c_str(), &st) != 0) throw Error(folder + " does not exist");
+  existing_folder_of(target);
   check_unchanged(p, target, read_sha256);
   try {
     atomic_file::replace(target, html, atomic_file::Mode::LikeTarget);
@@ -108,9 +114,7 @@ void notes_write(const std::string& input, const std::string& html, const std::s
 std::string notes_keep_copy(const std::string& input, const std::string& html) {
   std::string p = validated_path(input);
   if (html.size() > MAX_BYTES) throw Error("document too large to save");
-  std::string folder = folder_of(p);
-  struct stat st{};
-  if (::stat(folder.c_str(), &st) != 0) throw Error(folder + " does not exist");
+  std::string folder = existing_folder_of(p);
   std::string name(path::file_name(p).value_or(""));
   size_t dot = name.rfind('.');
   std::string stem = (folder == "/" ? "" : folder) + "/" + name.substr(0, dot) + " (conflict " + minute_now();
