@@ -190,11 +190,18 @@ export class NotesSession {
     return true;
   }
 
-  /** Shows the file's new text when nothing is unsaved and the text is not the one known. */
+  /**
+   * Shows the file's new text when nothing is unsaved and the text is not the one known; a file
+   * whose read failed is read again.
+   */
   async #follow() {
     const path = this.#contentPath;
     const load = this.#loads;
-    if (!path || this.dirty) return;
+    if (this.dirty) return;
+    if (!path) {
+      if (this.#path && this.state === 'error') this.load(this.#path);
+      return;
+    }
     try {
       const html = await this.#read(path);
       const text = typeof html === 'string' ? html : '';

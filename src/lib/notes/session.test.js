@@ -220,6 +220,18 @@ describe('failures', () => {
     expect(c.calls.filter((call) => call.startsWith('write')).length).toBe(1);
     expect(editor.html).toBe('<p>old mine more</p>');
   });
+
+  it('a file that could not be read is read again when it changes', async () => {
+    const c = core({ [path]: '<p>huge</p>' });
+    c.failRead = `${path} is 9 MB — too large to edit in a panel`;
+    const { session, editor } = await panel(c);
+    expect([session.state, session.errorText]).toEqual(['error', c.failRead]);
+    c.failRead = null;
+    c.files[path] = '<p>small again</p>';
+    session.changed();
+    await vi.waitFor(() => expect(session.state).toBe('ready'));
+    expect(editor.html).toBe('<p>small again</p>');
+  });
 });
 
 describe('files of their own', () => {
