@@ -49,13 +49,20 @@ const app = await launch({
 try {
   await waitFor(() => app.eval(`document.querySelector('.file pre')?.textContent === 'start\\n'`), { timeout: 30000, what: 'the panel' });
 
+  // Each save names the text it replaces, as the notes panel does: the one saved before it.
   for (const mib of [1, 8]) {
     const times = await app.eval(`(async () => {
+      const sha256 = async (text) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256',
+        new TextEncoder().encode(text))), (b) => b.toString(16).padStart(2, '0')).join('');
+      const path = ${JSON.stringify(join(home, 'bench.html'))};
       const html = '<p>' + 'a'.repeat(${mib} * 1048576 - 7) + '</p>';
+      const readSha256 = await sha256(await window.__e2eInvoke('notes_read', { path }));
+      await window.__e2eInvoke('notes_write', { path, html, readSha256 });
+      const known = await sha256(html);
       const times = [];
       for (let i = 0; i < 5; i++) {
         const t = performance.now();
-        await window.__e2eInvoke('notes_write', { path: ${JSON.stringify(join(home, 'bench.html'))}, html });
+        await window.__e2eInvoke('notes_write', { path, html, readSha256: known });
         times.push(performance.now() - t);
       }
       return times;

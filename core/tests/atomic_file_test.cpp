@@ -77,8 +77,9 @@ TEST(SafeWriter, AFolderThatCannotBeSyncedAfterTheRenameIsNoFailedSave) {
     fs::path file;
     std::string saved;
   } cases[] = {
-      {"notes", [&] { notes::notes_write((box / "notes.html").string(), "<p>new</p>"); }, box / "notes.html",
-       "<p>new</p>"},
+      {"notes",
+       [&] { notes::notes_write((box / "notes.html").string(), "<p>new</p>", notes::text_digest("<p>old</p>")); },
+       box / "notes.html", "<p>new</p>"},
       {"settings", [&] { config::save_json((box / "settings.json").string(), SortedJson{{"theme", "soller"}}); },
        box / "settings.json", "{\n  \"theme\": \"soller\"\n}"},
   };

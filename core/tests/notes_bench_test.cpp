@@ -33,8 +33,12 @@ TEST(NotesBench, DISABLED_CoreSaveAndRead) {
   for (size_t mib : {1, 8}) {
     std::string path = (home.path() / "bench.html").string();
     std::string html(mib * 1024 * 1024, 'a');
+    std::string digest = notes::text_digest(html);
+    notes::notes_write(path, html, notes::text_digest(notes::notes_read(path)));
     std::printf("core notes_write %zu MiB      median %.1f ms of 5\n", mib,
-                median_ms(5, [&] { notes::notes_write(path, html); }));
+                median_ms(5, [&] { notes::notes_write(path, html, digest); }));
+    std::printf("  and the check alone that the file is unchanged  median %.1f ms of 5 (a read and SHA-256)\n",
+                median_ms(5, [&] { notes::text_digest(notes::notes_read(path)); }));
   }
   std::string picture = (home.path() / "p.png").string();
   test::put(picture, std::string(8 * 1024 * 1024, '\x5a'));

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "notes/notes.h"
@@ -29,9 +32,19 @@ class NotesTest : public test::ProgramTest {
   std::string at(const std::string& name) const { return (dir / name).string(); }
   Json read(const std::string& path) { return ok("notes_read", Json{{"path", path}}); }
   std::string read_err(const std::string& path) { return err("notes_read", Json{{"path", path}}); }
-  void write(const std::string& path, const std::string& html) { ok("notes_write", Json{{"path", path}, {"html", html}}); }
-  std::string write_err(const std::string& path, const std::string& html) {
-    return err("notes_write", Json{{"path", path}, {"html", html}});
+  // A save as the widget makes it: of the text the file held when the widget read it (just now).
+  Json save_args(const std::string& path, const std::string& html) {
+    std::string text;
+    try {
+      text = notes::notes_read(path);
+    } catch (const Error&) {
+    }
+    return Json{{"path", path}, {"html", html}, {"readSha256", notes::text_digest(text)}};
+  }
+  void write(const std::string& path, const std::string& html) { ok("notes_write", save_args(path, html)); }
+  std::string write_err(const std::string& path, const std::string& html) { return err("notes_write", save_args(path, html)); }
+  std::string keep_copy(const std::string& path, const std::string& html) {
+    return ok("notes_keep_copy", Json{{"path", path}, {"html", html}}).get<std::string>();
   }
   mode_t mode_of(const std::string& path) {
     struct stat st{};
@@ -122,8 +135,10 @@ TEST_F(NotesTest, PathsHoldingANulByteAreRefused) {
     Json args;
   } cases[] = {
       {"notes_read", {{"path", at("secret") + nul + ".html"}}},
-      {"notes_write", {{"path", at("x.sh") + nul + ".html"}, {"html", "#!/bin/sh"}}},
-      {"notes_write", {{"path", nul + at("x.html")}, {"html", "x"}}},
+      {"notes_write", {{"path", at("x.sh") + nul + ".html"}, {"html", "#!/bin/sh"}, {"readSha256", ""}}},
+      {"notes_write", {{"path", nul + at("x.html")}, {"html", "x"}, {"readSha256", ""}}},
+      {"notes_keep_copy", {{"path", at("x.sh") + nul + ".html"}, {"html", "#!/bin/sh"}}},
+      {"notes_watch", {{"id", "w1"}, {"path", at("x.sh") + nul + ".html"}}},
       {"notes_pick_file", {{"save", false}}},
       {"notes_pick_file", {{"save", true}}},
   };
@@ -239,16 +254,18 @@ TEST_F(NotesTest, LinkedFileIsSavedAtItsTarget) {
   EXPECT_EQ(write_err(at("to-nowhere.html"), "x"), at("nowhere") + " does not exist");
 }
 
-// Two widgets saving one file, or notes.html and notes.htm in one folder, never mix their texts.
+// Two widgets saving one file, or notes.html and notes.htm in one folder, never mix their texts;
+// a widget whose file the other one saved meanwhile is refused, and only then.
 TEST_F(NotesTest, ConcurrentSavesKeepWholeTexts) {
   const std::string a(64 * 1024, 'a'), b(96 * 1024, 'b');
-  std::atomic<int> failures{0};
+  std::atomic<int> failures{0}, refusals{0};
   auto saver = [&](const std::string& path, const std::string& text) {
     for (int i = 0; i < 200; ++i) {
       try {
-        notes::notes_write(path, text);
-      } catch (const Error&) {
-        ++failures;
+        notes::notes_write(path, text, notes::text_digest(notes::notes_read(path)));
+      } catch (const Error& e) {
+        ++(std::string(e.what()) == "cannot save " + path + ": it was changed on disk since it was read" ? refusals
+                                                                                                          : failures);
       }
     }
   };
@@ -293,6 +310,138 @@ TEST_F(NotesTest, Pickers) {
   EXPECT_EQ(err("notes_pick_file"), "invalid args `save` for command `notes_pick_file`: command notes_pick_file missing required key save");
   EXPECT_EQ(err("notes_write", Json{{"path", at("n.html")}}),
             "invalid args `html` for command `notes_write`: command notes_write missing required key html");
+}
+
+// A save replaces the file only when it still holds the text its caller read (named by its
+// digest), or when it is gone; any other text on disk stays whole and the save is refused.
+TEST_F(NotesTest, SavingReplacesOnlyTheTextItsCallerRead) {
+  const std::string changed = "cannot save " + at("n.html") + ": it was changed on disk since it was read";
+  struct Case {
+    const char* what;
+    const char* before;  // the file when the caller read it; nullptr: missing
+    const char* script;  // then run in the folder
+    const char* answer;  // nullptr: saved; else the error text
+  } cases[] = {
+      {"unchanged", "<p>old</p>", "true", nullptr},
+      {"touched", "<p>old</p>", "touch -d '2001-01-01' n.html", nullptr},
+      {"a byte-order mark added", "<p>old</p>", "printf '\357\273\277<p>old</p>' > n.html", nullptr},
+      {"written by another program", "<p>old</p>", "echo '<p>theirs</p>' > n.html", changed.c_str()},
+      {"replaced by a rename", "<p>old</p>", "echo '<p>theirs</p>' > x && mv x n.html", changed.c_str()},
+      {"emptied", "<p>old</p>", ": > n.html", changed.c_str()},
+      {"grown past the limit", "<p>old</p>", "head -c 8388609 /dev/zero > n.html", changed.c_str()},
+      {"made a folder", "<p>old</p>", "rm n.html && mkdir n.html", changed.c_str()},
+      {"deleted", "<p>old</p>", "rm n.html", nullptr},
+      {"renamed away", "<p>old</p>", "mv n.html moved.html", nullptr},
+      {"still missing", nullptr, "true", nullptr},
+      {"created empty meanwhile", nullptr, "touch n.html", nullptr},
+      {"created by another program meanwhile", nullptr, "echo '<p>theirs</p>' > n.html", changed.c_str()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (c.before) put(dir / "n.html", c.before);
+    Json args = save_args(at("n.html"), "<p>mine</p>");
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + c.script).c_str()), 0);
+    std::string on_disk = fs::is_regular_file(dir / "n.html") ? slurp(dir / "n.html") : "(none)";
+    auto [saved, answer] = fake.invoke("notes_write", args);
+    if (!c.answer) {
+      EXPECT_TRUE(saved) << answer.dump();
+      EXPECT_EQ(slurp(dir / "n.html"), "<p>mine</p>");
+    } else {
+      EXPECT_EQ(answer, Json(c.answer));
+      EXPECT_EQ(fs::is_regular_file(dir / "n.html") ? slurp(dir / "n.html") : "(none)", on_disk);
+    }
+  }
+
+  // The caller names its last save just as well as its last read; and it must name one.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto mine = [&](const std::string& html) {
+    return Json{{"path", at("n.html")}, {"html", html}, {"readSha256", notes::text_digest("<p>one</p>")}};
+  };
+  write(at("n.html"), "<p>one</p>");
+  EXPECT_EQ(ok("notes_write", mine("<p>two</p>")), Json(nullptr));
+  EXPECT_EQ(err("notes_write", mine("<p>three</p>")), changed);
+  EXPECT_EQ(slurp(dir / "n.html"), "<p>two</p>");
+  EXPECT_EQ(err("notes_write", Json{{"path", at("n.html")}, {"html", "x"}}),
+            "invalid args `readSha256` for command `notes_write`: command notes_write missing required key readSha256");
+  EXPECT_EQ(listing(dir), "n.html");
+}
+
+// A text that may not replace its file is kept beside it under a name of its own: a file already
+// there, or a link planted at a name, is never written over or through.
+TEST_F(NotesTest, ConflictCopiesNeverReplaceAFile) {
+  // The three copies below are made within one minute.
+  auto now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  if (local.tm_sec >= 55) std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
+
+  put(dir / "Rundown.HTM", "<p>theirs</p>");
+  ::chmod(at("Rundown.HTM").c_str(), 0640);
+  std::string first = keep_copy(at("Rundown.HTM"), "<p>mine</p>");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(first, m, std::regex(dir.string() + R"(/Rundown \(conflict (\d{4}-\d\d-\d\d \d\d\.\d\d)\)\.HTM)")))
+      << first;
+  const std::string minute = m[1];
+  EXPECT_EQ(slurp(first), "<p>mine</p>");
+  EXPECT_EQ(mode_of(first), 0640u);
+  EXPECT_EQ(notes::validated_path(first), first) << "a copy is a notes file the panel can open";
+
+  put(dir / "victim.txt", "keep");
+  const std::string second = at("Rundown (conflict " + minute + " 2).HTM");
+  fs::create_symlink("victim.txt", second);
+  EXPECT_EQ(keep_copy(at("Rundown.HTM"), "<p>mine again</p>"), at("Rundown (conflict " + minute + " 3).HTM"));
+  EXPECT_EQ(slurp(at("Rundown (conflict " + minute + " 3).HTM")), "<p>mine again</p>");
+  EXPECT_EQ(slurp(dir / "victim.txt"), "keep");
+  EXPECT_TRUE(fs::is_symlink(second));
+  EXPECT_EQ(slurp(first), "<p>mine</p>");
+  EXPECT_EQ(slurp(dir / "Rundown.HTM"), "<p>theirs</p>");
+
+  // A copy beside a file that is gone, or a link, goes beside the name the panel shows.
+  fs::create_directories(dir / "real");
+  put(dir / "real/target.html", "x");
+  fs::create_symlink("real/target.html", dir / "link.html");
+  std::string beside_link = keep_copy(at("link.html"), "<p>linked</p>");
+  EXPECT_EQ(beside_link, at("link (conflict " + minute + ").html"));
+  EXPECT_EQ(listing(dir / "real"), "target.html");
+  EXPECT_EQ(keep_copy(at("gone.html"), "a"), at("gone (conflict " + minute + ").html"));
+
+  EXPECT_EQ(err("notes_keep_copy", Json{{"path", at("nowhere/n.html")}, {"html", "x"}}), at("nowhere") + " does not exist");
+  EXPECT_EQ(err("notes_keep_copy", Json{{"path", at("n.txt")}, {"html", "x"}}), EXT_TEXT);
+  EXPECT_EQ(err("notes_keep_copy", Json{{"path", at("n.html")}, {"html", std::string(8 * MiB + 1, 'c')}}),
+            "document too large to save");
+  if (::geteuid() != 0) {  // root writes into a read-only folder
+    ::chmod(dir.c_str(), 0500);
+    std::string e = err("notes_keep_copy", Json{{"path", at("n.html")}, {"html", "x"}});
+    ::chmod(dir.c_str(), 0700);
+    EXPECT_EQ(e, "cannot keep a copy of " + at("n.html") + ": create " + at("n (conflict " + minute + ").html") +
+                     ": Permission denied (os error 13)");
+  }
+}
+
+// A notes panel's watch is the file widgets' watch on the folder of the file its text lives in:
+// a link's target, not the link.
+TEST_F(NotesTest, WatchTellsThePanelOfItsFilesChanges) {
+  fs::create_directories(dir / "real");
+  put(dir / "real/target.html", "<p>a</p>");
+  fs::create_symlink("real/target.html", dir / "link.html");
+  ok("notes_watch", Json{{"id", "w1"}, {"path", at("link.html")}});
+  auto notices = [&] {
+    fake.pump();
+    size_t n = 0;
+    for (const auto& [name, payload] : fake.events()) n += name == "file://changed" && payload == Json("w1");
+    return n;
+  };
+  put(dir / "real/target.html.new", "<p>b</p>");
+  fs::rename(dir / "real/target.html.new", dir / "real/target.html");
+  for (int i = 0; i < 200 && notices() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(notices(), 1u);
+  EXPECT_EQ(ok("file_unwatch", Json{{"id", "w1"}}), Json(nullptr));
+  EXPECT_EQ(err("notes_watch", Json{{"id", "w1"}, {"path", at("n.txt")}}), EXT_TEXT);
+  EXPECT_EQ(err("notes_watch", Json{{"id", "w1"}, {"path", at("gone/n.html")}}),
+            "cannot watch " + at("gone") + ": No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The notes panel in chromium: TipTap bound to a notes file behind the bridge double (an
-// in-memory disk answering notes_read and notes_write), typed into with the keyboard.
+// in-memory disk answering the notes commands as the core does), typed into with the keyboard.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { openApp } from './harness.js';
 import { buildWallPage } from './wall/build.js';
 
@@ -13,7 +14,14 @@ before(async () => {
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 const editor = '.notes .ProseMirror';
 
-/** Notes files behind the bridge: `files` by path; a text in `failRead[path]` or `failWrite` rejects. */
+const sha256 = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
+const copyName = (path) => path.replace(/\.html$/, ' (conflict 2026-12-18 10.42).html');
+
+/**
+ * Notes files behind the bridge: `files` by path; a text in `failRead[path]` or `failWrite`
+ * rejects. A save replaces only the text it names by digest (or a missing file); a conflict copy
+ * goes beside the file under the name the core would give it at 10.42 on 18 December 2026.
+ */
 function notesDisk(files = {}) {
   const disk = { files: { ...files }, failRead: {}, failWrite: null };
   disk.commands = {
@@ -21,11 +29,19 @@ function notesDisk(files = {}) {
       if (disk.failRead[path]) throw disk.failRead[path];
       return disk.files[path] ?? '';
     },
-    notes_write: ({ path, html }) => {
+    notes_write: ({ path, html, readSha256 }) => {
       if (disk.failWrite) throw disk.failWrite;
+      if (path in disk.files && sha256(disk.files[path]) !== readSha256)
+        throw `cannot save ${path}: it was changed on disk since it was read`;
       disk.files[path] = html;
       return null;
     },
+    notes_keep_copy: ({ path, html }) => {
+      disk.files[copyName(path)] = html;
+      return copyName(path);
+    },
+    notes_watch: null,
+    file_unwatch: null,
   };
   return disk;
 }
@@ -46,6 +62,7 @@ const editorText = (app) => app.page.textContent(editor);
 const editorShows = (app, text) =>
   app.page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent === want, [editor, text]);
 const saveState = (app) => app.page.evaluate(() => document.querySelector('.notes .save-state')?.textContent ?? '');
+const showsSaved = (app) => app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
 const footerError = (app) => app.page.evaluate(() => document.querySelector('.notes .footer .error')?.textContent ?? '');
 
 /** Types at the end of the text; resolves with the time the page saw the last key. */
@@ -71,8 +88,8 @@ test('typing saves once, a second after the last key, also after five seconds of
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'notes_write'), 4000);
     const [first] = app.callsOf('notes_write');
     assert.ok(first.at - lastKey >= 950, `saved ${first.at - lastKey} ms after the last key`);
-    assert.deepEqual(first.args, { path: '/n/a.html', html: '<p>Start one</p>' });
-    await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
+    assert.deepEqual(first.args, { path: '/n/a.html', html: '<p>Start one</p>', readSha256: sha256('<p>Start</p>') });
+    await showsSaved(app);
 
     // Five seconds of steady typing: still one save, after the last key.
     const end = await typeAtEnd(app, ' and then some more words typed for five seconds', 100);
@@ -137,8 +154,12 @@ test('switching the file writes the pending edit to the old file first; a reload
     await typeAtEnd(app, '1');
     await updateWidget(app, { notesPath: '/n/b.html' });
     await editorShows(app, 'B');
-    const steps = app.calls.filter((c) => c.cmd.startsWith('notes_')).map((c) => `${c.cmd} ${c.args.path}`);
+    const steps = app.calls.filter((c) => /^notes_(read|write)$/.test(c.cmd)).map((c) => `${c.cmd} ${c.args.path}`);
     assert.deepEqual(steps, ['notes_read /n/a.html', 'notes_write /n/a.html', 'notes_read /n/b.html']);
+    // The watch went with the file, each step after the one before.
+    await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'notes_watch').length === 2);
+    const watches = app.calls.filter((c) => c.cmd === 'notes_watch' || c.cmd === 'file_unwatch').map((c) => `${c.cmd} ${c.args.path ?? c.args.id}`);
+    assert.deepEqual(watches, ['notes_watch /n/a.html', 'file_unwatch w1', 'notes_watch /n/b.html']);
     assert.equal(disk.files['/n/a.html'], '<p>A1</p>');
     assert.equal(disk.files['/n/b.html'], '<p>B</p>');
 
@@ -207,21 +228,22 @@ test('a failed save keeps the text; the next chance saves it, and a reload waits
     assert.equal(await footerError(app), '/n does not exist');
     await app.screenshot('notes-save-failed');
 
-    // A reload must not replace the unsaved text with the file: it tries the save again and stops.
-    disk.files['/n/a.html'] = '<p>Other</p>';
+    // A reload must not replace the unsaved text with the file: it tries the save again and stops
+    // (the one read is the save's check that the file is still the one it read).
     const reads = app.callsOf('notes_read').length;
     await app.page.evaluate(() => window.__wall.reloadWidget('w1'));
     await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'notes_write').length === 2);
     await delay(300);
     assert.equal(await editorText(app), 'Kept typed');
-    assert.equal(app.callsOf('notes_read').length, reads);
+    assert.equal(app.callsOf('notes_read').length, reads + 1);
+    assert.equal(app.callsOf('notes_keep_copy').length, 0, 'the file is unchanged: no copy');
 
     // The folder is back: the next edit saves, the mark shows, and the waiting reload reads.
     disk.failWrite = null;
     await typeAtEnd(app, '!');
-    await app.page.waitForFunction(() => document.querySelector('.notes .save-state')?.textContent === '✓ Saved');
+    await showsSaved(app);
     assert.equal(await footerError(app), '');
-    await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'notes_read').length === reads + 1);
+    await app.waitForCalls((calls) => calls.filter((c) => c.cmd === 'notes_read').length === reads + 2);
     assert.equal(app.callsOf('notes_write').at(-1).args.html, '<p>Kept typed!</p>');
     await editorShows(app, 'Kept typed!');
   } finally {
@@ -287,6 +309,92 @@ test('closing 300 ms after typing saves the text before the core is told to exit
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));
     assert.equal(disk.files['/n/a.html'], '<p>Close now</p>');
     assert.equal(app.callsOf('notes_write').length, 1);
+  } finally {
+    await app.close();
+  }
+});
+
+const notice = (app) => app.page.evaluate(() => document.querySelector('.notes .conflict-text')?.textContent ?? null);
+
+test('a change on disk is shown at once; a touch and the panel’s own save are no change', async () => {
+  const disk = notesDisk({ '/n/a.html': '<p>Start</p>' });
+  const app = await openNotes(disk);
+  try {
+    await editorShows(app, 'Start');
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'notes_watch'));
+    assert.deepEqual(app.callsOf('notes_watch').map((c) => c.args), [{ id: 'w1', path: '/n/a.html' }]);
+
+    disk.files['/n/a.html'] = '<p>Changed by another wall</p>';
+    await app.send('file://changed', 'w2');
+    await delay(300);
+    assert.equal(await editorText(app), 'Start', 'another widget’s notice');
+    await app.send('file://changed', 'w1');
+    await editorShows(app, 'Changed by another wall');
+
+    // The panel's own save comes back as a notice, as does a touch: the editor keeps its text,
+    // its cursor and what is typed on.
+    await typeAtEnd(app, ' and mine');
+    await showsSaved(app);
+    const reads = app.callsOf('notes_read').length;
+    await app.send('file://changed', 'w1');
+    await app.waitForCalls(() => app.callsOf('notes_read').length === reads + 1);
+    await app.page.keyboard.type('!');
+    await showsSaved(app);
+    assert.equal(disk.files['/n/a.html'], '<p>Changed by another wall and mine!</p>');
+    assert.equal(await notice(app), null);
+    assert.equal(app.callsOf('notes_keep_copy').length, 0);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('an unsaved edit on a file changed on disk is kept beside it, and the panel says so once', async () => {
+  const disk = notesDisk({ '/n/a.html': '<p>Rundown</p>' });
+  const app = await openNotes(disk);
+  try {
+    await editorShows(app, 'Rundown');
+    await typeAtEnd(app, ' with my changes');
+    disk.files['/n/a.html'] = '<p>Rundown of the other wall</p>';
+    await app.send('file://changed', 'w1');
+    await editorShows(app, 'Rundown of the other wall');
+    assert.equal(disk.files['/n/a.html'], '<p>Rundown of the other wall</p>');
+    assert.equal(disk.files[copyName('/n/a.html')], '<p>Rundown with my changes</p>');
+    assert.equal(
+      await notice(app),
+      'a.html was changed on disk while this panel had unsaved changes. Your version was kept beside it as a (conflict 2026-12-18 10.42).html.',
+    );
+    assert.equal(await app.page.getAttribute('.notes .conflict-text', 'title'), copyName('/n/a.html'));
+    assert.equal(await saveState(app), '');
+    await app.screenshot('notes-conflict');
+
+    // Told once: saving on, the notice stays until it is closed, and no further copy is made.
+    await typeAtEnd(app, ' and more');
+    await showsSaved(app);
+    assert.equal(disk.files['/n/a.html'], '<p>Rundown of the other wall and more</p>');
+    assert.equal(app.callsOf('notes_keep_copy').length, 1);
+    await app.page.click('.notes .conflict button[aria-label="Close"]');
+    assert.equal(await notice(app), null);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('closing with an unsaved edit on a file changed on disk keeps the edit before the core is told to exit', async () => {
+  const disk = notesDisk({ '/n/a.html': '<p>Close</p>' });
+  const app = await openNotes(disk);
+  try {
+    await editorShows(app, 'Close');
+    await typeAtEnd(app, ' now');
+    disk.files['/n/a.html'] = '<p>Theirs</p>';
+    await delay(300);
+    await app.send('app://flush');
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));
+    const steps = app.calls.filter((c) => /^notes_(read|write|keep_copy)$|^flush_complete$/.test(c.cmd)).map((c) => c.cmd);
+    assert.deepEqual(steps, ['notes_read', 'notes_write', 'notes_read', 'notes_keep_copy', 'flush_complete']);
+    assert.equal(disk.files['/n/a.html'], '<p>Theirs</p>');
+    assert.equal(disk.files[copyName('/n/a.html')], '<p>Close now</p>');
   } finally {
     await app.close();
   }

@@ -1,13 +1,15 @@
 // The notes and file panels in the real program under Xvfb, on real files: text typed into the
-// notes editor is saved and survives a kill, and a file panel follows its file through in-place
-// writes, a rename-replacement, removal and re-creation, and shows a big picture whole.
+// notes editor is saved and survives a kill; notes panels follow their file as other programs
+// change it, and keep an unsaved edit beside a file changed under it; a file panel follows its
+// file through in-place writes, a rename-replacement, removal and re-creation, and shows a big
+// picture whole.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, existsSync, writeFileSync, renameSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, existsSync, writeFileSync, renameSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, pageOrigin, startDisplay, screenshot, colours, waitFor, xdotool, sleep } from './app.js';
+import { launch, pageOrigin, startDisplay, screenshot, colours, waitFor, xdotool, sleep, requestClose } from './app.js';
 
 const seeded = (items) => ({ dashboardSeeded: true, widgets: { count: items.length, items } });
 
@@ -96,6 +98,103 @@ test('text typed into the notes editor is saved, and is there again after a kill
   await sleep(1500);
   assert.equal(await pageText(second, '.notes .save-state'), null, 'nothing to save after loading');
   await paintedShot(x.display, 'e2e-notes-restarted.png', (f) => share(f, editorArea, '#ffffff') > 0);
+});
+
+/** Clicks into the first notes editor once the splash has gone and types at the end of its text. */
+async function typeIntoNotes(app, display, text) {
+  const at = await onScreen(app, display, '.notes .ProseMirror');
+  await waitFor(
+    async () => {
+      xdotool(display, 'mousemove', String(at.x), String(at.y), 'click', '1');
+      return app.eval(`!document.querySelector('.splash') && document.activeElement?.classList.contains('ProseMirror')`);
+    },
+    { timeout: 15000, step: 300, what: 'the editor focused by a click' },
+  );
+  xdotool(display, 'key', 'ctrl+End');
+  xdotool(display, 'type', '--delay', '40', text);
+}
+
+test('notes panels follow their file as other programs change it; an unsaved edit on a changed file is kept beside it', async (t) => {
+  const x = await startDisplay({ wm: true });
+  t.after(() => x.stop());
+  const home = mkdtempSync(join(tmpdir(), 'velmorant-notes-e2e-'));
+  const dir = join(home, 'notes');
+  mkdirSync(dir);
+  const file = join(dir, 'rundown.html');
+  writeFileSync(file, '<p>Morning rundown</p>');
+  // Two panels on one file: the second stands for another wall on a shared folder.
+  const settings = seeded([
+    { id: 'w1', kind: 'notes', notesPath: file },
+    { id: 'w2', kind: 'notes', notesPath: file },
+  ]);
+  const app = await launch({ display: x.display, home, settings });
+  t.after(() => app.stop());
+  const panels = () => app.eval(`[...document.querySelectorAll('.notes .ProseMirror')].map((e) => e.textContent)`);
+  const panelsShow = (texts, what) =>
+    waitFor(async () => JSON.stringify(await panels()) === JSON.stringify(texts), { timeout: 15000, what });
+  const copies = () => readdirSync(dir).filter((n) => /^rundown \(conflict \d{4}-\d\d-\d\d \d\d\.\d\d( \d+)?\)\.html$/.test(n)).sort();
+  await panelsShow(['Morning rundown', 'Morning rundown'], 'the file in both panels');
+
+  // Another program replaces the file by a rename: both panels show it at once.
+  writeFileSync(join(dir, 'rundown.html.new'), '<p>Rundown from the other wall</p>');
+  renameSync(join(dir, 'rundown.html.new'), file);
+  await panelsShow(['Rundown from the other wall', 'Rundown from the other wall'], 'the rename-replacement');
+
+  // The page's one-second save timers are held from here on, so that each save goes out only once
+  // the test has changed the file under it, however slowly the machine types.
+  await app.eval(`(() => {
+    const run = window.setTimeout.bind(window);
+    window.__heldSaves = [];
+    window.setTimeout = (fn, ms, ...rest) => (ms === 1000 ? (window.__heldSaves.push(fn), 0) : run(fn, ms, ...rest));
+    return true;
+  })()`);
+  const releaseSave = () => app.eval(`(window.__heldSaves.at(-1)(), window.__heldSaves = [], true)`);
+
+  await typeIntoNotes(app, x.display, ' with my lines');
+  await waitFor(async () => (await panels())[0] === 'Rundown from the other wall with my lines', { what: 'the typed text' });
+  writeFileSync(file, '<p>Rundown changed meanwhile</p>');
+  // The second panel, with nothing unsaved, shows the change; the first keeps what was typed.
+  await panelsShow(['Rundown from the other wall with my lines', 'Rundown changed meanwhile'], 'the change beside the edit');
+  await releaseSave();
+  await waitFor(() => app.eval(`!!document.querySelector('.notes .conflict-text')`), { what: 'the conflict notice' });
+  const [copy] = copies();
+  assert.ok(copy, readdirSync(dir).join(', '));
+  assert.equal(readFileSync(join(dir, copy), 'utf8'), '<p>Rundown from the other wall with my lines</p>');
+  assert.equal(readFileSync(file, 'utf8'), '<p>Rundown changed meanwhile</p>');
+  assert.equal(
+    await app.eval(`document.querySelector('.notes .conflict-text').textContent`),
+    `rundown.html was changed on disk while this panel had unsaved changes. Your version was kept beside it as ${copy}.`,
+  );
+  await panelsShow(['Rundown changed meanwhile', 'Rundown changed meanwhile'], 'the file as it is now');
+  // The notice with its red bottom line, which the rounding of its box may leave just below.
+  const notice = await regionOf(app, x.display, '.notes .conflict');
+  const noticeArea = { ...notice, height: notice.height + 2 };
+  const shot = await paintedShot(x.display, 'e2e-notes-conflict.png', (f) => share(f, noticeArea, '#f87171') > 0.005 && share(f, noticeArea, '#ffffff') > 0.005);
+  assert.ok(colours(shot) > 20, 'the wall is painted');
+
+  // The panel's own save is no change: it reaches the other panel, and no copy is made of it.
+  await typeIntoNotes(app, x.display, ' and more');
+  await waitFor(async () => (await panels())[0] === 'Rundown changed meanwhile and more', { what: 'the second typed text' });
+  await releaseSave();
+  await panelsShow(['Rundown changed meanwhile and more', 'Rundown changed meanwhile and more'], 'the saved text in both panels');
+  assert.equal(readFileSync(file, 'utf8'), '<p>Rundown changed meanwhile and more</p>');
+  // A touch changes nothing either.
+  execFileSync('touch', [file]);
+  await sleep(1500);
+  assert.deepEqual(copies(), [copy]);
+  assert.equal(await app.eval(`document.querySelectorAll('.notes .conflict').length`), 1);
+
+  // Closing with an unsaved edit on a file changed under it: the close keeps the edit beside it.
+  await typeIntoNotes(app, x.display, ' at the end');
+  await waitFor(async () => (await panels())[0] === 'Rundown changed meanwhile and more at the end', { what: 'the last typed text' });
+  writeFileSync(file, '<p>Theirs at closing time</p>');
+  requestClose(x.display);
+  const exit = await app.waitExit(5000);
+  assert.equal(exit.code, 0);
+  assert.equal(readFileSync(file, 'utf8'), '<p>Theirs at closing time</p>');
+  const last = copies().filter((n) => n !== copy);
+  assert.equal(last.length, 1, copies().join(', '));
+  assert.equal(readFileSync(join(dir, last[0]), 'utf8'), '<p>Rundown changed meanwhile and more at the end</p>');
 });
 
 test('a file panel follows its file on disk and shows a big picture whole', async (t) => {

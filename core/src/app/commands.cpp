@@ -158,7 +158,21 @@ const std::vector<Command>& command_table() {
        [](App&, const Args& a) {
          auto path = a.text("path");
          auto html = a.text("html");
-         notes::notes_write(path, html);
+         auto read_sha256 = a.text("readSha256");
+         notes::notes_write(path, html, read_sha256);
+         return Json(nullptr);
+       }},
+      {"notes_keep_copy", Kind::Async,
+       [](App&, const Args& a) {
+         auto path = a.text("path");
+         auto html = a.text("html");
+         return Json(notes::notes_keep_copy(path, html));
+       }},
+      {"notes_watch", Kind::Async,
+       [](App& app, const Args& a) {
+         auto id = a.text("id");
+         auto path = a.text("path");
+         notes::notes_watch(app.shell, file_watch_state(app), id, path);
          return Json(nullptr);
        }},
       {"notes_pick_file", Kind::Async,

@@ -89,7 +89,10 @@ std::optional<std::string> file_pick(shell::Shell& shell, const std::string& win
 }
 
 void file_watch(shell::Shell& shell, FileWatchState& state, const std::string& id, const std::string& input) {
-  std::string p = validated_path(input).path;
+  watch_file(shell, state, id, validated_path(input).path);
+}
+
+void watch_file(shell::Shell& shell, FileWatchState& state, const std::string& id, const std::string& p) {
   auto folder = path::parent(p);
   if (!folder) throw Error(p + " has no parent directory");
   auto name = path::file_name(p);

@@ -51,6 +51,8 @@ FileContent file_read(const std::string& path);
 std::optional<std::string> file_pick(shell::Shell& shell, const std::string& window);
 // Watches the file's folder for the widget, replacing the widget's earlier watch. Throws Error.
 void file_watch(shell::Shell& shell, FileWatchState& state, const std::string& id, const std::string& path);
+// The same for any absolute path its caller has checked by its own rules.
+void watch_file(shell::Shell& shell, FileWatchState& state, const std::string& id, const std::string& path);
 // Ends the widget's watch, if any. Throws Error only for a poisoned lock.
 void file_unwatch(FileWatchState& state, const std::string& id);
 

@@ -66,6 +66,41 @@ pid_t writer_of(std::string_view name, std::string_view stem) {
   return pid;
 }
 
+// Gives the file just created (private, 0600) its permission bits and the bytes, syncs and closes
+// it; a failing step calls fail(verb, reason), which throws. fd is -1 once closed.
+template <typename Fail>
+void fill(int& fd, mode_t bits, std::string_view bytes, Fail fail) {
+  if (bits != 0600 && ::fchmod(fd, bits) != 0) fail("create", text::os_error(errno));
+  try {
+    write_all(fd, bytes);
+  } catch (const Error& e) {
+    fail("write", e.what());
+  }
+  if (::fsync(fd) != 0) fail("sync", text::os_error(errno));
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) fail("write", text::os_error(errno));
+}
+
+// Syncs the folder after a file in it was put in place. The file is there now, whatever the
+// folder's sync says: a failure only means the change may not yet be on the disk, and is logged.
+// Some file systems cannot sync a folder at all (EINVAL).
+void sync_folder_of(const fs::path& file, const char* done) {
+  fs::path parent = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int err = dir < 0 ? errno : (::fsync(dir) == 0 ? 0 : errno);
+  if (dir >= 0) ::close(dir);
+  if (err && err != EINVAL)
+    log::warn(TARGET, std::string(done) + " " + file.string() + ", but sync " + parent.string() + ": " +
+                          text::os_error(err) + " — the change may not survive a power cut");
+}
+
+// The permission bits of the file, or `fresh` when there is none.
+mode_t bits_of(const std::string& file, mode_t fresh) {
+  struct stat st{};
+  return ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : fresh;
+}
+
 bool runs(pid_t pid, Sweep when) {
   if (pid == ::getpid()) return when == Sweep::WhileRunning;
   return ::kill(pid, 0) == 0 || errno == EPERM;
@@ -101,34 +136,32 @@ void replace(const std::string& target_path, std::string_view bytes, Mode mode) 
     ::unlink(tmp.c_str());
     throw Failure(Step::Temporary, verb, tmp, reason);
   };
-  if (mode != Mode::Private) {
-    struct stat st{};
-    mode_t fresh = mode == Mode::LikeTarget ? (0666 & ~umask_now()) : 0600;
-    mode_t bits = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : fresh;
-    if (bits != 0600 && ::fchmod(fd, bits) != 0) fail("create", text::os_error(errno));
-  }
-  try {
-    write_all(fd, bytes);
-  } catch (const Error& e) {
-    fail("write", e.what());
-  }
-  if (::fsync(fd) != 0) fail("sync", text::os_error(errno));
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) fail("write", text::os_error(errno));
+  mode_t bits = mode == Mode::Private ? 0600
+                : bits_of(target.string(), mode == Mode::LikeTarget ? (0666 & ~umask_now()) : 0600);
+  fill(fd, bits, bytes, fail);
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
     throw Failure(Step::Target, "rename to", target.string(), text::os_error(err));
   }
-  // The target is replaced now, whatever the folder's sync says: a failure there only means the
-  // rename may not yet be on the disk. Some file systems cannot sync a folder at all (EINVAL).
-  int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int err = dir < 0 ? errno : (::fsync(dir) == 0 ? 0 : errno);
-  if (dir >= 0) ::close(dir);
-  if (err && err != EINVAL)
-    log::warn(TARGET, "replaced " + target.string() + ", but sync " + parent.string() + ": " + text::os_error(err) +
-                          " — the change may not survive a power cut");
+  sync_folder_of(target, "replaced");
+}
+
+bool create_new(const std::string& path, std::string_view bytes, const std::string& like) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    throw Failure(Step::Target, "create", path, text::os_error(errno));
+  }
+  // Only what this call created is removed again.
+  auto fail = [&](const char* verb, const std::string& reason) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(path.c_str());
+    throw Failure(Step::Target, verb, path, reason);
+  };
+  fill(fd, bits_of(like, 0666 & ~umask_now()), bytes, fail);
+  sync_folder_of(path, "created");
+  return true;
 }
 
 std::string final_target(const std::string& path) {

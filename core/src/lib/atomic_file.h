@@ -48,6 +48,13 @@ void create_private_folders(const std::string& folder);
 // folder that cannot be synced after it is only logged (a warning), not a failure.
 void replace(const std::string& target, std::string_view bytes, Mode mode);
 
+// Creates the file, which must not exist yet, with the bytes, written whole and synced, and the
+// permission bits of the file `like` (0666 less the umask when there is none). A file already at
+// the path, or a link there, is left as it is: the answer is then false and nothing is written.
+// On failure nothing stays at the path and Failure(Step::Target) is thrown: "create <path>: ...",
+// "write <path>: ..." or "sync <path>: ...".
+bool create_new(const std::string& path, std::string_view bytes, const std::string& like);
+
 // The file a save of `path` must replace: the path itself, or the end of the chain of symbolic
 // links it starts (a relative link read from its own folder). The end need not exist. Throws
 // Error(reason) for a loop of links or a link that cannot be read.

@@ -15,10 +15,10 @@ describe('message tables', () => {
     expect(messages.en).toBe(messagesEn);
   });
 
-  it('English holds 22 groups, 269 two-part keys and the ten placeholder texts', () => {
+  it('English holds 22 groups, 270 two-part keys and the eleven placeholder texts', () => {
     const entries = flatten(messagesEn);
     expect(Object.keys(messagesEn)).toHaveLength(22);
-    expect(entries).toHaveLength(269);
+    expect(entries).toHaveLength(270);
     const withPlaceholders = Object.fromEntries(
       entries.filter(([, text]) => placeholders(text).length).map(([k, t]) => [k, placeholders(t)]),
     );
@@ -33,6 +33,7 @@ describe('message tables', () => {
       'system.ollamaModelsFound': ['{count}'],
       'system.ollamaModelMissing': ['{model}'],
       'preset.duplicateName': ['{name}'],
+      'notes.conflict': ['{copy}', '{file}'],
     });
   });
 

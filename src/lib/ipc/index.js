@@ -47,7 +47,10 @@ export const stopLevelmeter = (widgetId) => invoke('stop_levelmeter', { widgetId
 
 export const notesPickFile = (save) => invoke('notes_pick_file', { save });
 export const notesRead = (path) => invoke('notes_read', { path });
-export const notesWrite = (path, html) => invoke('notes_write', { path, html });
+/** readSha256: the SHA-256 of the text the file held when last read or saved (textDigest). */
+export const notesWrite = (path, html, readSha256) => invoke('notes_write', { path, html, readSha256 });
+export const notesKeepCopy = (path, html) => invoke('notes_keep_copy', { path, html });
+export const notesWatch = (id, path) => invoke('notes_watch', { id, path });
 export const filePick = () => invoke('file_pick', {});
 export const fileRead = (path) => invoke('file_read', { path });
 export const fileWatch = (id, path) => invoke('file_watch', { id, path });

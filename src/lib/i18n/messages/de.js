@@ -317,6 +317,8 @@ export const messagesDe = {
     heading2: 'Überschrift 2',
     bulletList: 'Aufzählung',
     orderedList: 'Nummerierte Liste',
+    conflict:
+      '{file} wurde auf dem Datenträger geändert, während dieses Feld ungespeicherte Änderungen hatte. Ihre Fassung wurde daneben als {copy} aufbewahrt.',
   },
   ticker: {
     title: 'Schlagzeilen-Ticker',

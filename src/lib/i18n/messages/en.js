@@ -312,6 +312,8 @@ export const messagesEn = {
     heading2: 'Heading 2',
     bulletList: 'Bullet list',
     orderedList: 'Numbered list',
+    conflict:
+      '{file} was changed on disk while this panel had unsaved changes. Your version was kept beside it as {copy}.',
   },
   ticker: {
     title: 'Headline ticker',

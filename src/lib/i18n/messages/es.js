@@ -319,6 +319,8 @@ export const messagesEs = {
     heading2: 'Título 2',
     bulletList: 'Lista con viñetas',
     orderedList: 'Lista numerada',
+    conflict:
+      '{file} se modificó en el disco mientras este panel tenía cambios sin guardar. Tu versión se ha conservado a su lado como {copy}.',
   },
   ticker: {
     title: 'Cinta de titulares',

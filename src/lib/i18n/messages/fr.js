@@ -320,6 +320,8 @@ export const messagesFr = {
     heading2: 'Titre 2',
     bulletList: 'Liste à puces',
     orderedList: 'Liste numérotée',
+    conflict:
+      '{file} a été modifié sur le disque alors que ce panneau avait des modifications non enregistrées. Votre version a été conservée à côté sous le nom {copy}.',
   },
   ticker: {
     title: 'Bandeau de titres',

@@ -318,6 +318,8 @@ export const messagesIt = {
     heading2: 'Titolo 2',
     bulletList: 'Elenco puntato',
     orderedList: 'Elenco numerato',
+    conflict:
+      '{file} è stato modificato sul disco mentre questo pannello aveva modifiche non salvate. La tua versione è stata conservata accanto come {copy}.',
   },
   ticker: {
     title: 'Striscia dei titoli',

@@ -317,6 +317,8 @@ export const messagesNl = {
     heading2: 'Kop 2',
     bulletList: 'Opsomming',
     orderedList: 'Genummerde lijst',
+    conflict:
+      '{file} is op de schijf gewijzigd terwijl dit paneel niet-opgeslagen wijzigingen had. Je versie is ernaast bewaard als {copy}.',
   },
   ticker: {
     title: 'Nieuwsticker',

@@ -317,6 +317,8 @@ export const messagesPt = {
     heading2: 'Título 2',
     bulletList: 'Lista com marcadores',
     orderedList: 'Lista numerada',
+    conflict:
+      '{file} foi alterado no disco enquanto este painel tinha alterações por guardar. A sua versão foi guardada ao lado como {copy}.',
   },
   ticker: {
     title: 'Faixa de notícias',
