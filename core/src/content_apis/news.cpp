@@ -32,7 +32,12 @@ std::string local_now(const char* pattern) {
   return std::string(buf, std::strftime(buf, sizeof buf, pattern, &tm));
 }
 
-std::vector<std::string> split_urls(const std::string& urls) {
+}  // namespace
+
+const char* const BUILT_IN_NEWS_FEEDS[2] = {"https://feeds.bbci.co.uk/news/world/rss.xml",
+                                            "https://rss.dw.com/rdf/rss-en-world"};
+
+std::vector<std::string> split_feed_list(const std::string& urls) {
   std::vector<std::string> out;
   size_t pos = 0;
   while (pos <= urls.size()) {
@@ -45,10 +50,11 @@ std::vector<std::string> split_urls(const std::string& urls) {
   return out;
 }
 
-}  // namespace
-
-const char* const BUILT_IN_NEWS_FEEDS[2] = {"https://feeds.bbci.co.uk/news/world/rss.xml",
-                                            "https://rss.dw.com/rdf/rss-en-world"};
+std::vector<std::string> news_feeds(std::vector<std::string> named) {
+  if (named.size() > NEWS_MAX_FEEDS) named.resize(NEWS_MAX_FEEDS);
+  if (named.empty()) named.assign(std::begin(BUILT_IN_NEWS_FEEDS), std::end(BUILT_IN_NEWS_FEEDS));
+  return named;
+}
 
 std::string SeenStories::link_key(const std::string& link) {
   std::string lower = unicode::to_lower(text::trim(link));
@@ -255,13 +261,11 @@ void apply_summary(const std::string& answer, std::vector<SummarizedNewsItem>& c
 
 NewsResponse fetch_and_summarize_news(const std::string& urls, uint64_t count, const std::optional<std::string>& target_lang,
                                       const ollama::OllamaConfig& ai) {
-  std::vector<std::string> feeds = split_urls(urls);
-  if (feeds.size() > NEWS_MAX_FEEDS) {
-    log::warn(TARGET, "news: " + std::to_string(feeds.size()) + " feed URLs configured, using the first " +
+  std::vector<std::string> named = split_feed_list(urls);
+  if (named.size() > NEWS_MAX_FEEDS)
+    log::warn(TARGET, "news: " + std::to_string(named.size()) + " feed URLs configured, using the first " +
                           std::to_string(NEWS_MAX_FEEDS));
-    feeds.resize(NEWS_MAX_FEEDS);
-  }
-  if (feeds.empty()) feeds.assign(std::begin(BUILT_IN_NEWS_FEEDS), std::end(BUILT_IN_NEWS_FEEDS));
+  std::vector<std::string> feeds = news_feeds(std::move(named));
 
   NewsResponse response;
   std::vector<RawItem> items;
