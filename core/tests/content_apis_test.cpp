@@ -751,17 +751,45 @@ TEST(SeenStories, IndexedFilterAgreesWithThePlainRule) {
   EXPECT_LT(dropped, 3900u);
 }
 
+// Each line goes to the story the last label before it names; a label that names no story of the
+// chunk drops what follows it, and lines before the first label go to no story. The texts are
+// the AI's own, kept as written.
 TEST(NewsSummary, AnswerReading) {
-  std::vector<content_apis::SummarizedNewsItem> chunk = {{"t1", "h1", "", ""}, {"t2", "h2", "", ""}, {"t3", "h3", "", ""}};
-  content_apis::apply_summary("TITLE: New one\nLEAD: Lead one\n[2] TITLE: ignored\nTitle: not a marker\nTITEL: Zwei\n"
-                              "[9]\nHEADLINE: Lead two\n[+3]\nLEAD:\n  TITLE:   Three  ",
-                              chunk);
-  EXPECT_EQ(chunk[0].title, "New one");
-  EXPECT_EQ(chunk[0].headline, "Lead one");
-  EXPECT_EQ(chunk[1].title, "Zwei");
-  EXPECT_EQ(chunk[1].headline, "Lead two");
-  EXPECT_EQ(chunk[2].title, "Three");
-  EXPECT_EQ(chunk[2].headline, "h3");
+  using Texts = std::vector<std::pair<std::string, std::string>>;  // title, headline of each story
+  struct Case {
+    const char* name;
+    const char* answer;
+    size_t stories;
+    Texts texts;
+  } cases[] = {
+      {"labels, markers and their spellings",
+       "[1]\nTITLE: New one\nLEAD: Lead one\n[2] TITLE: ignored\nTitle: not a marker\nTITEL: Zwei\nHEADLINE: Lead two\n"
+       "[+3]\nLEAD:\n  TITLE:   Three  ",
+       3, {{"New one", "Lead one"}, {"Zwei", "Lead two"}, {"Three", "h3"}}},
+      {"a label beyond the chunk, after a label the chunk has",
+       "[2]\nTITLE: Second\n[7] TITLE: Hallucinated seventh\nTITLE: Hallucinated seventh\nLEAD: Nothing like this was in the feed", 1,
+       {{"t1", "h1"}}},
+      {"lines before the first label", "TITLE: Before any label\nLEAD: Nobody's\n[1]\nLEAD: Lead one", 2,
+       {{"t1", "Lead one"}, {"t2", "h2"}}},
+      {"a label beyond the chunk drops what follows it", "[1]\nTITLE: One\n[9]\nTITLE: Nine\nLEAD: Nine\n[2]\nTITLE: Two", 2,
+       {{"One", "h1"}, {"Two", "h2"}}},
+      {"labels that are no number", "[1]\nTITLE: One\n[x]\nTITLE: Lost\n[0]\nLEAD: Lost\n[-1]\nLEAD: Lost", 1, {{"One", "h1"}}},
+      {"the AI's text as written, on one line",
+       "[1]\nTITLE: Preis < 5 Euro \t heute\nLEAD: <b>Zinsen</b> > 3 &amp; mehr\x01\x7f\xc2\x85 !", 1,
+       {{"Preis < 5 Euro heute", "<b>Zinsen</b> > 3 &amp; mehr !"}}},
+      {"a marker with nothing after it", "[1]\nTITLE: \x02\nLEAD:   ", 1, {{"t1", "h1"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<content_apis::SummarizedNewsItem> chunk;
+    for (size_t k = 1; k <= c.stories; ++k) chunk.push_back({"t" + std::to_string(k), "h" + std::to_string(k), "", ""});
+    content_apis::apply_summary(c.answer, chunk);
+    Texts texts;
+    for (const auto& story : chunk) texts.emplace_back(story.title, story.headline);
+    EXPECT_EQ(texts, c.texts) << c.name;
+  }
+}
+
+TEST(NewsSummary, Prompt) {
   std::string p = content_apis::summary_prompt({{"T", "", "l", std::nullopt}}, std::string("German (Deutsch)"));
   EXPECT_NE(p.find("[1]\nSource headline: T\nSource text: T\n\n"), std::string::npos);
   EXPECT_NE(p.find("must be written in German (Deutsch), even"), std::string::npos);
@@ -859,6 +887,36 @@ TEST_F(ContentCommands, FetchNewsSummarisesInChunksOfThree) {
   // Chunk two failed: its item keeps its title, with the title as lead.
   EXPECT_EQ(out["items"][2]["title"], "Story number 0 uniquex");
   EXPECT_EQ(out["items"][2]["headline"], "Story number 0 uniquex");
+}
+
+// The AI server's answer names stories by their number in the chunk: a number the chunk does not
+// have rewrites none of them, and what it rewrites is shown as the AI wrote it.
+TEST_F(ContentCommands, FetchNewsRewritesOnlyTheStoriesTheAnswerNames) {
+  Site a, b;
+  const std::string story = item("Real story from the feed", "https://s.example/real", "Wed, 01 May 2024 10:00:00 GMT") +
+                            "<description>The real lead.</description>";
+  a.set("/rss", feed_response(rss({story})));
+  b.set("/rss", feed_response(rss({story})));  // the same story: one is kept
+  OllamaPeer peer;
+  ok("ollama_set_config", {{"host", peer.host()}, {"model", "qwen2.5:1.5b"}});
+  const Json real = {{"title", "Real story from the feed"}, {"headline", "The real lead."},
+                     {"formattedDate", "2024-05-01 10:00"}, {"url", "https://s.example/real"}};
+  struct Case {
+    const char* answer;
+    Json item;
+  } cases[] = {
+      {"[2]\nTITLE: Second\n[7] TITLE: Hallucinated seventh\nTITLE: Hallucinated seventh\nLEAD: Nothing like this was in the feed",
+       real},
+      {"TITLE: Before any label\nLEAD: Nothing like this was in the feed", real},
+      {"[1]\nTITLE: Preis < 5 Euro <b>heute</b>\nLEAD: Zinsen > 3 Prozent",
+       {{"title", "Preis < 5 Euro <b>heute</b>"}, {"headline", "Zinsen > 3 Prozent"},
+        {"formattedDate", "2024-05-01 10:00"}, {"url", "https://s.example/real"}}},
+  };
+  for (const auto& c : cases) {
+    peer.on_generate([answer = std::string(c.answer)](const Json&) { return OllamaPeer::answer(answer); });
+    Json out = ok("fetch_news", {{"urls", a.url("/rss") + ";" + b.url("/rss")}, {"count", 5}});
+    EXPECT_EQ(out["items"], Json::array({c.item})) << c.answer;
+  }
 }
 
 // ---- records ----------------------------------------------------------------------------------

@@ -235,27 +235,25 @@ std::string summary_prompt(const std::vector<RawItem>& chunk, const std::optiona
 }
 
 void apply_summary(const std::string& answer, std::vector<SummarizedNewsItem>& chunk) {
-  size_t current = 0;
+  std::optional<size_t> current;
   size_t pos = 0;
-  while (pos <= answer.size() && !chunk.empty()) {
+  while (pos <= answer.size()) {
     size_t end = answer.find('\n', pos);
     if (end == std::string::npos) end = answer.size();
     std::string_view line = text::trim(std::string_view(answer).substr(pos, end - pos));
     pos = end + 1;
-    auto rest_after = [&](size_t n) { return std::string(text::trim(line.substr(n))); };
-    if (line.starts_with("[")) {
-      size_t close = line.find(']');
-      if (close != std::string_view::npos) {
-        auto n = text::parse_unsigned(line.substr(1, close - 1));
-        if (n && *n >= 1 && *n <= chunk.size()) current = *n - 1;
-      }
-    } else if (line.starts_with("TITLE:") || line.starts_with("TITEL:")) {
-      if (auto t = rest_after(6); !t.empty()) chunk[current].title = t;
-    } else if (line.starts_with("LEAD:")) {
-      if (auto t = rest_after(5); !t.empty()) chunk[current].headline = t;
-    } else if (line.starts_with("HEADLINE:")) {
-      if (auto t = rest_after(9); !t.empty()) chunk[current].headline = t;
+    if (size_t close = line.find(']'); line.starts_with("[") && close != std::string_view::npos) {
+      auto n = text::parse_unsigned(line.substr(1, close - 1));
+      current = n && *n >= 1 && *n <= chunk.size() ? std::optional<size_t>(*n - 1) : std::nullopt;
+      continue;
     }
+    if (!current) continue;
+    auto take = [&](size_t marker, std::string& field) {
+      if (auto t = text::plain_line(line.substr(marker)); !t.empty()) field = std::move(t);
+    };
+    if (line.starts_with("TITLE:") || line.starts_with("TITEL:")) take(6, chunk[*current].title);
+    else if (line.starts_with("LEAD:")) take(5, chunk[*current].headline);
+    else if (line.starts_with("HEADLINE:")) take(9, chunk[*current].headline);
   }
 }
 

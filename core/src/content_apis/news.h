@@ -90,6 +90,9 @@ NewsResponse fetch_and_summarize_news(const std::string& urls, uint64_t count, c
                                       const ollama::OllamaConfig& ai);
 
 // The summarising prompt for one chunk, and the reading of its answer into the chunk's items.
+// A TITLE or LEAD line goes to the story that the last bracketed label before it names; lines
+// before the first label, and after a label that names no story of the chunk, go to none. The
+// texts are taken as plain text (see text::plain_line).
 std::string summary_prompt(const std::vector<RawItem>& chunk, const std::optional<std::string>& language);
 void apply_summary(const std::string& answer, std::vector<SummarizedNewsItem>& chunk);
 
