@@ -919,6 +919,21 @@ TEST_F(ContentCommands, FetchNewsRewritesOnlyTheStoriesTheAnswerNames) {
   }
 }
 
+// A translation is the AI's plain text, shown as it comes: nothing after a "<" is lost.
+TEST_F(ContentCommands, FetchRssKeepsTranslationsAsTheAiWroteThem) {
+  Site site;
+  site.set("/feed", feed_response(rss({item("Price below 5 euros today", "http://x/1") + "<description>Rates above 3 per cent</description>"})));
+  OllamaPeer peer;
+  peer.on_generate([](const Json&) {
+    return OllamaPeer::answer("[1] Preis < 5 Euro heute\n[2] Zinsen > 3 Prozent <b>fett</b>\x07 &amp;  mehr");
+  });
+  ok("ollama_set_config", {{"host", peer.host()}, {"model", "qwen2.5:1.5b"}});
+  Json out = ok("fetch_rss", {{"url", site.url("/feed")}, {"targetLang", "de"}});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["title"], "Preis < 5 Euro heute");
+  EXPECT_EQ(out[0]["summary"], "Zinsen > 3 Prozent <b>fett</b> &amp; mehr");
+}
+
 // ---- records ----------------------------------------------------------------------------------
 
 // Every record the content commands answer with writes its members in this order.
