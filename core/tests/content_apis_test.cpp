@@ -528,6 +528,22 @@ std::string on_host(const std::string& url, const std::string& host) {
 
 const int SHARE = static_cast<int>(platform::peers::REQUESTS_PER_PEER);
 
+// A peer is a host, whatever the port or scheme: one host's ports share one share.
+TEST(HttpFetch, APeerIsAHost) {
+  struct Case {
+    const char* address;
+    const char* peer;
+  } cases[] = {
+      {"http://127.0.0.1:8080/feed", "127.0.0.1"},
+      {"https://127.0.0.1:8443/other", "127.0.0.1"},
+      {"https://News.Example.ORG/rss?x=1", "news.example.org"},
+      {"http://[::1]:9/", "[::1]"},
+      {"http://b\xC3\xBC" "cher.example/", "xn--bcher-kva.example"},
+      {"not an address", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::peers::peer_of(c.address), c.peer) << c.address;
+}
+
 // A request waits for a place among its peer's requests in flight, at every hop, no longer than
 // its time-out; the wait of a call in line is part of its first request's time-out.
 TEST(HttpFetch, ARequestWaitsForItsPeersShareWithinItsTimeOut) {

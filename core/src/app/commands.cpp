@@ -53,7 +53,7 @@ std::string news_peers(const Args& a) {
   std::string line;
   for (const auto& address : content_apis::news_feeds(content_apis::split_feed_list(a.text("urls")))) {
     std::string peer = feed_peer(address);
-    if (std::find(seen.begin(), seen.end(), peer) != seen.end()) continue;
+    if (peer.empty() || std::find(seen.begin(), seen.end(), peer) != seen.end()) continue;
     line += (seen.empty() ? "" : " ") + peer;  // hosts hold no blanks
     seen.push_back(std::move(peer));
   }
