@@ -129,38 +129,39 @@ TEST(Dispatcher, ABlockingCallsTimeInLineIsPartOfItsFirstRequestsTimeOut) {
   App app{fake, runtime};
   test::HttpServer slow([](const test::HttpRequest&) {
     auto r = test::HttpResponse::text("late");
-    r.delay = std::chrono::seconds(3);
+    r.delay = std::chrono::seconds(5);
     return r;
   });
   auto get = [&](App&, const Args& a) {
     platform::http::Request request;
     request.url = a.text("url");
-    request.timeout = std::chrono::milliseconds(500);
+    request.timeout = std::chrono::milliseconds(a.integer("timeoutMs"));
     platform::http::send(request);
     return Json(nullptr);
   };
   std::vector<Command> table = {{"get", Kind::Blocking, get, std::nullopt, nullptr, [](const Args&) { return std::string("slow"); }}};
   fake.handlers.command = [&](shell::Call&& c) { return dispatch(app, std::move(c), table); };
-  const size_t calls = BLOCKING_PER_PEER + 4;
+  // The line's first calls hold the peer for 2 s; the calls behind them may take half a second.
+  const size_t first = BLOCKING_PER_PEER, behind = 4;
   std::mutex lock;
   std::vector<std::string> rejections;
-  for (size_t i = 0; i < calls; ++i) {
+  for (size_t i = 0; i < first + behind; ++i) {
     shell::Call call;
     call.name = "get";
-    call.args = Json{{"url", slow.url("/")}};
+    call.args = Json{{"url", slow.url("/")}, {"timeoutMs", i < first ? 2000 : 500}};
     call.resolver.resolve = [&](Json) { ADD_FAILURE() << "answered"; };
-    call.resolver.reject = [&](std::string text) {
+    call.resolver.reject = [&, i](std::string text) {
       std::lock_guard<std::mutex> g(lock);
-      rejections.push_back(std::move(text));
+      if (i >= first) rejections.push_back(std::move(text));
     };
     fake.handlers.command(std::move(call));
   }
   EXPECT_TRUE(fake.pump_until([&] {
     std::lock_guard<std::mutex> g(lock);
-    return rejections.size() == calls;
+    return rejections.size() == behind;
   }, 20000));
-  EXPECT_EQ(slow.request_count(), BLOCKING_PER_PEER);
-  for (const auto& text : rejections) EXPECT_NE(text.find("timed out after"), std::string::npos) << text;
+  EXPECT_EQ(slow.request_count(), first);
+  for (const auto& text : rejections) EXPECT_NE(text.find("): timed out after"), std::string::npos) << text;
 }
 
 TEST(Dispatcher, TableHoldsEachNameOnce) {
