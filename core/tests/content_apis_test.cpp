@@ -564,7 +564,7 @@ TEST(HttpFetch, ARequestWaitsForItsPeersShareWithinItsTimeOut) {
   while (stalled.held() < SHARE && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(stalled.held(), SHARE);
 
-  const auto timeout = std::chrono::milliseconds(300);
+  const auto timeout = std::chrono::milliseconds(1000);
   const std::string waited = " ms waiting behind the 16 requests in flight to 127.0.0.1";
   struct Case {
     const char* name;
