@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "content_apis/feed_fetch.h"
 #include "content_apis/http_fetch.h"
@@ -22,6 +23,7 @@
 #include "content_apis/weather.h"
 #include "lib/log.h"
 #include "platform/http.h"
+#include "platform/peer_share.h"
 #include "support/http_server.h"
 #include "support/ollama_peer.h"
 #include "support/program_fixture.h"
@@ -474,47 +476,203 @@ TEST(FetchRss, HostileBodiesEndWithinTheBudget) {
   }
 }
 
-// A peer that holds every request until it is let go.
+// A peer that holds every request until it is let go, on one or more ports of 127.0.0.1, and
+// counts the requests it holds at once.
 class HeldPeer {
  public:
-  HeldPeer()
-      : server_([this](const HttpRequest&) {
-          std::unique_lock<std::mutex> g(lock_);
-          open_wake_.wait(g, [this] { return open_; });
-          return feed_response(rss({item("Held", "http://x/held")}));
-        }) {}
+  explicit HeldPeer(int ports = 1) {
+    for (int i = 0; i < ports; ++i)
+      servers_.push_back(std::make_unique<HttpServer>([this](const HttpRequest&) {
+        std::unique_lock<std::mutex> g(lock_);
+        most_ = std::max(most_, ++held_);
+        open_wake_.wait(g, [this] { return open_; });
+        --held_;
+        return feed_response(rss({item("Held", "http://x/held")}));
+      }));
+  }
   ~HeldPeer() { let_go(); }
   void let_go() {
     std::lock_guard<std::mutex> g(lock_);
     open_ = true;
     open_wake_.notify_all();
   }
-  std::string url(const std::string& path) const { return server_.url(path); }
+  std::string url(const std::string& path, size_t port = 0) const { return servers_.at(port)->url(path); }
+  int held() {
+    std::lock_guard<std::mutex> g(lock_);
+    return held_;
+  }
+  int most() {
+    std::lock_guard<std::mutex> g(lock_);
+    return most_;
+  }
+  size_t request_count() const {
+    size_t n = 0;
+    for (const auto& s : servers_) n += s->request_count();
+    return n;
+  }
 
  private:
   std::mutex lock_;
   std::condition_variable open_wake_;
   bool open_ = false;
-  HttpServer server_;
+  int held_ = 0;
+  int most_ = 0;
+  std::vector<std::unique_ptr<HttpServer>> servers_;  // last: they stop before the rest goes
 };
 
-// More calls to one stalled peer than the blocking pool has threads: a call to another peer is
-// answered while the stalled one still holds every call it took.
-TEST_F(ContentCommands, AStalledPeerLeavesTheBlockingPoolToOthers) {
-  Site prompt;
-  prompt.set("/feed", feed_response(rss({item("Prompt", "http://x/p")})));
+// A loopback address under another host name: another peer than 127.0.0.1.
+std::string on_host(const std::string& url, const std::string& host) {
+  const std::string loopback = "127.0.0.1";
+  return url.substr(0, url.find(loopback)) + host + url.substr(url.find(loopback) + loopback.size());
+}
+
+const int SHARE = static_cast<int>(platform::peers::REQUESTS_PER_PEER);
+
+// A peer is a host, whatever the port or scheme: one host's ports share one share.
+TEST(HttpFetch, APeerIsAHost) {
+  struct Case {
+    const char* address;
+    const char* peer;
+  } cases[] = {
+      {"http://127.0.0.1:8080/feed", "127.0.0.1"},
+      {"https://127.0.0.1:8443/other", "127.0.0.1"},
+      {"https://News.Example.ORG/rss?x=1", "news.example.org"},
+      {"http://[::1]:9/", "[::1]"},
+      {"http://b\xC3\xBC" "cher.example/", "xn--bcher-kva.example"},
+      {"not an address", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::peers::peer_of(c.address), c.peer) << c.address;
+}
+
+// A request waits for a place among its peer's requests in flight, at every hop, no longer than
+// its time-out; the wait of a call in line is part of its first request's time-out.
+TEST(HttpFetch, ARequestWaitsForItsPeersShareWithinItsTimeOut) {
   HeldPeer stalled;
-  const int held_calls = 520;
-  std::atomic<int> held_answered{0};
-  for (int i = 0; i < held_calls; ++i) send_url("fetch_rss", stalled.url("/feed"), [&] { ++held_answered; });
-  for (const char* command : {"fetch_rss", "probe_url"}) {
-    auto held_when_answered = std::make_shared<std::atomic<int>>(-1);
-    send_url(command, prompt.url("/feed"), [&held_answered, held_when_answered] { *held_when_answered = held_answered.load(); });
-    EXPECT_TRUE(fake.pump_until([&] { return *held_when_answered >= 0; }, 60000)) << command;
-    EXPECT_EQ(*held_when_answered, 0) << command;
+  Site other;  // reached as "localhost"
+  other.set("/moved", HttpResponse::redirect(stalled.url("/feed")));
+  other.set("/feed", feed_response(rss({item("Other", "http://x/o")})));
+  auto via = [&](const std::string& path) { return on_host(other.url(path), "localhost"); };
+  std::vector<std::thread> holders;
+  for (int i = 0; i < SHARE; ++i)
+    holders.emplace_back([&] {
+      try {
+        content_apis::fetch_bytes(stalled.url("/feed"));
+      } catch (const std::exception&) {
+      }
+    });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (stalled.held() < SHARE && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(stalled.held(), SHARE);
+
+  const auto timeout = std::chrono::milliseconds(1000);
+  const std::string waited = " ms waiting behind the 16 requests in flight to 127.0.0.1";
+  struct Case {
+    const char* name;
+    std::string url;
+    std::chrono::milliseconds in_line;  // how long the call waited before it was run
+    size_t other_saw;
+    std::string error;  // a piece of it; empty: answered
+  } cases[] = {
+      {"to the stalled peer", stalled.url("/other"), {}, 0, waited},
+      {"redirected to it", via("/moved"), {}, 1, waited},
+      {"to another peer", via("/feed"), {}, 1, ""},
+      {"to another peer after its time-out went by in line", via("/feed"), timeout, 0, "timed out after"},
+  };
+  for (const auto& c : cases) {
+    other.server().clear_requests();
+    platform::peers::FirstRequestSince since(platform::peers::Clock::now() - c.in_line);
+    auto start = std::chrono::steady_clock::now();
+    std::string error;
+    try {
+      content_apis::fetch_bytes(c.url, timeout);
+    } catch (const Error& e) {
+      error = e.what();
+    }
+    auto took = std::chrono::steady_clock::now() - start;
+    if (c.error.empty()) {
+      EXPECT_EQ(error, "") << c.name;
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+      EXPECT_LT(took, std::chrono::seconds(5)) << c.name;
+      if (c.error == waited) EXPECT_GE(took, timeout) << c.name;
+    }
+    EXPECT_EQ(stalled.request_count(), static_cast<size_t>(SHARE)) << c.name;
+    EXPECT_EQ(other.server().request_count(), c.other_saw) << c.name;
+  }
+  // Only a call's first request counts from before the call ran.
+  {
+    platform::peers::FirstRequestSince since(platform::peers::Clock::now() - timeout);
+    EXPECT_THROW(content_apis::fetch_bytes(via("/feed"), timeout), Error);
+    EXPECT_NO_THROW(content_apis::fetch_bytes(via("/feed"), timeout));
   }
   stalled.let_go();
-  EXPECT_TRUE(fake.pump_until([&] { return held_answered == held_calls; }, 120000));
+  for (auto& t : holders) t.join();
+}
+
+// Many calls to stalled peers: a call to another peer is answered while the stalled ones still
+// hold every call they took, and a stalled host never holds more requests than its share.
+TEST_F(ContentCommands, StalledPeersLeaveTheBlockingPoolToOthers) {
+  Site prompt;
+  prompt.set("/feed", feed_response(rss({item("Prompt", "http://x/p")})));
+  const std::string prompt_url = on_host(prompt.url("/feed"), "localhost");
+  struct Case {
+    const char* name;
+    const char* command;
+    int calls;
+    int ports;
+  } cases[] = {
+      {"fetch_rss to one stalled peer", "fetch_rss", 520, 1},
+      {"fetch_news to one stalled peer", "fetch_news", 600, 1},
+      {"fetch_rss to one stalled host on 40 ports", "fetch_rss", 640, 40},
+  };
+  for (const auto& c : cases) {
+    HeldPeer stalled(c.ports);
+    std::atomic<int> held_answered{0};
+    for (int i = 0; i < c.calls; ++i) {
+      send(c.command, feed_args(c.command, stalled.url("/feed", static_cast<size_t>(i % c.ports))), [&] { ++held_answered; });
+    }
+    for (const char* command : {"fetch_rss", "probe_url"}) {
+      auto held_when_answered = std::make_shared<std::atomic<int>>(-1);
+      send_url(command, prompt_url, [&held_answered, held_when_answered] { *held_when_answered = held_answered.load(); });
+      EXPECT_TRUE(fake.pump_until([&] { return *held_when_answered >= 0; }, 60000)) << c.name << ", " << command;
+      EXPECT_EQ(*held_when_answered, 0) << c.name << ", " << command;
+    }
+    EXPECT_LE(stalled.most(), SHARE) << c.name;
+    stalled.let_go();
+    EXPECT_TRUE(fake.pump_until([&] { return held_answered == c.calls; }, 120000)) << c.name;
+  }
+}
+
+// However a request reaches a peer (the address given, a redirect, a feed linked from a page, a
+// news digest's feed), it counts against that peer's share.
+TEST_F(ContentCommands, EveryWayToAPeerCountsAgainstItsShare) {
+  HeldPeer stalled;
+  const std::string target = stalled.url("/feed");
+  Site other;  // reached as "localhost"
+  other.set("/moved", HttpResponse::redirect(target));
+  other.set("/page", HttpResponse::text("<!DOCTYPE html><html><head><link rel=\"alternate\" type=\"application/rss+xml\" href=\"" +
+                                            target + "\"></head></html>",
+                                        "text/html"));
+  auto via = [&](const std::string& path) { return on_host(other.url(path), "localhost"); };
+  struct Route {
+    const char* command;
+    std::string url;
+  } routes[] = {
+      {"fetch_rss", target}, {"fetch_rss", via("/moved")}, {"fetch_rss", via("/page")},
+      {"fetch_news", target}, {"fetch_news", via("/moved")},
+  };
+  const int per_route = 20;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < per_route; ++i)
+    for (const auto& r : routes)
+      send(r.command, feed_args(r.command, r.url), [&] { ++answered; });
+  // The stalled peer holds its share, and the calls through the other peer have all reached it.
+  EXPECT_TRUE(fake.pump_until([&] { return stalled.held() >= SHARE && other.server().request_count() >= static_cast<size_t>(SHARE); },
+                              30000));
+  fake.pump_until([&] { return stalled.most() > SHARE; }, 500);  // time for a request beyond the share to arrive
+  EXPECT_EQ(stalled.most(), SHARE);
+  stalled.let_go();
+  EXPECT_TRUE(fake.pump_until([&] { return answered == per_route * static_cast<int>(std::size(routes)); }, 120000));
 }
 
 // One URL rule for every request: a space is sent percent-encoded, a host with non-ASCII letters
@@ -609,17 +767,45 @@ TEST(SeenStories, IndexedFilterAgreesWithThePlainRule) {
   EXPECT_LT(dropped, 3900u);
 }
 
+// Each line goes to the story the last label before it names; a label that names no story of the
+// chunk drops what follows it, and lines before the first label go to no story. The texts are
+// the AI's own, kept as written.
 TEST(NewsSummary, AnswerReading) {
-  std::vector<content_apis::SummarizedNewsItem> chunk = {{"t1", "h1", "", ""}, {"t2", "h2", "", ""}, {"t3", "h3", "", ""}};
-  content_apis::apply_summary("TITLE: New one\nLEAD: Lead one\n[2] TITLE: ignored\nTitle: not a marker\nTITEL: Zwei\n"
-                              "[9]\nHEADLINE: Lead two\n[+3]\nLEAD:\n  TITLE:   Three  ",
-                              chunk);
-  EXPECT_EQ(chunk[0].title, "New one");
-  EXPECT_EQ(chunk[0].headline, "Lead one");
-  EXPECT_EQ(chunk[1].title, "Zwei");
-  EXPECT_EQ(chunk[1].headline, "Lead two");
-  EXPECT_EQ(chunk[2].title, "Three");
-  EXPECT_EQ(chunk[2].headline, "h3");
+  using Texts = std::vector<std::pair<std::string, std::string>>;  // title, headline of each story
+  struct Case {
+    const char* name;
+    const char* answer;
+    size_t stories;
+    Texts texts;
+  } cases[] = {
+      {"labels, markers and their spellings",
+       "[1]\nTITLE: New one\nLEAD: Lead one\n[2] TITLE: ignored\nTitle: not a marker\nTITEL: Zwei\nHEADLINE: Lead two\n"
+       "[+3]\nLEAD:\n  TITLE:   Three  ",
+       3, {{"New one", "Lead one"}, {"Zwei", "Lead two"}, {"Three", "h3"}}},
+      {"a label beyond the chunk, after a label the chunk has",
+       "[2]\nTITLE: Second\n[7] TITLE: Hallucinated seventh\nTITLE: Hallucinated seventh\nLEAD: Nothing like this was in the feed", 1,
+       {{"t1", "h1"}}},
+      {"lines before the first label", "TITLE: Before any label\nLEAD: Nobody's\n[1]\nLEAD: Lead one", 2,
+       {{"t1", "Lead one"}, {"t2", "h2"}}},
+      {"a label beyond the chunk drops what follows it", "[1]\nTITLE: One\n[9]\nTITLE: Nine\nLEAD: Nine\n[2]\nTITLE: Two", 2,
+       {{"One", "h1"}, {"Two", "h2"}}},
+      {"labels that are no number", "[1]\nTITLE: One\n[x]\nTITLE: Lost\n[0]\nLEAD: Lost\n[-1]\nLEAD: Lost", 1, {{"One", "h1"}}},
+      {"the AI's text as written, on one line",
+       "[1]\nTITLE: Preis < 5 Euro \t heute\nLEAD: <b>Zinsen</b> > 3 &amp; mehr\x01\x7f\xc2\x85 !", 1,
+       {{"Preis < 5 Euro heute", "<b>Zinsen</b> > 3 &amp; mehr !"}}},
+      {"a marker with nothing after it", "[1]\nTITLE: \x02\nLEAD:   ", 1, {{"t1", "h1"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<content_apis::SummarizedNewsItem> chunk;
+    for (size_t k = 1; k <= c.stories; ++k) chunk.push_back({"t" + std::to_string(k), "h" + std::to_string(k), "", ""});
+    content_apis::apply_summary(c.answer, chunk);
+    Texts texts;
+    for (const auto& story : chunk) texts.emplace_back(story.title, story.headline);
+    EXPECT_EQ(texts, c.texts) << c.name;
+  }
+}
+
+TEST(NewsSummary, Prompt) {
   std::string p = content_apis::summary_prompt({{"T", "", "l", std::nullopt}}, std::string("German (Deutsch)"));
   EXPECT_NE(p.find("[1]\nSource headline: T\nSource text: T\n\n"), std::string::npos);
   EXPECT_NE(p.find("must be written in German (Deutsch), even"), std::string::npos);
@@ -717,6 +903,51 @@ TEST_F(ContentCommands, FetchNewsSummarisesInChunksOfThree) {
   // Chunk two failed: its item keeps its title, with the title as lead.
   EXPECT_EQ(out["items"][2]["title"], "Story number 0 uniquex");
   EXPECT_EQ(out["items"][2]["headline"], "Story number 0 uniquex");
+}
+
+// The AI server's answer names stories by their number in the chunk: a number the chunk does not
+// have rewrites none of them, and what it rewrites is shown as the AI wrote it.
+TEST_F(ContentCommands, FetchNewsRewritesOnlyTheStoriesTheAnswerNames) {
+  Site a, b;
+  const std::string story = item("Real story from the feed", "https://s.example/real", "Wed, 01 May 2024 10:00:00 GMT") +
+                            "<description>The real lead.</description>";
+  a.set("/rss", feed_response(rss({story})));
+  b.set("/rss", feed_response(rss({story})));  // the same story: one is kept
+  OllamaPeer peer;
+  ok("ollama_set_config", {{"host", peer.host()}, {"model", "qwen2.5:1.5b"}});
+  const Json real = {{"title", "Real story from the feed"}, {"headline", "The real lead."},
+                     {"formattedDate", "2024-05-01 10:00"}, {"url", "https://s.example/real"}};
+  struct Case {
+    const char* answer;
+    Json item;
+  } cases[] = {
+      {"[2]\nTITLE: Second\n[7] TITLE: Hallucinated seventh\nTITLE: Hallucinated seventh\nLEAD: Nothing like this was in the feed",
+       real},
+      {"TITLE: Before any label\nLEAD: Nothing like this was in the feed", real},
+      {"[1]\nTITLE: Preis < 5 Euro <b>heute</b>\nLEAD: Zinsen > 3 Prozent",
+       {{"title", "Preis < 5 Euro <b>heute</b>"}, {"headline", "Zinsen > 3 Prozent"},
+        {"formattedDate", "2024-05-01 10:00"}, {"url", "https://s.example/real"}}},
+  };
+  for (const auto& c : cases) {
+    peer.on_generate([answer = std::string(c.answer)](const Json&) { return OllamaPeer::answer(answer); });
+    Json out = ok("fetch_news", {{"urls", a.url("/rss") + ";" + b.url("/rss")}, {"count", 5}});
+    EXPECT_EQ(out["items"], Json::array({c.item})) << c.answer;
+  }
+}
+
+// A translation is the AI's plain text, shown as it comes: nothing after a "<" is lost.
+TEST_F(ContentCommands, FetchRssKeepsTranslationsAsTheAiWroteThem) {
+  Site site;
+  site.set("/feed", feed_response(rss({item("Price below 5 euros today", "http://x/1") + "<description>Rates above 3 per cent</description>"})));
+  OllamaPeer peer;
+  peer.on_generate([](const Json&) {
+    return OllamaPeer::answer("[1] Preis < 5 Euro heute\n[2] Zinsen > 3 Prozent <b>fett</b>\x07 &amp;  mehr");
+  });
+  ok("ollama_set_config", {{"host", peer.host()}, {"model", "qwen2.5:1.5b"}});
+  Json out = ok("fetch_rss", {{"url", site.url("/feed")}, {"targetLang", "de"}});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["title"], "Preis < 5 Euro heute");
+  EXPECT_EQ(out[0]["summary"], "Zinsen > 3 Prozent <b>fett</b> &amp; mehr");
 }
 
 // ---- records ----------------------------------------------------------------------------------

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/dispatcher.h"
+#include "platform/http.h"
+#include "support/http_server.h"
 #include "support/program_fixture.h"
 
 namespace velmorant {
@@ -115,6 +119,49 @@ TEST(Dispatcher, FailuresOfBlockingJobsAreTaskPanics) {
   EXPECT_EQ(fake.invoke("fetch_rss", Json::object()), std::make_pair(false, Json("fetch_rss: task panicked: index out of range")));
   EXPECT_EQ(fake.invoke("probe_url", Json::object()), std::make_pair(true, Json(false)));
   EXPECT_EQ(fake.invoke("plain", Json::object()), std::make_pair(false, Json("plain failure")));
+}
+
+// A blocking call that waited in its peer's line longer than its request may take never reaches
+// the peer: its time in line is part of its first request's time-out.
+TEST(Dispatcher, ABlockingCallsTimeInLineIsPartOfItsFirstRequestsTimeOut) {
+  shell::FakeShell fake;
+  Runtime runtime;
+  App app{fake, runtime};
+  test::HttpServer slow([](const test::HttpRequest&) {
+    auto r = test::HttpResponse::text("late");
+    r.delay = std::chrono::seconds(5);
+    return r;
+  });
+  auto get = [&](App&, const Args& a) {
+    platform::http::Request request;
+    request.url = a.text("url");
+    request.timeout = std::chrono::milliseconds(a.integer("timeoutMs"));
+    platform::http::send(request);
+    return Json(nullptr);
+  };
+  std::vector<Command> table = {{"get", Kind::Blocking, get, std::nullopt, nullptr, [](const Args&) { return std::string("slow"); }}};
+  fake.handlers.command = [&](shell::Call&& c) { return dispatch(app, std::move(c), table); };
+  // The line's first calls hold the peer for 2 s; the calls behind them may take half a second.
+  const size_t first = BLOCKING_PER_PEER, behind = 4;
+  std::mutex lock;
+  std::vector<std::string> rejections;
+  for (size_t i = 0; i < first + behind; ++i) {
+    shell::Call call;
+    call.name = "get";
+    call.args = Json{{"url", slow.url("/")}, {"timeoutMs", i < first ? 2000 : 500}};
+    call.resolver.resolve = [&](Json) { ADD_FAILURE() << "answered"; };
+    call.resolver.reject = [&, i](std::string text) {
+      std::lock_guard<std::mutex> g(lock);
+      if (i >= first) rejections.push_back(std::move(text));
+    };
+    fake.handlers.command(std::move(call));
+  }
+  EXPECT_TRUE(fake.pump_until([&] {
+    std::lock_guard<std::mutex> g(lock);
+    return rejections.size() == behind;
+  }, 20000));
+  EXPECT_EQ(slow.request_count(), first);
+  for (const auto& text : rejections) EXPECT_NE(text.find("): timed out after"), std::string::npos) << text;
 }
 
 TEST(Dispatcher, TableHoldsEachNameOnce) {

@@ -1,16 +1,19 @@
 // Benchmarks, not tests: run by bench/blocking_pool.sh with --gtest_also_run_disabled_tests.
 // 2,000 fetch_rss calls to a feed that answers after a second, under 64 host names: blocking
 // threads and memory at the peak, when the last call has answered, and once the pool's idle
-// threads have retired. And how long a call to a prompt peer waits beside 1,000 calls to a stalled
-// one. The slow peer runs in a process of its own, so that the memory figures are the core's alone.
+// threads have retired. And how long a fast fetch_rss takes alone and beside floods of calls to
+// a stalled host: one peer, news digests of it, forty of its ports. The slow peers run in a
+// process of their own, so that the memory figures are the core's alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,31 +28,57 @@
 namespace velmorant {
 namespace {
 using namespace std::chrono_literals;
-using RuntimeBench = test::ProgramTest;
+class RuntimeBench : public test::ProgramTest {
+ protected:
+  // The times of `runs` fetch_rss calls one after another, from sending to answering (taken on the
+  // thread that answers), in milliseconds, sorted.
+  std::vector<double> fetch_ms(const std::string& url, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      struct Answer {
+        std::chrono::steady_clock::time_point at;
+        std::atomic<bool> done{false};
+      };
+      auto answer = std::make_shared<Answer>();
+      auto start = std::chrono::steady_clock::now();
+      send_url("fetch_rss", url, [answer] {
+        answer->at = std::chrono::steady_clock::now();
+        answer->done = true;
+      });
+      fake.pump_until([&] { return answer->done.load(); }, 120000);
+      times.push_back(std::chrono::duration<double, std::milli>(answer->at - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+  }
+};
 
-// A feed answering after a delay, served by a child process until it is killed.
+// A feed answering after a delay on one or more ports, served by a child process until it is killed.
 struct SlowPeer {
   pid_t pid = -1;
-  int port = 0;
-  explicit SlowPeer(std::chrono::milliseconds delay) {
+  std::vector<int> ports;
+  explicit SlowPeer(std::chrono::milliseconds delay, int count = 1) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     pid = ::fork();
     if (pid == 0) {
       ::close(fds[0]);
-      test::HttpServer slow([delay](const test::HttpRequest&) {
-        auto r = test::HttpResponse::text(
-            "<rss version=\"2.0\"><channel><title>t</title><item><title>a</title></item></channel></rss>",
-            "application/rss+xml");
-        r.delay = delay;
-        return r;
-      });
-      int p = slow.port();
-      if (::write(fds[1], &p, sizeof p) != sizeof p) ::_exit(1);
+      std::vector<std::unique_ptr<test::HttpServer>> servers;
+      for (int i = 0; i < count; ++i) {
+        servers.push_back(std::make_unique<test::HttpServer>([delay](const test::HttpRequest&) {
+          auto r = test::HttpResponse::text(
+              "<rss version=\"2.0\"><channel><title>t</title><item><title>a</title></item></channel></rss>",
+              "application/rss+xml");
+          r.delay = delay;
+          return r;
+        }));
+        int p = servers.back()->port();
+        if (::write(fds[1], &p, sizeof p) != sizeof p) ::_exit(1);
+      }
       for (;;) ::pause();
     }
     ::close(fds[1]);
-    if (::read(fds[0], &port, sizeof port) != sizeof port) port = 0;
+    for (int i = 0, p = 0; i < count && ::read(fds[0], &p, sizeof p) == sizeof p; ++i) ports.push_back(p);
     ::close(fds[0]);
   }
   ~SlowPeer() {
@@ -58,15 +87,16 @@ struct SlowPeer {
       ::waitpid(pid, nullptr, 0);
     }
   }
-  std::string url(const std::string& path, const std::string& host = "127.0.0.1") const {
-    return "http://" + host + ":" + std::to_string(port) + path;
+  bool up(int count = 1) const { return static_cast<int>(ports.size()) == count; }
+  std::string url(const std::string& path, const std::string& host = "127.0.0.1", size_t port = 0) const {
+    return "http://" + host + ":" + std::to_string(ports.at(port)) + path;
   }
 };
 
 TEST_F(RuntimeBench, DISABLED_TwoThousandSlowFetchRssCalls) {
   platform::limit_allocator_heaps();  // as the program does at start
   SlowPeer slow(1s);
-  ASSERT_NE(slow.port, 0);
+  ASSERT_TRUE(slow.up());
   const int calls = 2000;
   long before = test::status_kib("VmRSS");
   std::atomic<int> answered{0};
@@ -94,30 +124,46 @@ TEST_F(RuntimeBench, DISABLED_TwoThousandSlowFetchRssCalls) {
               (rss_later - before) / 1024);
 }
 
-TEST_F(RuntimeBench, DISABLED_APromptCallBesideAStalledPeer) {
+TEST_F(RuntimeBench, DISABLED_AFastFetchBesideFloodsOfCallsToAStalledHost) {
   test::HttpServer prompt([](const test::HttpRequest&) {
     return test::HttpResponse::text("<rss version=\"2.0\"><channel><item><title>p</title></item></channel></rss>",
                                     "application/rss+xml");
   });
-  std::atomic<int> stalled_answered{0};
-  const int stalled_calls = 1000;
-  {
-    SlowPeer stalled(60s);  // past the 20-s budget of every call
-    ASSERT_NE(stalled.port, 0);
-    for (int i = 0; i < stalled_calls; ++i) send_url("fetch_rss", stalled.url("/feed.xml"), [&] { ++stalled_answered; });
-    fake.pump_until([] { return false; }, 1000);  // the stalled calls under way
-    for (const char* command : {"fetch_rss", "probe_url"}) {
-      auto done = std::make_shared<std::atomic<bool>>(false);
-      auto start = std::chrono::steady_clock::now();
-      send_url(command, prompt.url("/feed.xml"), [done] { *done = true; });
-      fake.pump_until([&] { return done->load(); }, 120000);
-      std::printf("blocking pool: a prompt %s beside %d calls to a stalled peer answered in %.2f s "
-                  "(%d of those answered meanwhile); was 20.9 s for fetch_rss and 17.8 s for probe_url\n",
-                  command, stalled_calls, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                  stalled_answered.load());
+  // Another host than the stalled one's 127.0.0.1: the ports of one host are one peer.
+  const std::string fast = "http://localhost:" + std::to_string(prompt.port()) + "/feed.xml";
+  fetch_ms(fast, 5);  // the first connections warm up
+  const auto alone = fetch_ms(fast, 21);
+  const double median = alone[10], slowest = alone.back();
+  std::printf("blocking pool: a fast fetch_rss alone answers in %.2f ms (median of 21; the slowest %.2f ms)\n", median,
+              slowest);
+  struct Flood {
+    const char* what;
+    const char* command;
+    int calls;
+    int ports;
+    const char* was;
+  } floods[] = {
+      {"1000 fetch_rss calls to one stalled peer", "fetch_rss", 1000, 1, "the slowest was 3.4 ms"},
+      {"600 fetch_news calls to one stalled peer", "fetch_news", 600, 1, "the slowest was 19.0 s"},
+      {"640 fetch_rss calls to one stalled host over 40 ports", "fetch_rss", 640, 40, "the slowest was 19.0 s"},
+  };
+  for (const auto& f : floods) {
+    std::atomic<int> answered{0};
+    {
+      SlowPeer stalled(60s, f.ports);  // past the 20-s time-out of every request
+      ASSERT_TRUE(stalled.up(f.ports));
+      for (int i = 0; i < f.calls; ++i) {
+        send(f.command, feed_args(f.command, stalled.url("/feed.xml", "127.0.0.1", static_cast<size_t>(i % f.ports))),
+             [&] { ++answered; });
+      }
+      fake.pump_until([] { return false; }, 1000);  // the stalled calls under way
+      auto beside = fetch_ms(fast, 21);
+      std::printf("blocking pool: the fast fetch_rss beside %s answers in %.2f ms (median of 21; the slowest %.2f ms; "
+                  "%d of those answered meanwhile); bound 2x alone = %.2f ms (the slowest %.2f ms); %s\n",
+                  f.what, beside[10], beside.back(), answered.load(), 2 * median, 2 * slowest, f.was);
     }
+    fake.pump_until([&] { return answered == f.calls; }, 600000);  // the peer is gone: refused at once
   }
-  fake.pump_until([&] { return stalled_answered == stalled_calls; }, 600000);  // the peer is gone: refused at once
 }
 
 }  // namespace

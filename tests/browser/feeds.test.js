@@ -372,12 +372,18 @@ test('news: loading, failure with retry, no stories, the list, and what each wid
     'http://127.0.0.1:9/slow': () => held.promise,
     'http://127.0.0.1:9/down': () => Promise.reject('no feed could be read: http://127.0.0.1:9/down'),
     'http://127.0.0.1:9/quiet': () => digest(0),
+    // The AI's rewritten texts are plain text: shown as written, never read as markup.
+    'http://127.0.0.1:9/markup': () => ({
+      items: [{ ...newsItem(1), title: '<b>Preis</b> < 5 Euro', headline: '<img src=x onerror="window.__owned=1">Zinsen > 3 &amp; mehr' }],
+      failed: [],
+    }),
   };
   const items = [
     { id: 'w1', kind: 'news', newsUrls: 'http://127.0.0.1:9/slow' },
     { id: 'w2', kind: 'news', newsUrls: 'http://127.0.0.1:9/down' },
     { id: 'w3', kind: 'news', newsUrls: 'http://127.0.0.1:9/quiet' },
     { id: 'w4', kind: 'news', newsUrls: '', newsCount: 35.4, translateTo: 'de' },
+    { id: 'w5', kind: 'news', newsUrls: 'http://127.0.0.1:9/markup' },
   ];
   const app = await openWall(wall(items), {
     commands: { fetch_news: ({ urls }) => (answers[urls] ?? (() => digest(3)))() },
@@ -396,6 +402,11 @@ test('news: loading, failure with retry, no stories, the list, and what each wid
     assert.deepEqual(asked?.args, { urls: builtInNewsFeeds, count: 35, targetLang: 'de' });
     const cards = await app.page.$$eval(inWidget('w4', '.card'), (els) => els.map((el) => el.innerText.split('\n').map((l) => l.trim())));
     assert.deepEqual(cards[0], ['Headline 1', 'The lead of headline 1, in one sentence.', '2024-05-01 14:05 https://news.example/story/1']);
+    await app.page.waitForSelector(inWidget('w5', '.card'));
+    const html = (part) => app.page.$eval(inWidget('w5', `.card ${part}`), (el) => el.innerHTML);
+    const [title, headline] = [await html('.title'), await html('.headline')];
+    assert.deepEqual([title, headline], ['&lt;b&gt;Preis&lt;/b&gt; &lt; 5 Euro', '&lt;img src=x onerror="window.__owned=1"&gt;Zinsen &gt; 3 &amp;amp; mehr']);
+    assert.equal(await app.page.evaluate(() => window.__owned ?? null), null);
 
     const retries = app.callsOf('fetch_news').length;
     await app.page.click(inWidget('w2', 'button'));

@@ -1,4 +1,6 @@
 // The command table: every command the interface may call, with its kind and its argument reading.
+#include <algorithm>
+
 #include "audio_meter/levelmeter.h"
 #include "config/config.h"
 #include "content_apis/feed_fetch.h"
@@ -14,7 +16,7 @@
 #include "files/files.h"
 #include "notes/notes.h"
 #include "widgets/widgets.h"
-#include "lib/unicode.h"
+#include "platform/peer_share.h"
 
 namespace velmorant {
 namespace {
@@ -37,9 +39,25 @@ files::FileWatchState& file_watch_state(const App& app) {
   return *app.file_watches;
 }
 
-// The peer that the address argument names: its scheme, host and port, lower case.
-std::string url_peer(const Args& a) {
-  return unicode::to_lower(content_apis::origin_of(content_apis::normalise_address(a.text("url"))));
+// The peer that a feed address's first request goes to.
+std::string feed_peer(const std::string& address) {
+  return platform::peers::peer_of(content_apis::site_table_address(content_apis::normalise_address(address)));
+}
+
+std::string rss_peer(const Args& a) { return feed_peer(a.text("url")); }
+std::string url_peer(const Args& a) { return platform::peers::peer_of(a.text("url")); }
+
+// A digest reads its feeds one after another: its calls wait in the line of all of their peers.
+std::string news_peers(const Args& a) {
+  std::vector<std::string> seen;
+  std::string line;
+  for (const auto& address : content_apis::news_feeds(content_apis::split_feed_list(a.text("urls")))) {
+    std::string peer = feed_peer(address);
+    if (peer.empty() || std::find(seen.begin(), seen.end(), peer) != seen.end()) continue;
+    line += (seen.empty() ? "" : " ") + peer;  // hosts hold no blanks
+    seen.push_back(std::move(peer));
+  }
+  return line;
 }
 
 Json path_or_null(const std::optional<std::string>& path) { return path ? Json(*path) : Json(nullptr); }
@@ -111,14 +129,15 @@ const std::vector<Command>& command_table() {
            list.push_back(item.to_json());
          return list;
        },
-       std::nullopt, nullptr, url_peer},
+       std::nullopt, nullptr, rss_peer},
       {"fetch_news", Kind::Blocking,
        [](App& app, const Args& a) {
          auto urls = a.text("urls");
          auto count = bounded_arg(a, "count", UINT64_MAX >> 1, "usize");
          auto lang = a.opt_text("targetLang");
          return content_apis::fetch_and_summarize_news(urls, count, lang, ai_settings(app)).to_json();
-       }},
+       },
+       std::nullopt, nullptr, news_peers},
       {"fetch_weather", Kind::Blocking,
        [](App&, const Args& a) { return content_apis::weather_for_city(a.text("city")).to_json(); }},
       {"ollama_status", Kind::Blocking,

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/peer_share.h"
+
 namespace velmorant {
 namespace {
 
@@ -68,8 +70,15 @@ bool dispatch(App& app, shell::Call&& call, const std::vector<Command>& table) {
       }
       std::string peer = peer_of(*found, args);
       auto job = std::make_shared<Job>(Job{std::move(call.resolver), std::move(args)});
-      auto& pool = found->kind == Kind::Async ? app.runtime.workers : app.runtime.blocking;
-      pool.submit([&app, found, job] { run_body(app, *found, job->args, job->resolver); }, peer);
+      if (found->kind == Kind::Async) {
+        app.runtime.workers.submit([&app, found, job] { run_body(app, *found, job->args, job->resolver); });
+        break;
+      }
+      // A blocking call may wait in line for its peer: that wait is part of its first request's time-out.
+      app.runtime.blocking.submit([&app, found, job, called = platform::peers::Clock::now()] {
+        platform::peers::FirstRequestSince since(called);
+        run_body(app, *found, job->args, job->resolver);
+      }, peer);
       break;
     }
   }

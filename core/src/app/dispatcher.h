@@ -21,8 +21,10 @@ using Body = std::function<Json(App&, const Args&)>;
 // Tried on the main thread before an async body is handed to a worker: an answer given without
 // waiting for anything, or none, and the body runs as usual. It must not throw.
 using Quick = std::function<std::optional<Json>(App&, const Args&)>;
-// The peer a blocking body talks to, read from its arguments on the main thread: calls to one peer
-// share a few of the blocking threads. It may throw on arguments the body will refuse.
+// The peer a blocking body talks to first (the peers, for a body that reads several), read from
+// its arguments on the main thread: calls to the same peers wait in one line and hold a few of the
+// blocking threads at most. Each request still counts against the share of the peer it goes to
+// (platform/peer_share.h). It may throw on arguments the body will refuse.
 using Peer = std::function<std::string(const Args&)>;
 
 struct Command {

@@ -61,6 +61,7 @@ class ThreadPool {
 
 // A wall shows at most 32 widgets: 16 calls at once to one peer are more than a wall sends a peer
 // that answers, and the blocking pool holds 32 stalled peers before a call to another one waits.
+// A peer is a host, as for the requests' own share (platform/peer_share.h).
 inline constexpr size_t BLOCKING_THREADS = 512;
 inline constexpr size_t BLOCKING_PER_PEER = 16;
 

@@ -32,7 +32,12 @@ std::string local_now(const char* pattern) {
   return std::string(buf, std::strftime(buf, sizeof buf, pattern, &tm));
 }
 
-std::vector<std::string> split_urls(const std::string& urls) {
+}  // namespace
+
+const char* const BUILT_IN_NEWS_FEEDS[2] = {"https://feeds.bbci.co.uk/news/world/rss.xml",
+                                            "https://rss.dw.com/rdf/rss-en-world"};
+
+std::vector<std::string> split_feed_list(const std::string& urls) {
   std::vector<std::string> out;
   size_t pos = 0;
   while (pos <= urls.size()) {
@@ -45,10 +50,11 @@ std::vector<std::string> split_urls(const std::string& urls) {
   return out;
 }
 
-}  // namespace
-
-const char* const BUILT_IN_NEWS_FEEDS[2] = {"https://feeds.bbci.co.uk/news/world/rss.xml",
-                                            "https://rss.dw.com/rdf/rss-en-world"};
+std::vector<std::string> news_feeds(std::vector<std::string> named) {
+  if (named.size() > NEWS_MAX_FEEDS) named.resize(NEWS_MAX_FEEDS);
+  if (named.empty()) named.assign(std::begin(BUILT_IN_NEWS_FEEDS), std::end(BUILT_IN_NEWS_FEEDS));
+  return named;
+}
 
 std::string SeenStories::link_key(const std::string& link) {
   std::string lower = unicode::to_lower(text::trim(link));
@@ -229,39 +235,35 @@ std::string summary_prompt(const std::vector<RawItem>& chunk, const std::optiona
 }
 
 void apply_summary(const std::string& answer, std::vector<SummarizedNewsItem>& chunk) {
-  size_t current = 0;
+  std::optional<size_t> current;
   size_t pos = 0;
-  while (pos <= answer.size() && !chunk.empty()) {
+  while (pos <= answer.size()) {
     size_t end = answer.find('\n', pos);
     if (end == std::string::npos) end = answer.size();
     std::string_view line = text::trim(std::string_view(answer).substr(pos, end - pos));
     pos = end + 1;
-    auto rest_after = [&](size_t n) { return std::string(text::trim(line.substr(n))); };
-    if (line.starts_with("[")) {
-      size_t close = line.find(']');
-      if (close != std::string_view::npos) {
-        auto n = text::parse_unsigned(line.substr(1, close - 1));
-        if (n && *n >= 1 && *n <= chunk.size()) current = *n - 1;
-      }
-    } else if (line.starts_with("TITLE:") || line.starts_with("TITEL:")) {
-      if (auto t = rest_after(6); !t.empty()) chunk[current].title = t;
-    } else if (line.starts_with("LEAD:")) {
-      if (auto t = rest_after(5); !t.empty()) chunk[current].headline = t;
-    } else if (line.starts_with("HEADLINE:")) {
-      if (auto t = rest_after(9); !t.empty()) chunk[current].headline = t;
+    if (size_t close = line.find(']'); line.starts_with("[") && close != std::string_view::npos) {
+      auto n = text::parse_unsigned(line.substr(1, close - 1));
+      current = n && *n >= 1 && *n <= chunk.size() ? std::optional<size_t>(*n - 1) : std::nullopt;
+      continue;
     }
+    if (!current) continue;
+    auto take = [&](size_t marker, std::string& field) {
+      if (auto t = text::plain_line(line.substr(marker)); !t.empty()) field = std::move(t);
+    };
+    if (line.starts_with("TITLE:") || line.starts_with("TITEL:")) take(6, chunk[*current].title);
+    else if (line.starts_with("LEAD:")) take(5, chunk[*current].headline);
+    else if (line.starts_with("HEADLINE:")) take(9, chunk[*current].headline);
   }
 }
 
 NewsResponse fetch_and_summarize_news(const std::string& urls, uint64_t count, const std::optional<std::string>& target_lang,
                                       const ollama::OllamaConfig& ai) {
-  std::vector<std::string> feeds = split_urls(urls);
-  if (feeds.size() > NEWS_MAX_FEEDS) {
-    log::warn(TARGET, "news: " + std::to_string(feeds.size()) + " feed URLs configured, using the first " +
+  std::vector<std::string> named = split_feed_list(urls);
+  if (named.size() > NEWS_MAX_FEEDS)
+    log::warn(TARGET, "news: " + std::to_string(named.size()) + " feed URLs configured, using the first " +
                           std::to_string(NEWS_MAX_FEEDS));
-    feeds.resize(NEWS_MAX_FEEDS);
-  }
-  if (feeds.empty()) feeds.assign(std::begin(BUILT_IN_NEWS_FEEDS), std::end(BUILT_IN_NEWS_FEEDS));
+  std::vector<std::string> feeds = news_feeds(std::move(named));
 
   NewsResponse response;
   std::vector<RawItem> items;

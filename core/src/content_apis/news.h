@@ -80,11 +80,19 @@ struct NewsResponse {
   Json to_json() const;
 };
 
+// The feed addresses named in `urls`: the pieces between ";", trimmed, empty ones dropped.
+std::vector<std::string> split_feed_list(const std::string& urls);
+// The feeds a digest of those reads: the first NEWS_MAX_FEEDS, or the built-in ones when none.
+std::vector<std::string> news_feeds(std::vector<std::string> named);
+
 // The command body. Throws Error "no feed could be read: ..." when nothing is left and a feed failed.
 NewsResponse fetch_and_summarize_news(const std::string& urls, uint64_t count, const std::optional<std::string>& target_lang,
                                       const ollama::OllamaConfig& ai);
 
 // The summarising prompt for one chunk, and the reading of its answer into the chunk's items.
+// A TITLE or LEAD line goes to the story that the last bracketed label before it names; lines
+// before the first label, and after a label that names no story of the chunk, go to none. The
+// texts are taken as plain text (see text::plain_line).
 std::string summary_prompt(const std::vector<RawItem>& chunk, const std::optional<std::string>& language);
 void apply_summary(const std::string& answer, std::vector<SummarizedNewsItem>& chunk);
 

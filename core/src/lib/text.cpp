@@ -59,6 +59,25 @@ std::string_view trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+std::string plain_line(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  bool blank = false;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t start = i;
+    char32_t cp = unicode::next(s, i);
+    if (unicode::is_space(cp)) {
+      blank = !out.empty();
+    } else if (cp >= 0x20 && (cp < 0x7F || cp > 0x9F)) {
+      if (blank) out += ' ';
+      blank = false;
+      out.append(s, start, i - start);
+    }
+  }
+  return out;
+}
+
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out)

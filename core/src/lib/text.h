@@ -13,6 +13,9 @@ bool is_valid_utf8(std::string_view s);
 std::string_view strip_bom(std::string_view s);
 // Unicode white space (the White_Space property, U+00A0 and U+3000 included) cut from both ends.
 std::string_view trim(std::string_view s);
+// A text to show as it is, on one line: runs of white space become one blank, none at either
+// end, and the other control characters (C0, DEL, C1) go. Markup and references stay as written.
+std::string plain_line(std::string_view s);
 std::string ascii_lower(std::string_view s);  // A–Z lowered, every other byte kept
 bool starts_with(std::string_view s, std::string_view prefix);
 // The system's description of an errno value, as "<description> (os error <n>)".

@@ -52,7 +52,8 @@ class Failure : public Error {
 
 // Performs the exchange. Throws Failure with the client's description of what went wrong.
 // Redirects are followed (at most 10, http and https only, or https only); other schemes are
-// refused.
+// refused. Each hop holds a place among the requests in flight to its own peer while it runs
+// (platform/peer_share.h); the wait for that place is part of the one time-out.
 Response send(const Request& request);
 
 // "404 Not Found": the status number and its reason phrase.

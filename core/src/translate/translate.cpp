@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "content_apis/text_clean.h"
 #include "lib/log.h"
 #include "lib/text.h"
 
@@ -104,7 +103,7 @@ std::vector<std::optional<std::string>> read_answer(const std::string& answer, s
       slot = std::string(line);
   }
   for (auto& s : slots) {
-    if (s) *s = content_apis::clean_html(*s);
+    if (s) *s = text::plain_line(*s);
     if (s && s->empty()) s.reset();
   }
   return slots;

@@ -49,8 +49,8 @@ std::vector<std::string> translate_batch(const ollama::OllamaConfig& config, con
 
 // The instruction prompt for one batch.
 std::string build_prompt(const std::string& language, const std::vector<std::string>& texts);
-// The numbered answer lines read into n slots, each cleaned of markup like feed text; an empty
-// slot is none. A line that opens with a bracketed label naming no text of the batch is dropped,
+// The numbered answer lines read into n slots, each taken as plain text (text::plain_line: an
+// AI's answer is shown as text, markup and all); an empty slot is none. A line that opens with a bracketed label naming no text of the batch is dropped,
 // and so are the lines that continue it.
 std::vector<std::optional<std::string>> read_answer(const std::string& answer, size_t n);
 

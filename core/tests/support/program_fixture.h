@@ -28,15 +28,23 @@ class ProgramTest : public ::testing::Test {
     EXPECT_FALSE(good) << name << " answered " << value.dump();
     return value.is_string() ? value.get<std::string>() : value.dump();
   }
-  // Sends a command with the one argument `url` without waiting: `answered` runs when it resolves
-  // or rejects (on the thread that answers it).
-  void send_url(const std::string& name, const std::string& url, std::function<void()> answered) {
+  // Sends a command without waiting: `answered` runs when it resolves or rejects (on the thread
+  // that answers it).
+  void send(const std::string& name, Json args, std::function<void()> answered) {
     shell::Call call;
     call.name = name;
-    call.args = Json{{"url", url}};
+    call.args = std::move(args);
     call.resolver.resolve = [answered](Json) { answered(); };
     call.resolver.reject = [answered](std::string) { answered(); };
     fake.handlers.command(std::move(call));
+  }
+  // The arguments of a feed command reading one address: `url`, or for a news digest `urls` and a count.
+  static Json feed_args(const std::string& command, const std::string& url) {
+    return command == "fetch_news" ? Json{{"urls", url}, {"count", 20}} : Json{{"url", url}};
+  }
+  // A call with the one argument `url`.
+  void send_url(const std::string& name, const std::string& url, std::function<void()> answered) {
+    send(name, Json{{"url", url}}, std::move(answered));
   }
 
   TempHome home;
