@@ -49,6 +49,7 @@ describe('message tables', () => {
     );
     expect(withPlaceholders).toEqual({
       'common.settingsSaveFailed': ['{error}'],
+      'common.settingsOverLimit': ['{error}'],
       'feedback.sendFailedMsg': ['{error}'],
       'dashboard.linkSaved': ['{url}'],
       'dashboard.linkSaveFailed': ['{error}'],

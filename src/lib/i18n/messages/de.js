@@ -9,6 +9,8 @@ export const messagesDe = {
       'Einstellungen können nicht gespeichert werden, bis settings.json repariert oder entfernt ist: Die Datei konnte nicht gelesen werden.',
     settingsSaveFailed:
       'Einstellungen konnten nicht gespeichert werden ({error}). Die Änderung bleibt erhalten und wird gespeichert, sobald es möglich ist.',
+    settingsOverLimit:
+      'Einstellungen konnten nicht gespeichert werden ({error}). Die Änderung bleibt auf dem Bildschirm, kann so aber nicht gespeichert werden.',
     settingsSavedAgain: 'Einstellungen wieder gespeichert.',
   },
   splash: {

@@ -10,6 +10,8 @@ export const messagesEn = {
       'Settings cannot be saved until settings.json is repaired or removed: the file could not be read.',
     settingsSaveFailed:
       'Settings could not be saved ({error}). The change is kept and will be saved as soon as possible.',
+    settingsOverLimit:
+      'Settings could not be saved ({error}). The change stays on screen but cannot be saved as it is.',
     settingsSavedAgain: 'Settings saved again.',
   },
   splash: {

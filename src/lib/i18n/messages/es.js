@@ -9,6 +9,8 @@ export const messagesEs = {
       'Los ajustes no se pueden guardar hasta que settings.json se repare o se elimine: no se pudo leer el archivo.',
     settingsSaveFailed:
       'No se pudieron guardar los ajustes ({error}). El cambio se conserva y se guardará en cuanto sea posible.',
+    settingsOverLimit:
+      'No se pudieron guardar los ajustes ({error}). El cambio sigue en pantalla, pero no se puede guardar tal como está.',
     settingsSavedAgain: 'Ajustes guardados de nuevo.',
   },
   splash: {

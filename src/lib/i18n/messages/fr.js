@@ -9,6 +9,8 @@ export const messagesFr = {
       'Les réglages ne peuvent pas être enregistrés tant que settings.json n’est pas réparé ou supprimé : le fichier n’a pas pu être lu.',
     settingsSaveFailed:
       'Les réglages n’ont pas pu être enregistrés ({error}). La modification est conservée et sera enregistrée dès que possible.',
+    settingsOverLimit:
+      'Les réglages n’ont pas pu être enregistrés ({error}). La modification reste affichée, mais ne peut pas être enregistrée en l’état.',
     settingsSavedAgain: 'Réglages de nouveau enregistrés.',
   },
   splash: {

@@ -9,6 +9,8 @@ export const messagesIt = {
       'Le impostazioni non possono essere salvate finché settings.json non viene riparato o rimosso: impossibile leggere il file.',
     settingsSaveFailed:
       'Impossibile salvare le impostazioni ({error}). La modifica viene conservata e sarà salvata appena possibile.',
+    settingsOverLimit:
+      'Impossibile salvare le impostazioni ({error}). La modifica resta sullo schermo, ma così com’è non può essere salvata.',
     settingsSavedAgain: 'Impostazioni di nuovo salvate.',
   },
   splash: {

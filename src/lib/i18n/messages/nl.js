@@ -9,6 +9,8 @@ export const messagesNl = {
       'Instellingen kunnen niet worden opgeslagen totdat settings.json is hersteld of verwijderd: het bestand kon niet worden gelezen.',
     settingsSaveFailed:
       'Instellingen konden niet worden opgeslagen ({error}). De wijziging blijft bewaard en wordt opgeslagen zodra dat kan.',
+    settingsOverLimit:
+      'Instellingen konden niet worden opgeslagen ({error}). De wijziging blijft op het scherm staan, maar kan zo niet worden opgeslagen.',
     settingsSavedAgain: 'Instellingen weer opgeslagen.',
   },
   splash: {

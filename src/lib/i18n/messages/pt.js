@@ -9,6 +9,8 @@ export const messagesPt = {
       'As definições não podem ser guardadas até que o settings.json seja reparado ou removido: não foi possível ler o ficheiro.',
     settingsSaveFailed:
       'Não foi possível guardar as definições ({error}). A alteração é mantida e será guardada logo que possível.',
+    settingsOverLimit:
+      'Não foi possível guardar as definições ({error}). A alteração fica no ecrã, mas não pode ser guardada tal como está.',
     settingsSavedAgain: 'Definições guardadas novamente.',
   },
   splash: {
