@@ -50,6 +50,7 @@ describe('message tables', () => {
     expect(withPlaceholders).toEqual({
       'common.settingsSaveFailed': ['{error}'],
       'common.settingsOverLimit': ['{error}'],
+      'closing.failed': ['{error}'],
       'feedback.sendFailedMsg': ['{error}'],
       'dashboard.linkSaved': ['{url}'],
       'dashboard.linkSaveFailed': ['{error}'],

@@ -19,6 +19,23 @@ export const messagesEs = {
   recovery: {
     restarted: 'El tablero dejó de responder y se reinició con los ajustes guardados.',
   },
+  closing: {
+    title: 'No todo está guardado',
+    lead: 'Estos cambios no se pudieron escribir en settings.json:',
+    unreadable: 'No se pudo leer settings.json, así que se dejó tal como estaba.',
+    failed: 'Error al guardar: {error}',
+    lost: 'Si cierras ahora, estos cambios se pierden; settings.json conserva lo que contiene.',
+    keepOpen: 'Mantener abierto',
+    closeAnyway: 'Cerrar de todos modos',
+    look: 'Tema, modo oscuro/claro e idioma',
+    widgets: 'Widgets',
+    layout: 'Disposición del muro',
+    presets: 'Preajustes',
+    system: 'Ajustes del sistema',
+    ai: 'Servidor de IA',
+    ticker: 'Cinta de titulares',
+    other: 'Otros ajustes',
+  },
   topbar: {
     menu: 'Menú',
     language: 'Idioma',

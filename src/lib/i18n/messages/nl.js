@@ -19,6 +19,23 @@ export const messagesNl = {
   recovery: {
     restarted: 'Het dashboard reageerde niet meer en is opnieuw gestart met de opgeslagen instellingen.',
   },
+  closing: {
+    title: 'Niet alles is opgeslagen',
+    lead: 'Deze wijzigingen konden niet naar settings.json worden geschreven:',
+    unreadable: 'settings.json kon niet worden gelezen en is daarom ongewijzigd gelaten.',
+    failed: 'Opslaan mislukt: {error}',
+    lost: 'Als je nu sluit, gaan deze wijzigingen verloren; settings.json houdt wat erin staat.',
+    keepOpen: 'Open laten',
+    closeAnyway: 'Toch sluiten',
+    look: 'Thema, donkere/lichte modus en taal',
+    widgets: 'Widgets',
+    layout: 'Indeling van de wand',
+    presets: 'Presets',
+    system: 'Systeeminstellingen',
+    ai: 'AI-server',
+    ticker: 'Nieuwsticker',
+    other: 'Overige instellingen',
+  },
   topbar: {
     menu: 'Menu',
     language: 'Taal',
