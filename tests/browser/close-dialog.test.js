@@ -103,7 +103,7 @@ for (const [locale, m] of [
       // The next close asks again, and closing anyway confirms the flush.
       await app.send('app://flush', null);
       await page.waitForSelector('.close-dialog');
-      await page.click('.close-dialog .close-anyway');
+      await page.click('.close-dialog button.danger');
       await app.waitForCalls(() => app.callsOf('flush_complete').length === 1);
       await page.waitForSelector('.close-dialog', { state: 'detached' });
       assert.deepEqual(app.errors, []);
@@ -121,7 +121,7 @@ test('kept open, the change goes in once the disk has room, and the next close n
     await page.click(`#zr-topbar [aria-label="${messagesEn.topbar.toggleMode}"]`);
     await app.send('app://flush', null);
     await page.waitForSelector('.close-dialog');
-    await page.click('.close-dialog button:not(.close-anyway)');
+    await page.click('.close-dialog button:not(.danger)');
     await page.waitForSelector('.close-dialog', { state: 'detached' });
     app.full = false;
     await app.send('app://flush', null);

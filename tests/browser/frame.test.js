@@ -199,7 +199,7 @@ test('a save that fails at the close asks the user first; closing anyway sends f
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'close_dialog'));
     assert.deepEqual(app.callsOf('close_dialog').map((c) => c.args), [{ open: true }]);
     assert.equal(app.callsOf('flush_complete').length, 0);
-    await app.page.click('.close-dialog .close-anyway');
+    await app.page.click('.close-dialog button.danger');
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));
     await app.page.waitForSelector('.close-dialog', { state: 'detached' });
     assert.deepEqual(app.errors, []);
