@@ -15,7 +15,7 @@ const unreadableFileRefusal = 'settings.json could not be read (';
 const limitRefusals = ['settings larger than ', 'settings nested deeper than ', 'command message refused: larger than '];
 
 /** 'unreadable', 'limit' or 'failed': how a save's refusal `reason` came about. */
-export function refusalKind(reason) {
+function refusalKind(reason) {
   if (reason.startsWith(unreadableFileRefusal)) return 'unreadable';
   if (limitRefusals.some((start) => reason.startsWith(start))) return 'limit';
   return 'failed';
