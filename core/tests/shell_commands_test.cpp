@@ -128,8 +128,9 @@ TEST(Menu, ViewSubmenuIsAddedWhenMissing) {
   EXPECT_EQ(bare.menu_bar.submenus[1].items.size(), 1u);
 }
 
-// One test for the whole handshake: CLOSING is process-wide and never reset.
+// The handshake's state is process-wide: each test starts with no close under way.
 TEST_F(ProgramTest, CloseHandshake) {
+  window_events::CLOSING = false;
   EXPECT_EQ(fake.window_event("main", shell::WindowEvent::CloseRequested), shell::CloseDecision::HoldBack);
   auto events = fake.events();
   ASSERT_EQ(events.size(), 1u);
@@ -141,6 +142,46 @@ TEST_F(ProgramTest, CloseHandshake) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(fake.pump_until([&] { return fake.exit_code().has_value(); }, 3000));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_EQ(fake.exit_code(), 0);
+}
+
+// The page asks the user about settings it could not save: the watchdog waits for the answer,
+// and a second close request still closes at once.
+TEST_F(ProgramTest, CloseWatchdogWaitsWhileTheCloseDialogIsOpen) {
+  window_events::CLOSING = false;
+  // Outside a close the dialog's reports change nothing.
+  EXPECT_EQ(ok("close_dialog", Json{{"open", false}}), Json(nullptr));
+  EXPECT_FALSE(window_events::CLOSING.load());
+  EXPECT_EQ(err("close_dialog"), "invalid args `open` for command `close_dialog`: command close_dialog missing required key open");
+
+  EXPECT_EQ(fake.window_event("main", shell::WindowEvent::CloseRequested), shell::CloseDecision::HoldBack);
+  EXPECT_EQ(ok("close_dialog", Json{{"open", true}}), Json(nullptr));
+  // Well past the watchdog's second, the process still runs.
+  EXPECT_FALSE(fake.pump_until([&] { return fake.exit_code().has_value(); }, 2500));
+  EXPECT_EQ(fake.window_event("main", shell::WindowEvent::CloseRequested), shell::CloseDecision::Allow);
+  // Closing anyway is the page's flush_complete.
+  EXPECT_EQ(ok("flush_complete"), Json(nullptr));
+  EXPECT_EQ(fake.exit_code(), 0);
+}
+
+// The user keeps the window open: the close is called off, and the next close request starts the
+// handshake afresh, its own watchdog counted from it.
+TEST_F(ProgramTest, KeepingTheWindowOpenCallsTheCloseOff) {
+  window_events::CLOSING = false;
+  EXPECT_EQ(fake.window_event("main", shell::WindowEvent::CloseRequested), shell::CloseDecision::HoldBack);
+  EXPECT_EQ(ok("close_dialog", Json{{"open", true}}), Json(nullptr));
+  EXPECT_EQ(ok("close_dialog", Json{{"open", false}}), Json(nullptr));
+  EXPECT_FALSE(window_events::CLOSING.load());
+  EXPECT_FALSE(fake.pump_until([&] { return fake.exit_code().has_value(); }, 600));
+
+  auto second = std::chrono::steady_clock::now();
+  EXPECT_EQ(fake.window_event("main", shell::WindowEvent::CloseRequested), shell::CloseDecision::HoldBack);
+  auto events = fake.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].first, "app://flush");
+  // The first close's watchdog, due meanwhile, leaves this close alone; its own ends it.
+  EXPECT_TRUE(fake.pump_until([&] { return fake.exit_code().has_value(); }, 3000));
+  EXPECT_GE(std::chrono::steady_clock::now() - second, std::chrono::milliseconds(900));
   EXPECT_EQ(fake.exit_code(), 0);
 }
 

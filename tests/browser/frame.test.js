@@ -181,7 +181,7 @@ test('app://flush runs the writers, drains the save chain, then sends flush_comp
   }
 });
 
-test('flush_complete is sent even when a save fails', async () => {
+test('a save that fails at the close asks the user first; closing anyway sends flush_complete', async () => {
   const app = await openApp({
     commands: {
       load_settings: { widgets: { count: 1, items: [{ id: 'w1', kind: 'clock' }] } },
@@ -195,7 +195,13 @@ test('flush_complete is sent even when a save fails', async () => {
   try {
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'save_settings'));
     await app.send('app://flush', null);
+    await app.page.waitForSelector('.close-dialog');
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'close_dialog'));
+    assert.deepEqual(app.callsOf('close_dialog').map((c) => c.args), [{ open: true }]);
+    assert.equal(app.callsOf('flush_complete').length, 0);
+    await app.page.click('.close-dialog button.danger');
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));
+    await app.page.waitForSelector('.close-dialog', { state: 'detached' });
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();

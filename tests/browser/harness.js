@@ -147,6 +147,7 @@ export function defaultCommands() {
     load_settings: { dashboardSeeded: true },
     save_settings: null,
     flush_complete: null,
+    close_dialog: null,
     app_version: '35.1030',
     check_update: { available: false, current: '35.1030', latest: '', url: '', sha256: '' },
     'plugin:window|is_fullscreen': false,

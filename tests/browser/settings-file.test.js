@@ -89,7 +89,60 @@ test('a settings file the core cannot read is kept, and the user is told once th
   });
 });
 
-test('a save the disk refuses is told once, tried again, and told once it went through', async () => {
+test('a file repaired while its saves were refused is not written over; the close tells what was not saved', async () => {
+  const home = settingsHome(Buffer.from('{"theme": "soller",'));
+  const app = await openApp({ commands: home.commands, wait: '.bottombar' });
+  const { page } = app;
+  const m = messagesEn;
+  try {
+    // The start seeded the factory wall, whose saves were refused: the wall, its widget list,
+    // then the preset that follows the list.
+    await page.waitForSelector('.toast.error');
+    await app.waitForCalls(() => {
+      const saves = app.callsOf('save_settings');
+      const list = saves.findIndex((c) => 'widgets' in c.args.settings);
+      return list >= 0 && saves.slice(list + 1).some((c) => 'dashboardPresets' in c.args.settings && c.reply);
+    }, 10000);
+    assert.ok(app.callsOf('save_settings').every((c) => 'err' in c.reply));
+
+    // The user repairs the file; the window is closed: the flush writes nothing over it, and the
+    // user is told what was not saved and why.
+    const repaired = JSON.stringify({
+      dashboardSeeded: true,
+      mode: 'dark',
+      widgets: { count: 1, items: [{ id: 'mine', kind: 'clock', title: 'Mine' }] },
+    });
+    writeFileSync(home.file, repaired);
+    const saves = app.callsOf('save_settings').length;
+    await app.send('app://flush', null);
+    await page.waitForSelector('.close-dialog');
+    assert.equal(readFileSync(home.file, 'utf8'), repaired);
+    assert.equal(app.callsOf('save_settings').length, saves, 'the flush sent nothing');
+    const [section] = await page.$$eval('.close-dialog section', (all) =>
+      all.map((s) => [[...s.querySelectorAll('li')].map((li) => li.textContent), s.querySelector('.why').textContent]),
+    );
+    assert.deepEqual(section, [[m.closing.widgets, m.closing.layout, m.closing.presets], m.closing.unreadable]);
+    await page.waitForFunction(() => document.getAnimations().length === 0);
+    await app.screenshot('close-dialog-unreadable');
+
+    // Kept open, a change the user makes now goes into the repaired file beside what it holds.
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.close-dialog', { state: 'detached' });
+    await page.click(`#zr-topbar [aria-label="${m.topbar.toggleMode}"]`);
+    await page.waitForSelector('.toast.success');
+    const doc = JSON.parse(readFileSync(home.file, 'utf8'));
+    assert.equal(doc.mode, 'light');
+    assert.deepEqual(doc.widgets.items.map((w) => w.id), ['mine']);
+    assert.equal(doc.dashboardPresets, undefined);
+    assert.deepEqual((await shownToasts(page)).at(-1), ['success', m.common.settingsSavedAgain]);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a save the disk refuses is told once, tried again, and told once it went through'
+, async () => {
   const file = settingsFile({ dashboardSeeded: true, mode: 'dark' });
   const refusal =
     'write /home/u/Library/Application Support/Brenquista/Velmorant/Dashboard/settings.json.7.0.tmp: No space left on device (os error 28)';

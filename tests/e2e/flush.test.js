@@ -1,21 +1,35 @@
 // A change made through the page is on disk before the program ends: the close handshake runs
-// the interface's pending debounced writes, then the process exits 0.
+// the interface's pending debounced writes, then the process exits 0. When they cannot be saved,
+// the user is asked before the window closes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, pageOrigin, requestClose, startDisplay, visibleWindows, waitFor, screenshot, sleep, xdotool } from './app.js';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  launch, pageOrigin, processEnded, requestClose, screenshot, screenshotDrawn, settingsDir, sleep, startDisplay, visibleWindows, waitFor, xdotool,
+} from './app.js';
 
-test('a layout dragged just before closing is saved by the flush', async (t) => {
+/** A display with a window manager and the program on it, its wall laid out and settled. */
+async function startWall(t, home) {
   const x = await startDisplay({ wm: true });
   t.after(() => x.stop());
-  const app = await launch({ display: x.display });
+  const app = await launch({ display: x.display, home });
   t.after(() => app.stop());
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
   // The wall is laid out (and whatever it saves of itself has been saved).
   await waitFor(() => app.eval(`!!document.querySelector('.dv-sash')`), { what: 'the wall' });
   await sleep(1500);
-  const before = JSON.stringify(app.settings().dashboardLayout);
+  return { x, app };
+}
 
-  // Where the first vertical sash is, in screen pixels.
+/**
+ * Drags the wall's first vertical sash 120 pixels to the right with the mouse. The page's 600 ms
+ * timers are held from the drag on, so the layout save can only go through the close handshake's
+ * flush, however long the drag takes on a loaded machine.
+ */
+async function dragSash(x, app, shots = false) {
   const sash = await app.eval(`(() => {
     const s = [...document.querySelectorAll('.dv-sash')].map((e) => e.getBoundingClientRect())
       .find((r) => r.height > 200 && r.width < 20);
@@ -25,16 +39,12 @@ test('a layout dragged just before closing is saved by the flush', async (t) => 
   const o = await pageOrigin(x, app);
   const sx = Math.round(o.x + sash.x);
   const sy = Math.round(o.y + sash.y);
-  screenshot(x.display, 'flush-before.png');
-
-  // The page's 600 ms timers are held from here on, so the layout save can only reach the disk
-  // through the close handshake's flush, however long the drag takes on a loaded machine.
+  if (shots) screenshot(x.display, 'flush-before.png');
   await app.eval(`(() => {
     const run = window.setTimeout.bind(window);
     window.__heldSaves = 0;
     window.setTimeout = (fn, ms, ...rest) => (ms === 600 ? (window.__heldSaves++, 0) : run(fn, ms, ...rest));
   })()`);
-
   xdotool(x.display, 'mousemove', String(sx), String(sy));
   xdotool(x.display, 'mousedown', '1');
   for (let dx = 10; dx <= 120; dx += 10) {
@@ -43,7 +53,13 @@ test('a layout dragged just before closing is saved by the flush', async (t) => 
   }
   xdotool(x.display, 'mouseup', '1');
   await waitFor(() => app.eval('window.__heldSaves > 0'), { what: 'the layout save the drag schedules' });
-  screenshot(x.display, 'flush-after-drag.png');
+  if (shots) screenshot(x.display, 'flush-after-drag.png');
+}
+
+test('a layout dragged just before closing is saved by the flush', async (t) => {
+  const { x, app } = await startWall(t);
+  const before = JSON.stringify(app.settings().dashboardLayout);
+  await dragSash(x, app, true);
   assert.equal(JSON.stringify(app.settings().dashboardLayout), before, 'the layout is not on disk before the close');
   requestClose(x.display);
   const r = await app.waitExit(3000);
@@ -51,4 +67,88 @@ test('a layout dragged just before closing is saved by the flush', async (t) => 
   const after = JSON.stringify(app.settings().dashboardLayout);
   assert.ok(after, 'a layout reached settings.json');
   assert.notEqual(after, before, 'the dragged layout reached settings.json');
+});
+
+/**
+ * A small disk of its own mounted on the settings folder of a new HOME: `fill` takes all its room,
+ * `makeRoom` gives it back.
+ */
+function smallDisk(t) {
+  const home = mkdtempSync(join(tmpdir(), 'velmorant-e2e-'));
+  const dir = settingsDir(home);
+  mkdirSync(dir, { recursive: true });
+  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=4m', 'tmpfs', dir]);
+  t.after(() => execFileSync('umount', ['-l', dir]));
+  const filler = join(dir, 'filler');
+  return {
+    home,
+    fill() {
+      try {
+        writeFileSync(filler, Buffer.alloc(8 << 20));
+      } catch (e) {
+        if (e.code !== 'ENOSPC') throw e;
+      }
+    },
+    makeRoom: () => rmSync(filler),
+  };
+}
+
+/** The open close dialog's parts and reasons, or null while there is none. */
+const closeDialog = (app) =>
+  app.eval(`(() => {
+    const el = document.querySelector('.close-dialog');
+    return el && { names: [...el.querySelectorAll('li')].map((li) => li.textContent), why: el.querySelector('.why').textContent };
+  })()`);
+
+test('a close while the disk is full asks first, as long as it takes; kept open, the layout is saved once there is room', async (t) => {
+  const disk = smallDisk(t);
+  const { x, app } = await startWall(t, disk.home);
+  const before = JSON.stringify(app.settings().dashboardLayout);
+
+  disk.fill();
+  await dragSash(x, app);
+  const closedAt = Date.now();
+  requestClose(x.display);
+  const dialog = await waitFor(() => closeDialog(app), { what: 'the close dialog' });
+  assert.deepEqual(dialog.names, ['Layout of the wall']);
+  assert.match(dialog.why, /^Saving failed: write .*: No space left on device/);
+  await waitFor(() => app.eval(`document.querySelector('.close-backdrop').getAnimations().length === 0`), { what: 'the dialog faded in' });
+  await screenshotDrawn(x.display, 'flush-close-dialog.png', { x: 380, y: 280, width: 520, height: 300 });
+  // Long past the close watchdog's second, and a round of the page watch, the window waits.
+  await sleep(Math.max(0, closedAt + 7000 - Date.now()));
+  assert.equal(processEnded(app.child.pid), false, 'the program still runs');
+  assert.equal(visibleWindows(x.display).length, 1);
+  assert.ok(await closeDialog(app), 'the dialog is still open');
+
+  // Escape keeps the window open.
+  xdotool(x.display, 'key', 'Escape');
+  await waitFor(async () => !(await closeDialog(app)), { what: 'the dialog to close' });
+  assert.equal(visibleWindows(x.display).length, 1);
+  assert.equal(JSON.stringify(app.settings().dashboardLayout), before, 'nothing reached the disk');
+
+  // With room again, the next close saves the layout and ends at once.
+  disk.makeRoom();
+  const again = Date.now();
+  requestClose(x.display);
+  const r = await app.waitExit(5000);
+  assert.equal(r.code, 0);
+  assert.ok(r.at - again < 1000, `exited ${r.at - again} ms after the close`);
+  assert.notEqual(JSON.stringify(app.settings().dashboardLayout), before, 'the dragged layout reached settings.json');
+});
+
+test('a second close request while the close dialog is open ends the program at once, the file whole', async (t) => {
+  const disk = smallDisk(t);
+  const { x, app } = await startWall(t, disk.home);
+  const before = app.settings();
+
+  disk.fill();
+  await dragSash(x, app);
+  requestClose(x.display);
+  await waitFor(() => closeDialog(app), { what: 'the close dialog' });
+  const second = Date.now();
+  requestClose(x.display);
+  const r = await app.waitExit(3000);
+  assert.equal(r.code, 0);
+  assert.ok(r.at - second < 1000, `exited ${r.at - second} ms after the second close`);
+  assert.deepEqual(app.settings(), before);
 });

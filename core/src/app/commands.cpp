@@ -13,6 +13,7 @@
 #include "update/update.h"
 #include "app/dispatcher.h"
 #include "app/shell_commands.h"
+#include "app/window_events.h"
 #include "files/files.h"
 #include "notes/notes.h"
 #include "widgets/widgets.h"
@@ -84,6 +85,8 @@ const std::vector<Command>& command_table() {
        [](App& app, const Args& a) { return Json(shell_commands::toggle_fullscreen(app, a.window())); }},
       {"flush_complete", Kind::Sync,
        [](App& app, const Args&) { shell_commands::flush_complete(app); return Json(nullptr); }},
+      {"close_dialog", Kind::Sync,
+       [](App&, const Args& a) { window_events::close_dialog(a.boolean("open")); return Json(nullptr); }},
 
       // Settings
       {"load_settings", Kind::Async, [](App&, const Args&) { return config::load(); }},

@@ -10,6 +10,7 @@ export const appVersion = () => invoke('app_version', {});
 export const machineSerial = () => invoke('machine_serial', {});
 export const showMainWindow = () => invoke('show_main_window', {});
 export const flushComplete = () => invoke('flush_complete', {});
+export const closeDialog = (open) => invoke('close_dialog', { open });
 export const probeUrl = (url) => invoke('probe_url', { url });
 export const openUrl = (url) => invoke('open_url', { url });
 export const sendFeedback = (payload) => invoke('send_feedback', { payload });

@@ -7,4 +7,5 @@ export {
   setSaveNotice,
   registerFlushWriter,
   flushAllWriters,
+  unsavedSettings,
 } from './store.js';

@@ -6,16 +6,30 @@ let settingsSnapshot = {};
 let saveChain = Promise.resolve();
 const flushWriters = new Set();
 
-// How the core refuses a save while settings.json cannot be read: it keeps the file, and refuses
-// every save the same way until the file is repaired or removed.
+// How the core refuses a save tells what a retry could change. While settings.json cannot be
+// read the core keeps it and refuses every save: the file is the user's until it reads, so nothing
+// refused that way is sent again. A document over the size or nesting limit is refused however
+// often it is sent: it goes again only with its key's next change. Any other failure (a full disk,
+// a folder that cannot be written) is tried again.
 const unreadableFileRefusal = 'settings.json could not be read (';
+const limitRefusals = ['settings larger than ', 'settings nested deeper than ', 'command message refused: larger than '];
+
+/** 'unreadable', 'limit' or 'failed': how a save's refusal `reason` came about. */
+function refusalKind(reason) {
+  if (reason.startsWith(unreadableFileRefusal)) return 'unreadable';
+  if (limitRefusals.some((start) => reason.startsWith(start))) return 'limit';
+  return 'failed';
+}
+
 let notice = () => {};
 let failureTold = false;
 
-// The keys of saves that failed, each with the value last given, and not saved since. They are
-// sent again on their own, at a pace that slows down to a bound, until they go through.
-let pending = {};
+// The keys whose last save failed and that no save has carried since: the value last given, the
+// core's reason and its kind. Those of kind 'failed' are sent again on their own, at a pace that
+// slows down to a bound, until they go through; a save that goes through starts the pace afresh.
+const unsaved = new Map();
 let retryTimer = null;
+let retryDue = 0;
 let retryDelay = 0;
 export const firstRetryMs = 2000;
 export const longestRetryMs = 60000;
@@ -31,8 +45,9 @@ export function getSettings() {
 }
 
 /**
- * Sets who is told how saves fare: notice('unreadable') or notice('failed', reason) at the first
- * failed save, notice('saved') when a save goes through after that; once each, until the next
+ * Sets who is told how saves fare: notice('unreadable'), notice('limit', reason) or
+ * notice('failed', reason) at the first failed save, notice('saved') when a save goes through
+ * after that and no change waits for a retry or for its next change; once each, until the next
  * failure.
  */
 export function setSaveNotice(fn) {
@@ -47,63 +62,90 @@ function tell(...what) {
   }
 }
 
-function saveWent(payload) {
-  for (const key of Object.keys(payload)) delete pending[key];
-  if (Object.keys(pending).length > 0) return;
+const retried = () => [...unsaved].filter(([, entry]) => entry.kind === 'failed');
+
+// Starts the retry `ms` from now, unless one is due sooner; with nothing to retry, stops it.
+function retryIn(ms) {
+  if (retried().length === 0) {
+    clearTimeout(retryTimer);
+    retryTimer = null;
+    return;
+  }
+  if (retryTimer !== null && retryDue <= Date.now() + ms) return;
   clearTimeout(retryTimer);
-  retryTimer = null;
+  retryDue = Date.now() + ms;
+  retryTimer = setTimeout(retryNow, ms);
+}
+
+function saveWent(payload) {
+  for (const key of Object.keys(payload)) unsaved.delete(key);
   retryDelay = 0;
-  if (!failureTold) return;
+  retryIn(firstRetryMs);
+  // Keys refused while the file could not be read stay out of it: nothing waits for them.
+  if (!failureTold || [...unsaved.values()].some((entry) => entry.kind !== 'unreadable')) return;
   failureTold = false;
   tell('saved');
 }
 
-function saveFailed(payload, error) {
-  Object.assign(pending, payload);
+async function saveFailed(payload, error) {
   const reason = String(error);
+  const kind = refusalKind(reason);
+  const keys = Object.keys(payload);
+  if (kind === 'limit' && keys.length > 1) {
+    // Which of the keys is too large shows only when each goes on its own.
+    for (const key of keys) await send({ [key]: payload[key] });
+    return;
+  }
+  for (const key of keys) unsaved.set(key, { value: payload[key], reason, kind });
   if (!failureTold) {
     failureTold = true;
-    if (reason.startsWith(unreadableFileRefusal)) tell('unreadable');
-    else tell('failed', reason);
+    if (kind === 'unreadable') tell('unreadable');
+    else tell(kind, reason);
   }
-  retryDelay = Math.min(longestRetryMs, retryDelay ? retryDelay * 2 : firstRetryMs);
-  clearTimeout(retryTimer);
-  retryTimer = setTimeout(retryNow, retryDelay);
+  if (kind === 'failed') retryDelay = Math.min(longestRetryMs, retryDelay ? retryDelay * 2 : firstRetryMs);
+  retryIn(retryDelay || firstRetryMs);
 }
 
-// `payload` is taken when the save leaves: a retry sends what is pending then, if anything.
-function queueSave(payload, retry = false) {
-  saveChain = saveChain.then(() => {
-    const sent = payload();
-    if (retry && Object.keys(sent).length === 0) return undefined;
-    return saveSettings(sent).then(
-      () => saveWent(sent),
-      (error) => saveFailed(sent, error),
-    );
-  });
+function send(payload) {
+  return saveSettings(payload).then(
+    () => saveWent(payload),
+    (error) => saveFailed(payload, error),
+  );
 }
 
-// Sends what failed again now; what a later save has carried since is no longer pending.
+// Sends what waits for a retry now, as it stands when the save leaves (a later save may have
+// carried it since).
 function retryNow() {
   clearTimeout(retryTimer);
   retryTimer = null;
-  queueSave(() => ({ ...pending }), true);
+  saveChain = saveChain.then(() => {
+    const payload = Object.fromEntries(retried().map(([key, entry]) => [key, entry.value]));
+    return Object.keys(payload).length > 0 ? send(payload) : undefined;
+  });
 }
 
 /**
  * Applies the patch to the document at once and queues one save_settings with exactly these keys
- * behind every earlier save. A failed save is told once and tried again until it goes through;
- * the chain goes on.
+ * behind every earlier save. A failed save is told once and, unless a retry cannot help, tried
+ * again until it goes through; the chain goes on.
  */
 export function patchSettings(patch) {
   const copy = { ...patch };
   Object.assign(settingsSnapshot, copy);
-  queueSave(() => copy);
+  saveChain = saveChain.then(() => send(copy));
 }
 
 /** Resolves once every save queued so far has finished, whether it succeeded or not. */
 export function settingsSaved() {
   return saveChain;
+}
+
+/**
+ * The keys whose last save failed and that no save has carried since, in the order they failed,
+ * each with the core's reason and its kind (see refusalKind).
+ */
+export function unsavedSettings() {
+  return [...unsaved].map(([key, { reason, kind }]) => ({ key, reason, kind }));
 }
 
 /** Adds a writer of pending debounced state; returns the function that removes it again. */
@@ -115,8 +157,9 @@ export function registerFlushWriter(writer) {
 }
 
 /**
- * Sends what failed to save once more, runs every flush writer at once, waits for all of them,
- * then for the save chain, including saves that join it while it drains.
+ * Sends what waits for a retry once more, runs every flush writer at once, waits for all of them,
+ * then for the save chain, including saves that join it while it drains. What is still not saved
+ * then, unsavedSettings tells.
  */
 export async function flushAllWriters() {
   if (retryTimer !== null) retryNow();

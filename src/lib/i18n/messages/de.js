@@ -9,6 +9,8 @@ export const messagesDe = {
       'Einstellungen können nicht gespeichert werden, bis settings.json repariert oder entfernt ist: Die Datei konnte nicht gelesen werden.',
     settingsSaveFailed:
       'Einstellungen konnten nicht gespeichert werden ({error}). Die Änderung bleibt erhalten und wird gespeichert, sobald es möglich ist.',
+    settingsOverLimit:
+      'Einstellungen konnten nicht gespeichert werden ({error}). Die Änderung bleibt auf dem Bildschirm, kann so aber nicht gespeichert werden.',
     settingsSavedAgain: 'Einstellungen wieder gespeichert.',
   },
   splash: {
@@ -16,6 +18,24 @@ export const messagesDe = {
   },
   recovery: {
     restarted: 'Das Dashboard reagierte nicht mehr und wurde mit den gespeicherten Einstellungen neu gestartet.',
+  },
+  closing: {
+    title: 'Nicht alles ist gespeichert',
+    lead: 'Diese Änderungen konnten nicht in settings.json geschrieben werden:',
+    unreadable: 'settings.json konnte nicht gelesen werden und wurde deshalb nicht verändert.',
+    failed: 'Speichern fehlgeschlagen: {error}',
+    lost:
+      'Wenn Sie jetzt schließen, gehen diese Änderungen verloren; settings.json behält seinen bisherigen Inhalt.',
+    keepOpen: 'Geöffnet lassen',
+    closeAnyway: 'Trotzdem schließen',
+    look: 'Farbthema, Dunkel-/Hellmodus und Sprache',
+    widgets: 'Widgets',
+    layout: 'Anordnung der Wand',
+    presets: 'Presets',
+    system: 'Systemeinstellungen',
+    ai: 'KI-Server',
+    ticker: 'Schlagzeilen-Ticker',
+    other: 'Weitere Einstellungen',
   },
   topbar: {
     menu: 'Menü',

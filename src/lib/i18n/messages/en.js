@@ -10,6 +10,8 @@ export const messagesEn = {
       'Settings cannot be saved until settings.json is repaired or removed: the file could not be read.',
     settingsSaveFailed:
       'Settings could not be saved ({error}). The change is kept and will be saved as soon as possible.',
+    settingsOverLimit:
+      'Settings could not be saved ({error}). The change stays on screen but cannot be saved as it is.',
     settingsSavedAgain: 'Settings saved again.',
   },
   splash: {
@@ -17,6 +19,23 @@ export const messagesEn = {
   },
   recovery: {
     restarted: 'The dashboard stopped responding and was restarted from its saved settings.',
+  },
+  closing: {
+    title: 'Not everything is saved',
+    lead: 'These changes could not be written to settings.json:',
+    unreadable: 'settings.json could not be read, so it was left as it is.',
+    failed: 'Saving failed: {error}',
+    lost: 'If you close now, these changes are lost; settings.json keeps what it holds.',
+    keepOpen: 'Keep open',
+    closeAnyway: 'Close anyway',
+    look: 'Theme, dark/light mode and language',
+    widgets: 'Widgets',
+    layout: 'Layout of the wall',
+    presets: 'Presets',
+    system: 'System settings',
+    ai: 'AI server',
+    ticker: 'Headline ticker',
+    other: 'Other settings',
   },
   topbar: {
     menu: 'Menu',

@@ -9,6 +9,8 @@ export const messagesEs = {
       'Los ajustes no se pueden guardar hasta que settings.json se repare o se elimine: no se pudo leer el archivo.',
     settingsSaveFailed:
       'No se pudieron guardar los ajustes ({error}). El cambio se conserva y se guardará en cuanto sea posible.',
+    settingsOverLimit:
+      'No se pudieron guardar los ajustes ({error}). El cambio sigue en pantalla, pero no se puede guardar tal como está.',
     settingsSavedAgain: 'Ajustes guardados de nuevo.',
   },
   splash: {
@@ -16,6 +18,23 @@ export const messagesEs = {
   },
   recovery: {
     restarted: 'El tablero dejó de responder y se reinició con los ajustes guardados.',
+  },
+  closing: {
+    title: 'No todo está guardado',
+    lead: 'Estos cambios no se pudieron escribir en settings.json:',
+    unreadable: 'No se pudo leer settings.json, así que se dejó tal como estaba.',
+    failed: 'Error al guardar: {error}',
+    lost: 'Si cierras ahora, estos cambios se pierden; settings.json conserva lo que contiene.',
+    keepOpen: 'Mantener abierto',
+    closeAnyway: 'Cerrar de todos modos',
+    look: 'Tema, modo oscuro/claro e idioma',
+    widgets: 'Widgets',
+    layout: 'Disposición del muro',
+    presets: 'Preajustes',
+    system: 'Ajustes del sistema',
+    ai: 'Servidor de IA',
+    ticker: 'Cinta de titulares',
+    other: 'Otros ajustes',
   },
   topbar: {
     menu: 'Menú',

@@ -9,6 +9,8 @@ export const messagesFr = {
       'Les réglages ne peuvent pas être enregistrés tant que settings.json n’est pas réparé ou supprimé : le fichier n’a pas pu être lu.',
     settingsSaveFailed:
       'Les réglages n’ont pas pu être enregistrés ({error}). La modification est conservée et sera enregistrée dès que possible.',
+    settingsOverLimit:
+      'Les réglages n’ont pas pu être enregistrés ({error}). La modification reste affichée, mais ne peut pas être enregistrée en l’état.',
     settingsSavedAgain: 'Réglages de nouveau enregistrés.',
   },
   splash: {
@@ -16,6 +18,24 @@ export const messagesFr = {
   },
   recovery: {
     restarted: 'Le tableau de bord ne répondait plus et a été redémarré avec les réglages enregistrés.',
+  },
+  closing: {
+    title: 'Tout n’est pas enregistré',
+    lead: 'Ces modifications n’ont pas pu être écrites dans settings.json :',
+    unreadable: 'settings.json n’a pas pu être lu ; il a donc été laissé tel quel.',
+    failed: 'Échec de l’enregistrement : {error}',
+    lost:
+      'Si vous fermez maintenant, ces modifications seront perdues ; settings.json garde son contenu actuel.',
+    keepOpen: 'Garder ouvert',
+    closeAnyway: 'Fermer quand même',
+    look: 'Thème, mode sombre/clair et langue',
+    widgets: 'Widgets',
+    layout: 'Disposition du mur',
+    presets: 'Préréglages',
+    system: 'Réglages du système',
+    ai: 'Serveur d’IA',
+    ticker: 'Bandeau de titres',
+    other: 'Autres réglages',
   },
   topbar: {
     menu: 'Menu',

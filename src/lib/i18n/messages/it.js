@@ -9,6 +9,8 @@ export const messagesIt = {
       'Le impostazioni non possono essere salvate finché settings.json non viene riparato o rimosso: impossibile leggere il file.',
     settingsSaveFailed:
       'Impossibile salvare le impostazioni ({error}). La modifica viene conservata e sarà salvata appena possibile.',
+    settingsOverLimit:
+      'Impossibile salvare le impostazioni ({error}). La modifica resta sullo schermo, ma così com’è non può essere salvata.',
     settingsSavedAgain: 'Impostazioni di nuovo salvate.',
   },
   splash: {
@@ -16,6 +18,23 @@ export const messagesIt = {
   },
   recovery: {
     restarted: 'La dashboard non rispondeva più ed è stata riavviata con le impostazioni salvate.',
+  },
+  closing: {
+    title: 'Non tutto è salvato',
+    lead: 'Non è stato possibile scrivere queste modifiche in settings.json:',
+    unreadable: 'Impossibile leggere settings.json, che è stato quindi lasciato com’era.',
+    failed: 'Salvataggio non riuscito: {error}',
+    lost: 'Se chiudi ora, queste modifiche vanno perse; settings.json conserva il suo contenuto.',
+    keepOpen: 'Lascia aperto',
+    closeAnyway: 'Chiudi comunque',
+    look: 'Tema, modalità scura/chiara e lingua',
+    widgets: 'Widget',
+    layout: 'Disposizione della parete',
+    presets: 'Preimpostazioni',
+    system: 'Impostazioni di sistema',
+    ai: 'Server IA',
+    ticker: 'Striscia dei titoli',
+    other: 'Altre impostazioni',
   },
   topbar: {
     menu: 'Menu',

@@ -9,6 +9,8 @@ export const messagesNl = {
       'Instellingen kunnen niet worden opgeslagen totdat settings.json is hersteld of verwijderd: het bestand kon niet worden gelezen.',
     settingsSaveFailed:
       'Instellingen konden niet worden opgeslagen ({error}). De wijziging blijft bewaard en wordt opgeslagen zodra dat kan.',
+    settingsOverLimit:
+      'Instellingen konden niet worden opgeslagen ({error}). De wijziging blijft op het scherm staan, maar kan zo niet worden opgeslagen.',
     settingsSavedAgain: 'Instellingen weer opgeslagen.',
   },
   splash: {
@@ -16,6 +18,23 @@ export const messagesNl = {
   },
   recovery: {
     restarted: 'Het dashboard reageerde niet meer en is opnieuw gestart met de opgeslagen instellingen.',
+  },
+  closing: {
+    title: 'Niet alles is opgeslagen',
+    lead: 'Deze wijzigingen konden niet naar settings.json worden geschreven:',
+    unreadable: 'settings.json kon niet worden gelezen en is daarom ongewijzigd gelaten.',
+    failed: 'Opslaan mislukt: {error}',
+    lost: 'Als je nu sluit, gaan deze wijzigingen verloren; settings.json houdt wat erin staat.',
+    keepOpen: 'Open laten',
+    closeAnyway: 'Toch sluiten',
+    look: 'Thema, donkere/lichte modus en taal',
+    widgets: 'Widgets',
+    layout: 'Indeling van de wand',
+    presets: 'Presets',
+    system: 'Systeeminstellingen',
+    ai: 'AI-server',
+    ticker: 'Nieuwsticker',
+    other: 'Overige instellingen',
   },
   topbar: {
     menu: 'Menu',

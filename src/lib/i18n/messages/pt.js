@@ -9,6 +9,8 @@ export const messagesPt = {
       'As definições não podem ser guardadas até que o settings.json seja reparado ou removido: não foi possível ler o ficheiro.',
     settingsSaveFailed:
       'Não foi possível guardar as definições ({error}). A alteração é mantida e será guardada logo que possível.',
+    settingsOverLimit:
+      'Não foi possível guardar as definições ({error}). A alteração fica no ecrã, mas não pode ser guardada tal como está.',
     settingsSavedAgain: 'Definições guardadas novamente.',
   },
   splash: {
@@ -16,6 +18,23 @@ export const messagesPt = {
   },
   recovery: {
     restarted: 'O painel principal deixou de responder e foi reiniciado com as definições guardadas.',
+  },
+  closing: {
+    title: 'Nem tudo está guardado',
+    lead: 'Não foi possível escrever estas alterações no settings.json:',
+    unreadable: 'Não foi possível ler o settings.json, por isso foi deixado como estava.',
+    failed: 'Falha ao guardar: {error}',
+    lost: 'Se fechar agora, estas alterações perdem-se; o settings.json mantém o que contém.',
+    keepOpen: 'Manter aberto',
+    closeAnyway: 'Fechar mesmo assim',
+    look: 'Tema, modo escuro/claro e idioma',
+    widgets: 'Widgets',
+    layout: 'Disposição da parede',
+    presets: 'Predefinições',
+    system: 'Definições do sistema',
+    ai: 'Servidor de IA',
+    ticker: 'Faixa de notícias',
+    other: 'Outras definições',
   },
   topbar: {
     menu: 'Menu',
