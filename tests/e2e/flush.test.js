@@ -71,13 +71,19 @@ test('a layout dragged just before closing is saved by the flush', async (t) => 
 
 /**
  * A small disk of its own mounted on the settings folder of a new HOME: `fill` takes all its room,
- * `makeRoom` gives it back.
+ * `makeRoom` gives it back. Where this machine lets no file system be mounted (mount needs root),
+ * the test is skipped with the reason: null.
  */
 function smallDisk(t) {
   const home = mkdtempSync(join(tmpdir(), 'velmorant-e2e-'));
   const dir = settingsDir(home);
   mkdirSync(dir, { recursive: true });
-  execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=4m', 'tmpfs', dir]);
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=4m', 'tmpfs', dir], { stdio: 'pipe' });
+  } catch (e) {
+    t.skip(`a small disk cannot be mounted here: ${String(e.stderr || e.message).trim()}`);
+    return null;
+  }
   t.after(() => execFileSync('umount', ['-l', dir]));
   const filler = join(dir, 'filler');
   return {
@@ -102,6 +108,7 @@ const closeDialog = (app) =>
 
 test('a close while the disk is full asks first, as long as it takes; kept open, the layout is saved once there is room', async (t) => {
   const disk = smallDisk(t);
+  if (!disk) return;
   const { x, app } = await startWall(t, disk.home);
   const before = JSON.stringify(app.settings().dashboardLayout);
 
@@ -138,6 +145,7 @@ test('a close while the disk is full asks first, as long as it takes; kept open,
 
 test('a second close request while the close dialog is open ends the program at once, the file whole', async (t) => {
   const disk = smallDisk(t);
+  if (!disk) return;
   const { x, app } = await startWall(t, disk.home);
   const before = app.settings();
 
