@@ -87,16 +87,31 @@ TEST_F(ProgramTest, ByteOrderMarkIsReadAndNotWrittenBack) {
   EXPECT_EQ(slurp(file).substr(0, 1), "{");
 }
 
+// A file that cannot be read is kept, and the refusal of every save says why and where.
 TEST_F(ProgramTest, BrokenOrUnreadableFileIsNeverOverwritten) {
   fs::path file = home.settings_dir() / "settings.json";
-  for (const std::string broken : {std::string("{"), std::string("{\"a\": \"\xff\"}"), std::string("{\"a\": 1}\0", 9),
-                                   std::string("{\"a\": 1}\0{\"b\": 2}", 17)}) {
-    put(file, broken);
+  struct Case {
+    std::string text;
+    std::string reason;  // its start
+  } cases[] = {
+      {"{", "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input"},
+      {"{\n  \"theme\": \"soller\",\n}", "parse error at line 3, column 1: syntax error while parsing object key"},
+      {"{\"a\": \"\xff\"}", "stream did not contain valid UTF-8 at line 1, column 8"},
+      // Places are counted after a byte-order mark, as editors show them.
+      {"\xEF\xBB\xBF{\n  \"a\": \"\xC3\"}", "stream did not contain valid UTF-8 at line 2, column 9"},
+      {std::string("{\"a\": 1}\0", 9), "parse error at line 1, column 9: syntax error while parsing value - NUL byte"},
+      {std::string("{\"a\": 1}\0{\"b\": 2}", 17), "parse error at line 1, column 9: syntax error while parsing value - NUL byte"},
+      {"{\"a\":\n" + std::string(300, '['), "parse error at line 2, column 256: syntax error while parsing value - nested deeper than 256 levels"},
+      // A number beyond a double's range before the fault does not move it.
+      {"{\"x\": 1E400, \"y\": -1e999,\n \"z\": }", "parse error at line 2, column 7: syntax error while parsing value"},
+  };
+  for (const auto& c : cases) {
+    put(file, c.text);
     EXPECT_EQ(ok("load_settings"), Json::object());
     std::string text = err("save_settings", Json{{"settings", {{"theme", "x"}}}});
-    EXPECT_EQ(text.rfind("settings.json could not be read (", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("settings.json could not be read (" + c.reason, 0), 0u) << text;
     EXPECT_NE(text.find(") — not overwriting it. Fix or move the file; nothing has been changed."), std::string::npos);
-    EXPECT_EQ(slurp(file), broken);
+    EXPECT_EQ(slurp(file), c.text);
   }
 }
 
@@ -313,7 +328,10 @@ TEST_F(ProgramTest, NumbersKeepTheirTextThroughASave) {
   fs::path file = home.settings_dir() / "settings.json";
   const std::vector<std::string> numbers = {
       "123456789012345678901234567890", "-9223372036854775809", "18446744073709551616", "1e-400",
-      "-1E5", "2.50", "0.1", "-0.0", "1.5e300", "42", "-7", "18446744073709551615", "3.141592653589793238462643"};
+      "-1E5", "2.50", "0.1", "-0.0", "1.5e300", "42", "-7", "18446744073709551615", "3.141592653589793238462643",
+      // Beyond a double's range: the library refuses to read them; the page is given null.
+      "1E400", "-1.7976931348623157e309", "1" + std::string(400, '0'), "1e+99999999999999999999"};
+  auto beyond = [&](const std::string& n) { return std::find(numbers.end() - 4, numbers.end(), n) != numbers.end(); };
   std::string listed, expected_list;
   for (const auto& n : numbers) {
     listed += (listed.empty() ? "" : ", ") + n;
@@ -324,7 +342,8 @@ TEST_F(ProgramTest, NumbersKeepTheirTextThroughASave) {
   EXPECT_EQ(slurp(file), "{\n  \"kept\": [\n" + expected_list + "\n  ],\n  \"one\": {\n    \"big\": " + numbers[0] +
                              "\n  },\n  \"ratio\": 0.25,\n  \"theme\": \"soller\"\n}");
   Json loaded = ok("load_settings");
-  for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(loaded["kept"][i], Json::parse(numbers[i])) << numbers[i];
+  for (size_t i = 0; i < numbers.size(); ++i)
+    EXPECT_EQ(loaded["kept"][i], beyond(numbers[i]) ? Json(nullptr) : Json::parse(numbers[i])) << numbers[i];
   EXPECT_TRUE(loaded["one"]["big"].is_number_float());
 }
 

@@ -56,6 +56,20 @@ std::optional<std::string> read_file(const std::string& path, uint64_t limit, st
   return std::nullopt;
 }
 
+// "line 3, column 7", as the parser names a place.
+std::string place(std::string_view text, size_t offset) {
+  text::Place at = text::place_of(text, offset);
+  return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column);
+}
+
+// The parser's description without its bracketed name of the error ("[json.exception.parse_error.101] ").
+std::string parser_reason(const Json::exception& e) {
+  std::string_view what = e.what();
+  if (size_t end = what.find("] "); !what.empty() && what.front() == '[' && end != std::string_view::npos)
+    what.remove_prefix(end + 2);
+  return std::string(what);
+}
+
 }  // namespace
 
 std::string config_dir() {
@@ -72,16 +86,18 @@ SortedJson load_json_checked(const std::string& path) {
   std::string data = read ? std::move(*read) : std::string();
   // An empty file holds nothing to keep: it reads as no file.
   if (read && data.empty()) return SortedJson::object();
-  if (read && !text::is_valid_utf8(data)) reason = "stream did not contain valid UTF-8";
+  // Places are counted after a byte-order mark, as the parser counts them.
+  std::string_view body = text::strip_bom(data);
+  if (size_t bad = read ? text::invalid_utf8_at(body) : std::string_view::npos; bad != std::string_view::npos)
+    reason = "stream did not contain valid UTF-8 at " + place(body, bad);
   if (!reason.empty()) {
     log::warn(TARGET, "read " + path + ": " + reason + " — refusing to overwrite it");
     throw Error(reason);
   }
-  std::string_view body = text::strip_bom(data);
   try {
     return json::parse_sorted(body);
   } catch (const Json::exception& e) {
-    reason = e.what();
+    reason = parser_reason(e);
     log::warn(TARGET, "parse " + path + ": " + reason + " — refusing to overwrite it");
     throw Error(reason);
   }

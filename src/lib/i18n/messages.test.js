@@ -15,7 +15,7 @@ describe('message tables', () => {
     expect(messages.en).toBe(messagesEn);
   });
 
-  it('English holds 22 groups, 269 two-part keys and the ten placeholder texts', () => {
+  it('English holds 22 groups, 269 two-part keys and the eleven placeholder texts', () => {
     const entries = flatten(messagesEn);
     expect(Object.keys(messagesEn)).toHaveLength(22);
     expect(entries).toHaveLength(269);
@@ -23,6 +23,7 @@ describe('message tables', () => {
       entries.filter(([, text]) => placeholders(text).length).map(([k, t]) => [k, placeholders(t)]),
     );
     expect(withPlaceholders).toEqual({
+      'common.settingsNotSaved': ['{error}'],
       'common.settingsSaveFailed': ['{error}'],
       'feedback.sendFailedMsg': ['{error}'],
       'dashboard.linkSaved': ['{url}'],

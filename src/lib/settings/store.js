@@ -31,9 +31,9 @@ export function getSettings() {
 }
 
 /**
- * Sets who is told how saves fare: notice('unreadable') or notice('failed', reason) at the first
- * failed save, notice('saved') when a save goes through after that; once each, until the next
- * failure.
+ * Sets who is told how saves fare: notice('unreadable', refusal) or notice('failed', reason) at
+ * the first failed save, notice('saved') when a save goes through after that; once each, until
+ * the next failure.
  */
 export function setSaveNotice(fn) {
   notice = fn;
@@ -63,7 +63,7 @@ function saveFailed(payload, error) {
   const reason = String(error);
   if (!failureTold) {
     failureTold = true;
-    if (reason.startsWith(unreadableFileRefusal)) tell('unreadable');
+    if (reason.startsWith(unreadableFileRefusal)) tell('unreadable', reason);
     else tell('failed', reason);
   }
   retryDelay = Math.min(longestRetryMs, retryDelay ? retryDelay * 2 : firstRetryMs);

@@ -73,7 +73,7 @@ describe('save chain', () => {
       // The first failure of a run is told (the refusal of an unreadable file as such), and the
       // first save through after it; the chain went on through every failure.
       expect(told).toEqual([
-        [1, 'unreadable'],
+        [1, 'unreadable', refusal],
         [4, 'saved'],
         [6, 'failed', full],
         [9, 'saved'],
