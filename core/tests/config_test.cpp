@@ -366,8 +366,18 @@ TEST_F(ProgramTest, ALinkedOrReadOnlySettingsFileStaysSo) {
       {"a chain of relative links",
        [&] {
          fs::create_symlink("hop.json", file);
-         fs::create_symlink("../../../../../elsewhere/chained.json", dir / "hop.json");
+         fs::create_symlink(fs::relative(elsewhere, dir) / "chained.json", dir / "hop.json");
          return elsewhere / "chained.json";
+       },
+       fs::perms(0600)},
+      // Each link is read from its own folder.
+      {"a chain of relative links in different folders",
+       [&] {
+         fs::create_directories(elsewhere / "a");
+         fs::create_directories(elsewhere / "b");
+         fs::create_symlink(fs::relative(elsewhere, dir) / "a" / "hop.json", file);
+         fs::create_symlink("../b/real.json", elsewhere / "a" / "hop.json");
+         return elsewhere / "b" / "real.json";
        },
        fs::perms(0600)},
       {"a read-only file", [&] { return file; }, fs::perms(0444)},
