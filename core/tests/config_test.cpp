@@ -14,7 +14,9 @@
 #include <optional>
 
 #include "config/config.h"
+#include "config/folder_move.h"
 #include "lib/error.h"
+#include "lib/log.h"
 #include "support/local_files.h"
 #include "support/program_fixture.h"
 #include "support/safe_writer.h"
@@ -24,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::slurp;
 using test::put;
+using test::listing;
 using test::ProgramTest;
 
 TEST(DashboardCfg, ReloadMinutesLines) {
@@ -409,14 +412,217 @@ TEST_F(ProgramTest, NoSettingsAreSavedThatCouldNotBeReadAgain) {
   EXPECT_TRUE(slurp(file) == R"({"theme": "illetes"})");
 }
 
+// The settings folder is where the XDG base directories put a user's settings; an
+// XDG_CONFIG_HOME that is not an absolute path is not used.
+TEST(ConfigDir, FollowsTheXdgBaseDirectories) {
+  test::TempHome home;
+  const std::string below = "/Brenquista/Velmorant/Dashboard", usual = home.path().string() + "/.config" + below;
+  struct Case {
+    std::optional<std::string> config_home;
+    std::string dir;
+  } cases[] = {
+      {"/srv/conf", "/srv/conf" + below},
+      {std::nullopt, usual},
+      {"", usual},
+      {"relative/conf", usual},
+      {"/not\xff" "text", usual},
+  };
+  for (const auto& c : cases) {
+    if (c.config_home) setenv("XDG_CONFIG_HOME", c.config_home->c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(config::config_dir(), c.dir) << c.config_home.value_or("(unset)");
+    EXPECT_EQ(config::settings_path(), c.dir + "/settings.json");
+  }
+  EXPECT_EQ(config::old_config_dir(), home.path().string() + "/Library/Application Support" + below);
+}
+
 TEST(ConfigDir, UnsetHomeFallsBackToTheUserDatabase) {
-  const char* old = std::getenv("HOME");
-  std::string saved = old ? old : "";
+  test::TempHome home;
   unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
   std::string dir = config::config_dir();
-  if (old) setenv("HOME", saved.c_str(), 1);
-  EXPECT_NE(dir.find("/Library/Application Support/Brenquista/Velmorant/Dashboard"), std::string::npos);
-  EXPECT_EQ(dir.find("//"), std::string::npos);
+  EXPECT_NE(dir.find("/.config/Brenquista/Velmorant/Dashboard"), std::string::npos) << dir;
+  EXPECT_EQ(dir.find("//"), std::string::npos) << dir;
+}
+
+// The folder where earlier versions kept the settings is moved to the settings folder at start,
+// and nothing it holds is lost, whatever stands where.
+class FolderMove : public ::testing::Test {
+ protected:
+  FolderMove() {
+    log::set_sink([this](log::Level, const std::string& target, const std::string& line) {
+      if (target == config::TARGET) logged += line + "\n";
+    });
+  }
+  ~FolderMove() override { log::set_sink({}); }
+
+  test::TempHome home;
+  const fs::path old_dir = home.path() / "Library" / "Application Support" / "Brenquista" / "Velmorant" / "Dashboard";
+  const fs::path new_dir = home.settings_dir();
+  std::string logged;
+};
+
+bool there(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+TEST_F(FolderMove, TheOldFolderMovesOnceAndKeepsWhatItHolds) {
+  const std::string settings = R"({"theme": "soller"})";
+  const fs::path dotfiles = home.path() / "dotfiles";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::optional<std::string> settings_there;  // what settings.json in the new folder reads
+    bool old_left;                              // something still stands at the old place
+    std::string log;                            // a line logged (empty: none)
+    std::function<void()> check = [] {};
+  } cases[] = {
+      {"nothing at the old place", [] {}, std::nullopt, false, ""},
+      {"a folder, the new one's parents missing",
+       [&] {
+         put(old_dir / "settings.json", settings);
+         put(old_dir / "dashboard.cfg", "html_reload_minutes=30\n");
+         put(old_dir / "backup" / "old.json", "{}");
+       },
+       settings, false, "settings folder: moved " + old_dir.string() + " to " + new_dir.string(),
+       [&] {
+         EXPECT_EQ(slurp(new_dir / "dashboard.cfg"), "html_reload_minutes=30\n");
+         EXPECT_EQ(slurp(new_dir / "backup" / "old.json"), "{}");
+         EXPECT_EQ(config::load_html_reload_minutes(), 30u);
+         // The folders that only held it are gone with it.
+         EXPECT_FALSE(there(home.path() / "Library"));
+       }},
+      {"a folder beside other things in Library",
+       [&] {
+         put(old_dir / "settings.json", settings);
+         put(home.path() / "Library" / "kept.txt", "mine");
+       },
+       settings, false, "moved",
+       [&] {
+         EXPECT_EQ(slurp(home.path() / "Library" / "kept.txt"), "mine");
+         EXPECT_FALSE(there(home.path() / "Library" / "Application Support"));
+       }},
+      {"a folder at both places",
+       [&] {
+         put(old_dir / "settings.json", settings);
+         put(new_dir / "settings.json", R"({"theme": "illetes"})");
+       },
+       R"({"theme": "illetes"})", true,
+       "settings folder: " + new_dir.string() + " is used; " + old_dir.string() +
+           ", where earlier versions kept it, is left as it is",
+       [&] { EXPECT_EQ(slurp(old_dir / "settings.json"), settings); }},
+      {"a file at the old place", [&] { put(old_dir, settings); }, std::nullopt, true, "is not a folder; left as it is"},
+      {"a link to nothing at the old place, where the new folder would be",
+       [&] {
+         fs::create_directories(old_dir.parent_path());
+         fs::create_symlink(new_dir, old_dir);
+       },
+       std::nullopt, true, "is not a folder; left as it is",
+       [&] { EXPECT_FALSE(there(new_dir)); }},
+      {"a relative link to a folder elsewhere",
+       [&] {
+         put(dotfiles / "dash" / "settings.json", settings);
+         fs::create_directories(old_dir.parent_path());
+         fs::create_symlink("../../../../dotfiles/dash", old_dir);
+       },
+       settings, false, "moved",
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(new_dir));
+         EXPECT_TRUE(fs::equivalent(new_dir, dotfiles / "dash"));
+       }},
+      // As a dotfile manager links the files: the link goes on leading to its file.
+      {"settings.json a relative link out of the folder",
+       [&] {
+         put(dotfiles / "settings.json", settings);
+         fs::create_directories(old_dir);
+         fs::create_symlink("../../../../../dotfiles/settings.json", old_dir / "settings.json");
+       },
+       settings, false, "moved",
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(new_dir / "settings.json"));
+         EXPECT_TRUE(fs::equivalent(new_dir / "settings.json", dotfiles / "settings.json"));
+       }},
+      {"settings.json a relative link inside the folder",
+       [&] {
+         put(old_dir / "backup" / "s.json", settings);
+         fs::create_symlink("backup/s.json", old_dir / "settings.json");
+       },
+       settings, false, "moved",
+       [&] { EXPECT_EQ(fs::read_symlink(new_dir / "settings.json"), "backup/s.json"); }},
+      {"settings.json a relative link out of the folder and back into it",
+       [&] {
+         put(old_dir / "real.json", settings);
+         fs::create_symlink("../../../../Application Support/Brenquista/Velmorant/Dashboard/real.json",
+                            old_dir / "settings.json");
+       },
+       settings, false, "moved",
+       [&] { EXPECT_TRUE(fs::equivalent(new_dir / "settings.json", new_dir / "real.json")); }},
+      {"XDG_CONFIG_HOME naming the old place's folder",
+       [&] {
+         setenv("XDG_CONFIG_HOME", (home.path() / "Library" / "Application Support").c_str(), 1);
+         put(old_dir / "settings.json", settings);
+       },
+       settings, true, ""},
+      {"the new folder a link to the old one",
+       [&] {
+         put(old_dir / "settings.json", settings);
+         fs::create_directories(new_dir.parent_path());
+         fs::create_symlink(old_dir, new_dir);
+       },
+       settings, true, ""},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    config::move_old_folder();
+    if (c.settings_there) EXPECT_EQ(slurp(fs::path(config::settings_path())), *c.settings_there) << c.what;
+    else EXPECT_FALSE(there(config::settings_path())) << c.what;
+    EXPECT_EQ(there(old_dir), c.old_left) << c.what;
+    if (c.log.empty()) EXPECT_EQ(logged, "") << c.what;
+    else EXPECT_NE(logged.find(c.log), std::string::npos) << c.what << ": " << logged;
+    c.check();
+    // Once moved, a later start finds nothing to move.
+    logged.clear();
+    config::move_old_folder();
+    if (!c.old_left) EXPECT_EQ(logged, "") << c.what;
+    setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
+    for (const auto& p : {home.path() / "Library", home.path() / ".config", dotfiles}) fs::remove_all(p);
+    logged.clear();
+  }
+}
+
+// Onto another file system the folder is copied whole, put in place and then removed; a copy
+// that fails leaves it where it is.
+TEST_F(FolderMove, AcrossFileSystemsTheFolderIsCopied) {
+  const fs::path other = "/dev/shm";
+  struct stat a{}, b{};
+  if (::stat(other.c_str(), &b) != 0 || ::stat(home.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << other << " is not another file system here";
+  char tmpl[] = "/dev/shm/velmorant-config-XXXXXX";
+  const fs::path config_home = mkdtemp(tmpl);
+  setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+  const fs::path to = config_home / "Brenquista" / "Velmorant" / "Dashboard";
+
+  put(old_dir / "settings.json", R"({"theme": "soller"})");
+  fs::permissions(old_dir / "settings.json", fs::perms(0640));
+  fs::create_symlink("../../../../../dotfiles/elsewhere.json", old_dir / "link.json");
+  // A pipe cannot be copied: the folder stays, and no half copy is left.
+  ASSERT_EQ(mkfifo((old_dir / "pipe").c_str(), 0600), 0);
+  config::move_old_folder();
+  EXPECT_EQ(slurp(old_dir / "settings.json"), R"({"theme": "soller"})");
+  EXPECT_FALSE(there(to));
+  EXPECT_EQ(listing(to.parent_path()), "");
+  EXPECT_NE(logged.find("settings folder: moving " + old_dir.string() + " to " + to.string() + ": "), std::string::npos) << logged;
+
+  fs::remove(old_dir / "pipe");
+  logged.clear();
+  config::move_old_folder();
+  EXPECT_NE(logged.find("settings folder: moved"), std::string::npos) << logged;
+  EXPECT_EQ(slurp(to / "settings.json"), R"({"theme": "soller"})");
+  EXPECT_EQ(fs::status(to / "settings.json").permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::read_symlink(to / "link.json"), home.path() / "dotfiles" / "elsewhere.json");
+  EXPECT_FALSE(there(old_dir));
+  EXPECT_FALSE(there(home.path() / "Library"));
+  fs::remove_all(config_home);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ test('a number beyond what a double holds is read: the wall shows, and the numbe
 test('a save the disk refuses is told once, tried again, and told once it went through', async () => {
   const file = settingsFile({ dashboardSeeded: true, mode: 'dark' });
   const refusal =
-    'write /home/u/Library/Application Support/Brenquista/Velmorant/Dashboard/settings.json.7.0.tmp: No space left on device (os error 28)';
+    'write /home/u/.config/Brenquista/Velmorant/Dashboard/settings.json.7.0.tmp: No space left on device (os error 28)';
   let full = true;
   const app = await openApp({
     commands: {

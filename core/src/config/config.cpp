@@ -1,6 +1,5 @@
 #include "config/config.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "lib/log.h"
 #include "lib/text.h"
 #include "platform/read_limited.h"
+#include "platform/user_folders.h"
 
 namespace velmorant::config {
 namespace fs = std::filesystem;
@@ -30,15 +30,6 @@ const char* const DEFAULT_DASHBOARD_CFG =
     "html_reload_minutes=15\n";
 
 namespace {
-
-std::string home_dir() {
-  const char* home = std::getenv("HOME");
-  if (home && *home && text::is_valid_utf8(home)) return home;
-  // HOME unset or not valid text: the user database knows the home folder.
-  if (struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir && text::is_valid_utf8(pw->pw_dir))
-    return pw->pw_dir;
-  return "/tmp";
-}
 
 // The whole file when it is a regular file of at most `limit` bytes, read without blocking (a
 // pipe or a device in its place is refused, never waited on). Nothing for a missing file; the
@@ -72,8 +63,10 @@ std::string parser_reason(const Json::exception& e) {
 
 }  // namespace
 
-std::string config_dir() {
-  return (fs::path(home_dir()) / "Library" / "Application Support" / "Brenquista" / "Velmorant" / "Dashboard").string();
+std::string config_dir() { return (fs::path(platform::config_home()) / FOLDER).string(); }
+
+std::string old_config_dir() {
+  return (fs::path(platform::home_folder()) / "Library" / "Application Support" / FOLDER).string();
 }
 
 std::string settings_path() { return (fs::path(config_dir()) / "settings.json").string(); }
