@@ -107,6 +107,8 @@ TEST_F(ProgramTest, BrokenOrUnreadableFileIsNeverOverwritten) {
       {"{\"a\":\n" + std::string(300, '['), "parse error at line 2, column 256: syntax error while parsing value - nested deeper than 256 levels"},
       // A number beyond a double's range before the fault does not move it.
       {"{\"x\": 1E400, \"y\": -1e999,\n \"z\": }", "parse error at line 2, column 7: syntax error while parsing value"},
+      {"{\"x\": 1e400,\n \"y\": 1e400e5}",
+       "parse error at line 2, column 12: syntax error while parsing value - invalid number; last read: '1e400e'"},
   };
   for (const auto& c : cases) {
     put(file, c.text);

@@ -1,5 +1,6 @@
 #include "lib/json.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,31 +166,48 @@ std::string write_text(const J& value, size_t indent) {
 }
 
 // A number of the text that the library refuses to read, being beyond a double's range (1E400):
-// how many numbers stand before it, and where it stands.
+// how many numbers stand before it, where it stands, and whether it is all of its run of number
+// characters (else a fault follows it, as in "1e400e5").
 struct BeyondDouble {
   size_t ordinal;
   size_t offset;
   size_t length;
+  bool whole;
 };
 
-// Reads a text as the library does and notes whether it stopped at a number too large for a
-// double (its error 406).
+// Reads a text as the library does and notes the number too large for a double (its error 406)
+// that it stopped at.
 struct OverflowCheck : nlohmann::detail::json_sax_acceptor<SortedJson> {
-  bool found = false;
+  std::string too_large;
   template <class Exception>
-  bool parse_error(std::size_t, const std::string&, const Exception& e) {
-    found = e.id == 406;
+  bool parse_error(std::size_t, const std::string& token, const Exception& e) {
+    if (e.id == 406) too_large = token;
     return false;
   }
 };
 
-// Whether the library reads the text as one number too large for a double.
-bool beyond_double(std::string_view number) {
+// The length of the number too large for a double that the text begins with, 0 for none.
+size_t too_large_at_start(std::string_view text) {
   // Without an exponent a number needs 309 digits to pass the largest double.
-  if (number.size() < 309 && number.find_first_of("eE") == std::string_view::npos) return false;
+  if (text.size() < 309 && text.find_first_of("eE") == std::string_view::npos) return 0;
   OverflowCheck check;
-  SortedJson::sax_parse(number.begin(), number.end(), &check);
-  return check.found;
+  SortedJson::sax_parse(text.begin(), text.end(), &check);
+  return text.substr(0, check.too_large.size()) == check.too_large ? check.too_large.size() : 0;
+}
+
+bool beyond_double(std::string_view number) { return too_large_at_start(number) == number.size(); }
+
+// Where the string whose text begins at `from` ends, past its closing quote: at the first quote
+// after an even number of backslashes, found by the library's fast search (a picture in a string
+// is megabytes of Base64).
+size_t string_end(std::string_view text, size_t from) {
+  for (size_t at = from;; ++at) {
+    at = text.find('"', at);
+    if (at == std::string_view::npos) return text.size();
+    size_t slashes = 0;
+    while (at - slashes > from && text[at - slashes - 1] == '\\') ++slashes;
+    if (slashes % 2 == 0) return at + 1;
+  }
 }
 
 // The numbers beyond a double's range, in the order the parser meets them: every run of number
@@ -201,13 +219,12 @@ std::vector<BeyondDouble> numbers_beyond_double(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     char c = text[i];
     if (c == '"') {
-      for (++i; i < text.size() && text[i] != '"'; ++i)
-        if (text[i] == '\\') ++i;
-      ++i;
+      i = string_end(text, i + 1);
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       size_t start = i;
       while (i < text.size() && in_number(text[i])) ++i;
-      if (beyond_double(text.substr(start, i - start))) found.push_back({ordinal, start, i - start});
+      if (size_t length = too_large_at_start(text.substr(start, i - start)))
+        found.push_back({ordinal, start, length, start + length == i});
       ++ordinal;
     } else {
       ++i;
@@ -255,16 +272,17 @@ class NumberKeepingBuilder : public nlohmann::detail::json_sax_dom_parser<Sorted
 // its own.
 [[noreturn]] void refuse(std::string_view text, size_t offset, const std::string& what) {
   text::Place at = text::place_of(text, offset);
-  throw Json::parse_error::create(101, nlohmann::detail::position_t{offset + 1, at.column, at.line - 1},
-                                  "syntax error while parsing value - " + what, static_cast<const Json*>(nullptr));
+  throw Json::parse_error::create(101, nlohmann::detail::position_t{offset + 1, at.column, at.line - 1}, what,
+                                  static_cast<const Json*>(nullptr));
 }
 
 void check_text(std::string_view text) {
   if (size_t passed = 0; depth_of(text, MAX_DEPTH, &passed) > MAX_DEPTH)
-    refuse(text, passed, "nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
+    refuse(text, passed, "syntax error while parsing value - nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
   // The parser takes a NUL byte for the end of the text and drops whatever follows it. JSON text
   // holds none (a string writes it as \u0000).
-  if (size_t at = text.find('\0'); at != std::string_view::npos) refuse(text, at, "NUL byte");
+  if (size_t at = text.find('\0'); at != std::string_view::npos)
+    refuse(text, at, "syntax error while parsing value - NUL byte");
 }
 
 // Builds the value from the parser's events as the library's own builder does, except that a
@@ -355,12 +373,36 @@ SortedJson parse_sorted(std::string_view text) {
   std::string zeroed;
   if (!beyond.empty()) {
     zeroed = text;
-    for (const BeyondDouble& b : beyond) zeroed.replace(b.offset, b.length, "0" + std::string(b.length - 1, ' '));
+    for (const BeyondDouble& b : beyond)
+      if (b.whole) zeroed.replace(b.offset, b.length, "0" + std::string(b.length - 1, ' '));
   }
   std::string_view parsed = beyond.empty() ? text : std::string_view(zeroed);
   SortedJson root;
   NumberKeepingBuilder builder(root, text, beyond);
-  SortedJson::sax_parse(parsed.begin(), parsed.end(), &builder);
+  try {
+    SortedJson::sax_parse(parsed.begin(), parsed.end(), &builder);
+  } catch (const SortedJson::out_of_range& e) {
+    // The parser stopped at the first number beyond a double's range that a fault follows; the
+    // fault is told where it stands.
+    auto fault = std::find_if(beyond.begin(), beyond.end(), [](const BeyondDouble& b) { return !b.whole; });
+    if (e.id != 406 || fault == beyond.end()) throw;
+    size_t at = fault->offset + fault->length;
+    refuse(text, at, "syntax error while parsing value - invalid number; last read: '" +
+                         std::string(text.substr(fault->offset, fault->length + 1)) + "'");
+  } catch (const SortedJson::parse_error& e) {
+    // What the parser last read, when it began at a zero standing for such a number, is told as
+    // the text has it.
+    auto last = std::find_if(beyond.rbegin(), beyond.rend(), [&](const BeyondDouble& b) { return b.offset < e.byte; });
+    std::string what = e.what();
+    size_t described = what.find(": ");
+    if (last == beyond.rend() || described == std::string::npos || e.byte == 0) throw;
+    size_t from = last->offset, length = std::min(e.byte, text.size()) - from;
+    std::string description = what.substr(described + 2);
+    std::string shown = "'" + zeroed.substr(from, length) + "'";
+    if (size_t quoted = description.find(shown); quoted != std::string::npos)
+      description.replace(quoted, shown.size(), "'" + std::string(text.substr(from, length)) + "'");
+    refuse(text, e.byte - 1, description);
+  }
   return root;
 }
 
