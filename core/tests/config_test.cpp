@@ -14,7 +14,9 @@
 #include <optional>
 
 #include "config/config.h"
+#include "config/folder_move.h"
 #include "lib/error.h"
+#include "lib/log.h"
 #include "support/local_files.h"
 #include "support/program_fixture.h"
 #include "support/safe_writer.h"
@@ -24,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::slurp;
 using test::put;
+using test::listing;
 using test::ProgramTest;
 
 TEST(DashboardCfg, ReloadMinutesLines) {
@@ -87,16 +90,33 @@ TEST_F(ProgramTest, ByteOrderMarkIsReadAndNotWrittenBack) {
   EXPECT_EQ(slurp(file).substr(0, 1), "{");
 }
 
+// A file that cannot be read is kept, and the refusal of every save says why and where.
 TEST_F(ProgramTest, BrokenOrUnreadableFileIsNeverOverwritten) {
   fs::path file = home.settings_dir() / "settings.json";
-  for (const std::string broken : {std::string("{"), std::string("{\"a\": \"\xff\"}"), std::string("{\"a\": 1}\0", 9),
-                                   std::string("{\"a\": 1}\0{\"b\": 2}", 17)}) {
-    put(file, broken);
+  struct Case {
+    std::string text;
+    std::string reason;  // its start
+  } cases[] = {
+      {"{", "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input"},
+      {"{\n  \"theme\": \"soller\",\n}", "parse error at line 3, column 1: syntax error while parsing object key"},
+      {"{\"a\": \"\xff\"}", "stream did not contain valid UTF-8 at line 1, column 8"},
+      // Places are counted after a byte-order mark, as editors show them.
+      {"\xEF\xBB\xBF{\n  \"a\": \"\xC3\"}", "stream did not contain valid UTF-8 at line 2, column 9"},
+      {std::string("{\"a\": 1}\0", 9), "parse error at line 1, column 9: syntax error while parsing value - NUL byte"},
+      {std::string("{\"a\": 1}\0{\"b\": 2}", 17), "parse error at line 1, column 9: syntax error while parsing value - NUL byte"},
+      {"{\"a\":\n" + std::string(300, '['), "parse error at line 2, column 256: syntax error while parsing value - nested deeper than 256 levels"},
+      // A number beyond a double's range before the fault does not move it.
+      {"{\"x\": 1E400, \"y\": -1e999,\n \"z\": }", "parse error at line 2, column 7: syntax error while parsing value"},
+      {"{\"x\": 1e400,\n \"y\": 1e400e5}",
+       "parse error at line 2, column 12: syntax error while parsing value - invalid number; last read: '1e400e'"},
+  };
+  for (const auto& c : cases) {
+    put(file, c.text);
     EXPECT_EQ(ok("load_settings"), Json::object());
     std::string text = err("save_settings", Json{{"settings", {{"theme", "x"}}}});
-    EXPECT_EQ(text.rfind("settings.json could not be read (", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("settings.json could not be read (" + c.reason, 0), 0u) << text;
     EXPECT_NE(text.find(") — not overwriting it. Fix or move the file; nothing has been changed."), std::string::npos);
-    EXPECT_EQ(slurp(file), broken);
+    EXPECT_EQ(slurp(file), c.text);
   }
 }
 
@@ -313,7 +333,10 @@ TEST_F(ProgramTest, NumbersKeepTheirTextThroughASave) {
   fs::path file = home.settings_dir() / "settings.json";
   const std::vector<std::string> numbers = {
       "123456789012345678901234567890", "-9223372036854775809", "18446744073709551616", "1e-400",
-      "-1E5", "2.50", "0.1", "-0.0", "1.5e300", "42", "-7", "18446744073709551615", "3.141592653589793238462643"};
+      "-1E5", "2.50", "0.1", "-0.0", "1.5e300", "42", "-7", "18446744073709551615", "3.141592653589793238462643",
+      // Beyond a double's range: the library refuses to read them; the page is given null.
+      "1E400", "-1.7976931348623157e309", "1" + std::string(400, '0'), "1e+99999999999999999999"};
+  auto beyond = [&](const std::string& n) { return std::find(numbers.end() - 4, numbers.end(), n) != numbers.end(); };
   std::string listed, expected_list;
   for (const auto& n : numbers) {
     listed += (listed.empty() ? "" : ", ") + n;
@@ -324,7 +347,8 @@ TEST_F(ProgramTest, NumbersKeepTheirTextThroughASave) {
   EXPECT_EQ(slurp(file), "{\n  \"kept\": [\n" + expected_list + "\n  ],\n  \"one\": {\n    \"big\": " + numbers[0] +
                              "\n  },\n  \"ratio\": 0.25,\n  \"theme\": \"soller\"\n}");
   Json loaded = ok("load_settings");
-  for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(loaded["kept"][i], Json::parse(numbers[i])) << numbers[i];
+  for (size_t i = 0; i < numbers.size(); ++i)
+    EXPECT_EQ(loaded["kept"][i], beyond(numbers[i]) ? Json(nullptr) : Json::parse(numbers[i])) << numbers[i];
   EXPECT_TRUE(loaded["one"]["big"].is_number_float());
 }
 
@@ -347,8 +371,18 @@ TEST_F(ProgramTest, ALinkedOrReadOnlySettingsFileStaysSo) {
       {"a chain of relative links",
        [&] {
          fs::create_symlink("hop.json", file);
-         fs::create_symlink("../../../../../elsewhere/chained.json", dir / "hop.json");
+         fs::create_symlink(fs::relative(elsewhere, dir) / "chained.json", dir / "hop.json");
          return elsewhere / "chained.json";
+       },
+       fs::perms(0600)},
+      // Each link is read from its own folder.
+      {"a chain of relative links in different folders",
+       [&] {
+         fs::create_directories(elsewhere / "a");
+         fs::create_directories(elsewhere / "b");
+         fs::create_symlink(fs::relative(elsewhere, dir) / "a" / "hop.json", file);
+         fs::create_symlink("../b/real.json", elsewhere / "a" / "hop.json");
+         return elsewhere / "b" / "real.json";
        },
        fs::perms(0600)},
       {"a read-only file", [&] { return file; }, fs::perms(0444)},
@@ -380,14 +414,217 @@ TEST_F(ProgramTest, NoSettingsAreSavedThatCouldNotBeReadAgain) {
   EXPECT_TRUE(slurp(file) == R"({"theme": "illetes"})");
 }
 
+// The settings folder is where the XDG base directories put a user's settings; an
+// XDG_CONFIG_HOME that is not an absolute path is not used.
+TEST(ConfigDir, FollowsTheXdgBaseDirectories) {
+  test::TempHome home;
+  const std::string below = "/Brenquista/Velmorant/Dashboard", usual = home.path().string() + "/.config" + below;
+  struct Case {
+    std::optional<std::string> config_home;
+    std::string dir;
+  } cases[] = {
+      {"/srv/conf", "/srv/conf" + below},
+      {std::nullopt, usual},
+      {"", usual},
+      {"relative/conf", usual},
+      {"/not\xff" "text", usual},
+  };
+  for (const auto& c : cases) {
+    if (c.config_home) setenv("XDG_CONFIG_HOME", c.config_home->c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(config::config_dir(), c.dir) << c.config_home.value_or("(unset)");
+    EXPECT_EQ(config::settings_path(), c.dir + "/settings.json");
+  }
+  EXPECT_EQ(config::old_config_dir(), home.path().string() + "/Library/Application Support" + below);
+}
+
 TEST(ConfigDir, UnsetHomeFallsBackToTheUserDatabase) {
-  const char* old = std::getenv("HOME");
-  std::string saved = old ? old : "";
+  test::TempHome home;
   unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
   std::string dir = config::config_dir();
-  if (old) setenv("HOME", saved.c_str(), 1);
-  EXPECT_NE(dir.find("/Library/Application Support/Brenquista/Velmorant/Dashboard"), std::string::npos);
-  EXPECT_EQ(dir.find("//"), std::string::npos);
+  EXPECT_NE(dir.find("/.config/Brenquista/Velmorant/Dashboard"), std::string::npos) << dir;
+  EXPECT_EQ(dir.find("//"), std::string::npos) << dir;
+}
+
+// The folder where earlier versions kept the settings is moved to the settings folder at start,
+// and nothing it holds is lost, whatever stands where.
+class FolderMove : public ::testing::Test {
+ protected:
+  FolderMove() {
+    log::set_sink([this](log::Level, const std::string& target, const std::string& line) {
+      if (target == config::TARGET) logged += line + "\n";
+    });
+  }
+  ~FolderMove() override { log::set_sink({}); }
+
+  test::TempHome home;
+  const fs::path old_dir = home.path() / "Library" / "Application Support" / "Brenquista" / "Velmorant" / "Dashboard";
+  const fs::path new_dir = home.settings_dir();
+  std::string logged;
+};
+
+bool there(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+TEST_F(FolderMove, TheOldFolderMovesOnceAndKeepsWhatItHolds) {
+  const std::string settings = R"({"theme": "soller"})";
+  const fs::path dotfiles = home.path() / "dotfiles";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::optional<std::string> settings_there;  // what settings.json in the new folder reads
+    bool old_left;                              // something still stands at the old place
+    std::string log;                            // a line logged (empty: none)
+    std::function<void()> check = [] {};
+  } cases[] = {
+      {"nothing at the old place", [] {}, std::nullopt, false, ""},
+      {"a folder, the new one's parents missing",
+       [&] {
+         put(old_dir / "settings.json", settings);
+         put(old_dir / "dashboard.cfg", "html_reload_minutes=30\n");
+         put(old_dir / "backup" / "old.json", "{}");
+       },
+       settings, false, "settings folder: moved " + old_dir.string() + " to " + new_dir.string(),
+       [&] {
+         EXPECT_EQ(slurp(new_dir / "dashboard.cfg"), "html_reload_minutes=30\n");
+         EXPECT_EQ(slurp(new_dir / "backup" / "old.json"), "{}");
+         EXPECT_EQ(config::load_html_reload_minutes(), 30u);
+         // The folders that only held it are gone with it.
+         EXPECT_FALSE(there(home.path() / "Library"));
+       }},
+      {"a folder beside other things in Library",
+       [&] {
+         put(old_dir / "settings.json", settings);
+         put(home.path() / "Library" / "kept.txt", "mine");
+       },
+       settings, false, "moved",
+       [&] {
+         EXPECT_EQ(slurp(home.path() / "Library" / "kept.txt"), "mine");
+         EXPECT_FALSE(there(home.path() / "Library" / "Application Support"));
+       }},
+      {"a folder at both places",
+       [&] {
+         put(old_dir / "settings.json", settings);
+         put(new_dir / "settings.json", R"({"theme": "illetes"})");
+       },
+       R"({"theme": "illetes"})", true,
+       "settings folder: " + new_dir.string() + " is used; " + old_dir.string() +
+           ", where earlier versions kept it, is left as it is",
+       [&] { EXPECT_EQ(slurp(old_dir / "settings.json"), settings); }},
+      {"a file at the old place", [&] { put(old_dir, settings); }, std::nullopt, true, "is not a folder; left as it is"},
+      {"a link to nothing at the old place, where the new folder would be",
+       [&] {
+         fs::create_directories(old_dir.parent_path());
+         fs::create_symlink(new_dir, old_dir);
+       },
+       std::nullopt, true, "is not a folder; left as it is",
+       [&] { EXPECT_FALSE(there(new_dir)); }},
+      {"a relative link to a folder elsewhere",
+       [&] {
+         put(dotfiles / "dash" / "settings.json", settings);
+         fs::create_directories(old_dir.parent_path());
+         fs::create_symlink("../../../../dotfiles/dash", old_dir);
+       },
+       settings, false, "moved",
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(new_dir));
+         EXPECT_TRUE(fs::equivalent(new_dir, dotfiles / "dash"));
+       }},
+      // As a dotfile manager links the files: the link goes on leading to its file.
+      {"settings.json a relative link out of the folder",
+       [&] {
+         put(dotfiles / "settings.json", settings);
+         fs::create_directories(old_dir);
+         fs::create_symlink("../../../../../dotfiles/settings.json", old_dir / "settings.json");
+       },
+       settings, false, "moved",
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(new_dir / "settings.json"));
+         EXPECT_TRUE(fs::equivalent(new_dir / "settings.json", dotfiles / "settings.json"));
+       }},
+      {"settings.json a relative link inside the folder",
+       [&] {
+         put(old_dir / "backup" / "s.json", settings);
+         fs::create_symlink("backup/s.json", old_dir / "settings.json");
+       },
+       settings, false, "moved",
+       [&] { EXPECT_EQ(fs::read_symlink(new_dir / "settings.json"), "backup/s.json"); }},
+      {"settings.json a relative link out of the folder and back into it",
+       [&] {
+         put(old_dir / "real.json", settings);
+         fs::create_symlink("../../../../Application Support/Brenquista/Velmorant/Dashboard/real.json",
+                            old_dir / "settings.json");
+       },
+       settings, false, "moved",
+       [&] { EXPECT_TRUE(fs::equivalent(new_dir / "settings.json", new_dir / "real.json")); }},
+      {"XDG_CONFIG_HOME naming the old place's folder",
+       [&] {
+         setenv("XDG_CONFIG_HOME", (home.path() / "Library" / "Application Support").c_str(), 1);
+         put(old_dir / "settings.json", settings);
+       },
+       settings, true, ""},
+      {"the new folder a link to the old one",
+       [&] {
+         put(old_dir / "settings.json", settings);
+         fs::create_directories(new_dir.parent_path());
+         fs::create_symlink(old_dir, new_dir);
+       },
+       settings, true, ""},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    config::move_old_folder();
+    if (c.settings_there) EXPECT_EQ(slurp(fs::path(config::settings_path())), *c.settings_there) << c.what;
+    else EXPECT_FALSE(there(config::settings_path())) << c.what;
+    EXPECT_EQ(there(old_dir), c.old_left) << c.what;
+    if (c.log.empty()) EXPECT_EQ(logged, "") << c.what;
+    else EXPECT_NE(logged.find(c.log), std::string::npos) << c.what << ": " << logged;
+    c.check();
+    // Once moved, a later start finds nothing to move.
+    logged.clear();
+    config::move_old_folder();
+    if (!c.old_left) EXPECT_EQ(logged, "") << c.what;
+    setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
+    for (const auto& p : {home.path() / "Library", home.path() / ".config", dotfiles}) fs::remove_all(p);
+    logged.clear();
+  }
+}
+
+// Onto another file system the folder is copied whole, put in place and then removed; a copy
+// that fails leaves it where it is.
+TEST_F(FolderMove, AcrossFileSystemsTheFolderIsCopied) {
+  const fs::path other = "/dev/shm";
+  struct stat a{}, b{};
+  if (::stat(other.c_str(), &b) != 0 || ::stat(home.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << other << " is not another file system here";
+  char tmpl[] = "/dev/shm/velmorant-config-XXXXXX";
+  const fs::path config_home = mkdtemp(tmpl);
+  setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+  const fs::path to = config_home / "Brenquista" / "Velmorant" / "Dashboard";
+
+  put(old_dir / "settings.json", R"({"theme": "soller"})");
+  fs::permissions(old_dir / "settings.json", fs::perms(0640));
+  fs::create_symlink("../../../../../dotfiles/elsewhere.json", old_dir / "link.json");
+  // A pipe cannot be copied: the folder stays, and no half copy is left.
+  ASSERT_EQ(mkfifo((old_dir / "pipe").c_str(), 0600), 0);
+  config::move_old_folder();
+  EXPECT_EQ(slurp(old_dir / "settings.json"), R"({"theme": "soller"})");
+  EXPECT_FALSE(there(to));
+  EXPECT_EQ(listing(to.parent_path()), "");
+  EXPECT_NE(logged.find("settings folder: moving " + old_dir.string() + " to " + to.string() + ": "), std::string::npos) << logged;
+
+  fs::remove(old_dir / "pipe");
+  logged.clear();
+  config::move_old_folder();
+  EXPECT_NE(logged.find("settings folder: moved"), std::string::npos) << logged;
+  EXPECT_EQ(slurp(to / "settings.json"), R"({"theme": "soller"})");
+  EXPECT_EQ(fs::status(to / "settings.json").permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::read_symlink(to / "link.json"), home.path() / "dotfiles" / "elsewhere.json");
+  EXPECT_FALSE(there(old_dir));
+  EXPECT_FALSE(there(home.path() / "Library"));
+  fs::remove_all(config_home);
 }
 
 }  // namespace

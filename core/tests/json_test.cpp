@@ -119,6 +119,35 @@ TEST(JsonParse, CommandArgumentsKeepADuplicatedKey) {
     EXPECT_THROW(json::parse_keeping_duplicates(bad), Json::parse_error) << bad.substr(0, 20);
 }
 
+// A number beyond a double's range is read where the parser meets a number, as its own text; the
+// same characters in a string or a key are text, and a run that is no JSON number stays a fault.
+TEST(JsonParse, SettingsKeepNumbersBeyondADoublesRange) {
+  struct Case {
+    std::string text;
+    std::string written;  // empty: a parse error
+  } cases[] = {
+      {"1e400", "1e400"},
+      {"[1e400, -1E+400, 2, 1e-400]", "[1e400,-1E+400,2,1e-400]"},
+      {R"({"s": "x\" 1e400", "1e400": 1E400})", R"({"1e400":1E400,"s":"x\" 1e400"})"},
+      {R"({"a": [true, 1e400], "b": null})", R"({"a":[true,1e400],"b":null})"},
+      {"[1e400e5]", ""},
+      {"[01e400]", ""},
+      {"[1.e400]", ""},
+      {"[1e400 2]", ""},
+      {R"({"x": 1e400x})", ""},
+      {"[1e400,\n 1e400 +]", ""},
+  };
+  for (const auto& c : cases) {
+    std::string written;
+    try {
+      written = json::write(Json(json::parse_sorted(c.text)));
+    } catch (const Json::parse_error& e) {
+      EXPECT_EQ(std::string(e.what()).find("'0 "), std::string::npos) << e.what();  // what the parser read in its place
+    }
+    EXPECT_EQ(written, c.written) << c.text;
+  }
+}
+
 TEST(DeepSettings, AFileNestedTooDeepIsUnreadableAndNeverOverwritten) {
   for (const std::string& body : {deep_array(100000), deep_object(100000)}) {
     test::TempHome home;

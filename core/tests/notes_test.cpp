@@ -232,6 +232,24 @@ TEST_F(NotesTest, ReadingRemovesTheTemporariesOfSavesThatWereCutShort) {
   EXPECT_EQ(listing(dir / "real"), "");
 }
 
+// A chain of relative links in different folders: each link is read from its own folder, and
+// the save reaches the file at the chain's end.
+TEST_F(NotesTest, LinksInDifferentFoldersAreEachReadFromTheirOwn) {
+  fs::create_directories(dir / "a");
+  put(dir / "b/real.html", "<p>old</p>");
+  fs::create_directories(dir / "deep/notes");
+  fs::create_symlink("../../a/hop.html", dir / "deep/notes/n.html");
+  fs::create_symlink("../b/real.html", dir / "a/hop.html");
+  EXPECT_EQ(read(at("deep/notes/n.html")), Json("<p>old</p>"));
+  write(at("deep/notes/n.html"), "<p>new</p>");
+  EXPECT_EQ(slurp(dir / "b/real.html"), "<p>new</p>");
+  EXPECT_EQ(fs::read_symlink(dir / "deep/notes/n.html"), "../../a/hop.html");
+  EXPECT_EQ(fs::read_symlink(dir / "a/hop.html"), "../b/real.html");
+  EXPECT_EQ(listing(dir / "a"), "hop.html");
+  EXPECT_EQ(listing(dir / "b"), "real.html");
+  EXPECT_EQ(listing(dir / "deep/notes"), "n.html");
+}
+
 // A notes file that is a link stays a link: the save reaches its target.
 TEST_F(NotesTest, LinkedFileIsSavedAtItsTarget) {
   fs::create_directories(dir / "real");

@@ -1,7 +1,8 @@
 // A settings file the core cannot read, in chromium: load_settings and save_settings are answered
 // by the real core (velmorant-invoke in a private HOME holding that settings.json). The core keeps
-// the file and refuses every save; the user is told so once, in the interface language, and the
-// file stays as it was. An empty file holds nothing to keep: the program starts and saves.
+// the file and refuses every save; the user is told so once, in the interface language, with why
+// and where the file could not be read, and the file stays as it was. An empty file holds nothing
+// to keep: the program starts and saves. A number beyond what a double holds is read, and kept.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
@@ -13,6 +14,7 @@ import { openApp, settingsFile } from './harness.js';
 import { shownToasts, toastMark } from './ui.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
 import { messagesEn } from '../../src/lib/i18n/messages/en.js';
+import { messagesFr } from '../../src/lib/i18n/messages/fr.js';
 import { longestRetryMs } from '../../src/lib/settings/store.js';
 
 /** A private HOME whose settings.json holds `bytes`, and the core's two settings commands on it. */
@@ -34,29 +36,35 @@ const deep = Buffer.from(`{"a": ${'['.repeat(300)}${']'.repeat(300)}}`);
 
 test('a settings file the core cannot read is kept, and the user is told once that nothing is saved', async (t) => {
   const cases = [
-    ['bad-utf8', 'bytes that are not UTF-8', Buffer.from('{"theme": "soller\xff"}', 'latin1'), 'en'],
-    ['nul', 'a NUL byte after the document', Buffer.from('{"theme": "soller"}\0{"mode": "light"}'), 'de'],
-    ['deep', 'nesting too deep', deep, 'en'],
+    ['bad-utf8', 'bytes that are not UTF-8', Buffer.from('{"theme": "soller\xff"}', 'latin1'), 'en',
+      'stream did not contain valid UTF-8 at line 1, column 18'],
+    ['nul', 'a NUL byte after the document', Buffer.from('{"theme": "soller"}\0{"mode": "light"}'), 'de',
+      'parse error at line 1, column 20: syntax error while parsing value - NUL byte'],
+    ['deep', 'nesting too deep', deep, 'en',
+      'parse error at line 1, column 262: syntax error while parsing value - nested deeper than 256 levels'],
+    ['syntax', 'a value missing', Buffer.from('{\n  "theme": "soller",\n  "mode":\n}'), 'fr',
+      "parse error at line 4, column 1: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"],
   ];
-  for (const [name, what, bytes, locale] of cases) {
+  for (const [name, what, bytes, locale, why] of cases) {
     await t.test(what, async () => {
       const home = settingsHome(bytes);
       const app = await openApp({ commands: home.commands, storage: { 'kvr.locale': locale }, wait: '.bottombar' });
       const { page } = app;
       const refused = () => app.callsOf('save_settings').filter((c) => c.reply && 'err' in c.reply);
-      const text = (locale === 'de' ? messagesDe : messagesEn).common.settingsNotSaved;
+      const messages = { de: messagesDe, en: messagesEn, fr: messagesFr }[locale];
+      const text = messages.common.settingsNotSaved.replace('{error}', why);
       try {
         // The start (the demo wall is seeded, as on any first start) met the refusals behind the
         // splash; the frame tells of them once it shows.
         await page.waitForSelector('.toast.error');
         assert.deepEqual(await shownToasts(page), [['error', text]]);
         assert.ok(refused().length >= 1);
-        assert.match(refused()[0].reply.err, /^settings\.json could not be read \(.+\) — not overwriting it\./);
+        assert.ok(refused()[0].reply.err.startsWith(`settings.json could not be read (${why}) — not overwriting it.`));
         // Two more changes, each saved and refused: the second save leaves only once the first
         // refusal has been taken, and nothing more is said.
         const before = app.callsOf('save_settings').length;
         for (const n of [1, 2]) {
-          await page.click('#zr-topbar [aria-label="' + (locale === 'de' ? messagesDe : messagesEn).topbar.toggleMode + '"]');
+          await page.click('#zr-topbar [aria-label="' + messages.topbar.toggleMode + '"]');
           await app.waitForCalls(() => app.callsOf('save_settings').length >= before + n, 5000);
         }
         await app.waitForCalls(() => refused().length === app.callsOf('save_settings').length, 5000);
@@ -141,11 +149,48 @@ test('a file repaired while its saves were refused is not written over; the clos
   }
 });
 
-test('a save the disk refuses is told once, tried again, and told once it went through'
-, async () => {
+test('a number beyond what a double holds is read: the wall shows, and the number is kept through saves', async () => {
+  const wall = {
+    dashboardSeeded: true,
+    mode: 'dark',
+    widgets: {
+      count: 1,
+      items: [{ id: 'w1', kind: 'clock', title: 'Studio clock', clockCity: 'Zurich', clockTimezone: 'Europe/Zurich', clockTimeFormat: 'system' }],
+    },
+  };
+  const text = JSON.stringify(wall, null, 2).replace(/\n}$/, ',\n  "x": 1E400,\n  "y": -1.7976931348623157e309\n}');
+  const home = settingsHome(Buffer.from(text));
+  const app = await openApp({ commands: home.commands, wait: '.bottombar' });
+  const { page } = app;
+  try {
+    await page.locator('.dv-tab', { hasText: 'Studio clock' }).waitFor();
+    const loaded = app.callsOf('load_settings')[0].reply.ok;
+    assert.deepEqual([loaded.x, loaded.y, loaded.widgets], [null, null, wall.widgets]);
+    await page.click(`#zr-topbar [aria-label="${messagesEn.topbar.toggleMode}"]`);
+    await app.waitForCalls(() => {
+      const saves = app.callsOf('save_settings');
+      return saves.some((c) => c.args.settings.mode === 'light') && saves.every((c) => c.reply);
+    }, 5000);
+    const saved = readFileSync(home.file, 'utf8');
+    assert.match(saved, /\n  "mode": "light",\n/);
+    assert.match(saved, /\n  "x": 1E400,\n/);
+    assert.match(saved, /\n  "y": -1\.7976931348623157e309\n/);
+    // The user's own wall, not the demo wall of a first start.
+    const keys = app.callsOf('save_settings').flatMap((c) => Object.keys(c.args.settings));
+    assert.ok(!keys.includes('dashboardPresets') && !keys.includes('dashboardSeeded'), keys.join(', '));
+    assert.deepEqual(app.callsOf('save_settings').map((c) => c.reply), app.callsOf('save_settings').map(() => ({ ok: null })));
+    assert.deepEqual(await shownToasts(page), []);
+    await app.screenshot('settings-file-number-beyond-double');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a save the disk refuses is told once, tried again, and told once it went through', async () => {
   const file = settingsFile({ dashboardSeeded: true, mode: 'dark' });
   const refusal =
-    'write /home/u/Library/Application Support/Brenquista/Velmorant/Dashboard/settings.json.7.0.tmp: No space left on device (os error 28)';
+    'write /home/u/.config/Brenquista/Velmorant/Dashboard/settings.json.7.0.tmp: No space left on device (os error 28)';
   let full = true;
   const app = await openApp({
     commands: {

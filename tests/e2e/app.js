@@ -302,7 +302,13 @@ export function programEnv(home, display, extra = {}) {
   };
 }
 
+/** The settings folder of a program run with programEnv's XDG_CONFIG_HOME. */
 export function settingsDir(home) {
+  return join(home, '.config', 'Brenquista', 'Velmorant', 'Dashboard');
+}
+
+/** Where earlier versions kept the settings folder, from where the program moves it at start. */
+export function oldSettingsDir(home) {
   return join(home, 'Library', 'Application Support', 'Brenquista', 'Velmorant', 'Dashboard');
 }
 
@@ -394,14 +400,17 @@ function controlServer() {
 
 /**
  * Starts the program. options: display, home (created when missing), settings (written to
- * settings.json over a seeded loopback wall; e2e.port is added), holdShow, probeUrl (what
- * probe_url asks for instead of the maker's release notes: by default a loopback port nothing
- * answers on, so the built-in copy shows), binary, env.
+ * settings.json over a seeded loopback wall; e2e.port is added), oldFolder (settings.json written
+ * where earlier versions kept it instead), holdShow, probeUrl (what probe_url asks for instead of
+ * the maker's release notes: by default a loopback port nothing answers on, so the built-in copy
+ * shows), binary (a program to start instead of this build's; the settings are then also written
+ * where earlier versions kept them), env.
  */
 export async function launch({
   display,
   home,
   settings = {},
+  oldFolder = false,
   holdShow = false,
   probeUrl = 'http://127.0.0.1:9/history.html',
   binary,
@@ -411,14 +420,20 @@ export async function launch({
   const ctl = controlServer();
   await new Promise((r) => ctl.server.listen(0, '127.0.0.1', r));
   const port = ctl.server.address().port;
-  mkdirSync(settingsDir(home), { recursive: true });
+  const folder = oldFolder ? oldSettingsDir(home) : settingsDir(home);
+  mkdirSync(folder, { recursive: true });
   const doc = {
     dashboardSeeded: true,
     widgets: loopbackWall(`http://127.0.0.1:${port}`),
     ...settings,
     e2e: { port, holdShow, probeUrl },
   };
-  writeFileSync(join(settingsDir(home), 'settings.json'), JSON.stringify(doc));
+  writeFileSync(join(folder, 'settings.json'), JSON.stringify(doc));
+  // A reference build of an earlier version (the benchmarks') reads them where it kept them.
+  if (binary && !oldFolder) {
+    mkdirSync(oldSettingsDir(home), { recursive: true });
+    writeFileSync(join(oldSettingsDir(home), 'settings.json'), JSON.stringify(doc));
+  }
 
   const started = Date.now();
   const child = spawn(binary ?? join(BUILD, 'velmorant-dashboard-e2e'), [], {

@@ -1,16 +1,18 @@
 // The bars and the configuration drawer in the real program under Xvfb and openbox, worked with
 // xdotool as a user would: the AI server test against the core tests' loopback peer, the native
 // confirmation of a preset's deletion, the look picked in the top bar surviving a restart (also
-// without the web data folder), the language, fullscreen, and the GTK file chooser.
+// without the web data folder), the language, the settings folder moved from where earlier
+// versions kept it, fullscreen, and the GTK file chooser.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:net';
-import { rmSync, existsSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  BUILD, chooseFile, click, elementOnScreen, launch, pageOrigin, requestClose, screenPixel, screenshot, screenshotDrawn, sleep,
-  startDisplay, visibleWindows, waitFor, windowRect, xdotool,
+  BUILD, chooseFile, click, elementOnScreen, launch, oldSettingsDir, pageOrigin, requestClose, screenPixel, screenshot,
+  screenshotDrawn, settingsDir, sleep, startDisplay, visibleWindows, waitFor, windowRect, xdotool,
 } from './app.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
 
@@ -39,12 +41,12 @@ async function closedPort() {
   return port;
 }
 
-/** Starts display and program; `t.after` ends both. */
-async function start(t, settings, home) {
+/** Starts display and program (with launch's `options`); `t.after` ends both. */
+async function start(t, settings, home, options = {}) {
   const x = t.display ?? (await startDisplay({ wm: true }));
   if (!t.display) t.after(() => x.stop());
   t.display = x;
-  const app = await launch({ display: x.display, settings, home });
+  const app = await launch({ display: x.display, settings, home, ...options });
   t.after(() => app.stop());
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
   await waitFor(() => app.eval(`!!document.querySelector('.shell') && !document.querySelector('.splash')`), {
@@ -173,6 +175,28 @@ test('theme, light mode and language picked in the top bar survive restarts', as
     await waitFor(() => app.eval(`document.documentElement.lang === 'de'`), { what: 'language applied' });
     await assertPaintedLook(x, app, `config-e2e-restart-${round}.png`);
   }
+});
+
+test('a settings folder where earlier versions kept it is moved at the start, and its wall shows', async (t) => {
+  const home = mkdtempSync(join(tmpdir(), 'velmorant-e2e-'));
+  const old = oldSettingsDir(home);
+  mkdirSync(old, { recursive: true });
+  writeFileSync(join(old, 'dashboard.cfg'), 'html_reload_minutes=30\n');
+  // A file kept elsewhere and linked in, as dotfile managers do, with a relative link.
+  mkdirSync(join(home, 'dotfiles'));
+  writeFileSync(join(home, 'dotfiles', 'notes.html'), '<p>kept</p>');
+  symlinkSync('../../../../../dotfiles/notes.html', join(old, 'notes.html'));
+  const { x, app } = await start(t, clockWall, home, { oldFolder: true });
+  await waitFor(() => app.eval(`!!document.querySelector('.clock-widget .time')?.textContent.trim()`), {
+    what: 'the wall of the moved folder',
+  });
+  assert.deepEqual(app.settings().widgets, clockWall.widgets);
+  assert.equal(existsSync(old), false, 'nothing is left at the old place');
+  assert.equal(existsSync(join(home, 'Library')), false, 'nor the folders that held it');
+  assert.equal(readFileSync(join(settingsDir(home), 'dashboard.cfg'), 'utf8'), 'html_reload_minutes=30\n');
+  assert.deepEqual(await app.invoke('get_dashboard_config'), { htmlReloadMinutes: 30 });
+  assert.equal(await app.invoke('notes_read', { path: join(settingsDir(home), 'notes.html') }), '<p>kept</p>');
+  await screenshotDrawn(x.display, 'config-e2e-moved-folder.png', await elementOnScreen(x, app, '.clock-widget'));
 });
 
 test('fullscreen from the top bar and back; the file chooser of the file form', async (t) => {

@@ -9,6 +9,7 @@
 #include "app/app_config.h"
 #include "app/program.h"
 #include "config/config.h"
+#include "config/folder_move.h"
 #include "platform/allocator.h"
 #include "shell/gtk/gtk_shell.h"
 #include "startup_guard/startup_guard.h"
@@ -57,6 +58,7 @@ shell::AppConfig build_config_on_big_stack() {
 void run() {
   platform::limit_allocator_heaps();
   shell::AppConfig config = build_config_on_big_stack();
+  config::move_old_folder();
   config.window.ground = app_config::ground_colour(config::load());
   startup_guard::install(config.product_name.empty() ? app_config::PRODUCT_NAME : config.product_name);
   shell::GtkShell gtk;

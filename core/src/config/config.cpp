@@ -1,6 +1,5 @@
 #include "config/config.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "lib/log.h"
 #include "lib/text.h"
 #include "platform/read_limited.h"
+#include "platform/user_folders.h"
 
 namespace velmorant::config {
 namespace fs = std::filesystem;
@@ -30,15 +30,6 @@ const char* const DEFAULT_DASHBOARD_CFG =
     "html_reload_minutes=15\n";
 
 namespace {
-
-std::string home_dir() {
-  const char* home = std::getenv("HOME");
-  if (home && *home && text::is_valid_utf8(home)) return home;
-  // HOME unset or not valid text: the user database knows the home folder.
-  if (struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir && text::is_valid_utf8(pw->pw_dir))
-    return pw->pw_dir;
-  return "/tmp";
-}
 
 // The whole file when it is a regular file of at most `limit` bytes, read without blocking (a
 // pipe or a device in its place is refused, never waited on). Nothing for a missing file; the
@@ -56,10 +47,26 @@ std::optional<std::string> read_file(const std::string& path, uint64_t limit, st
   return std::nullopt;
 }
 
+// "line 3, column 7", as the parser names a place.
+std::string place(std::string_view text, size_t offset) {
+  text::Place at = text::place_of(text, offset);
+  return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column);
+}
+
+// The parser's description without its bracketed name of the error ("[json.exception.parse_error.101] ").
+std::string parser_reason(const Json::exception& e) {
+  std::string_view what = e.what();
+  if (size_t end = what.find("] "); !what.empty() && what.front() == '[' && end != std::string_view::npos)
+    what.remove_prefix(end + 2);
+  return std::string(what);
+}
+
 }  // namespace
 
-std::string config_dir() {
-  return (fs::path(home_dir()) / "Library" / "Application Support" / "Brenquista" / "Velmorant" / "Dashboard").string();
+std::string config_dir() { return (fs::path(platform::config_home()) / FOLDER).string(); }
+
+std::string old_config_dir() {
+  return (fs::path(platform::home_folder()) / "Library" / "Application Support" / FOLDER).string();
 }
 
 std::string settings_path() { return (fs::path(config_dir()) / "settings.json").string(); }
@@ -72,16 +79,18 @@ SortedJson load_json_checked(const std::string& path) {
   std::string data = read ? std::move(*read) : std::string();
   // An empty file holds nothing to keep: it reads as no file.
   if (read && data.empty()) return SortedJson::object();
-  if (read && !text::is_valid_utf8(data)) reason = "stream did not contain valid UTF-8";
+  // Places are counted after a byte-order mark, as the parser counts them.
+  std::string_view body = text::strip_bom(data);
+  if (size_t bad = read ? text::invalid_utf8_at(body) : std::string_view::npos; bad != std::string_view::npos)
+    reason = "stream did not contain valid UTF-8 at " + place(body, bad);
   if (!reason.empty()) {
     log::warn(TARGET, "read " + path + ": " + reason + " — refusing to overwrite it");
     throw Error(reason);
   }
-  std::string_view body = text::strip_bom(data);
   try {
     return json::parse_sorted(body);
   } catch (const Json::exception& e) {
-    reason = e.what();
+    reason = parser_reason(e);
     log::warn(TARGET, "parse " + path + ": " + reason + " — refusing to overwrite it");
     throw Error(reason);
   }

@@ -20,7 +20,12 @@ extern const char* const DEFAULT_DASHBOARD_CFG;  // 331 bytes
 inline constexpr uint64_t SETTINGS_LIMIT = 64 * 1024 * 1024;
 inline constexpr uint64_t DASHBOARD_CFG_LIMIT = 1024 * 1024;
 
+// The settings folder, FOLDER in the user's settings folder (platform::config_home); before, it
+// stood in Library/Application Support in the home folder (old_config_dir), from where the start
+// moves it (move_old_folder).
+inline constexpr const char* FOLDER = "Brenquista/Velmorant/Dashboard";
 std::string config_dir();
+std::string old_config_dir();
 std::string settings_path();
 std::string dashboard_cfg_path();
 

@@ -1,11 +1,17 @@
 #include "lib/json.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "lib/text.h"
+
 namespace velmorant::json {
 
-size_t nesting_depth(std::string_view text, size_t limit) {
+namespace {
+
+// nesting_depth's count; `passed`, when given, gets the offset of the bracket that passed the limit.
+size_t depth_of(std::string_view text, size_t limit, size_t* passed) {
   size_t depth = 0, deepest = 0;
   bool in_string = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -19,7 +25,10 @@ size_t nesting_depth(std::string_view text, size_t limit) {
       case '"': in_string = true; break;
       case '[':
       case '{':
-        if (++depth > deepest && (deepest = depth) > limit) return deepest;
+        if (++depth > deepest && (deepest = depth) > limit) {
+          if (passed) *passed = i;
+          return deepest;
+        }
         break;
       case ']':
       case '}':
@@ -30,6 +39,10 @@ size_t nesting_depth(std::string_view text, size_t limit) {
   }
   return deepest;
 }
+
+}  // namespace
+
+size_t nesting_depth(std::string_view text, size_t limit) { return depth_of(text, limit, nullptr); }
 
 namespace {
 
@@ -152,30 +165,124 @@ std::string write_text(const J& value, size_t indent) {
   return out;
 }
 
-// The library's own builder, but a number whose text the writer would not give back keeps it.
-class NumberKeepingBuilder : public nlohmann::detail::json_sax_dom_parser<SortedJson> {
- public:
-  using json_sax_dom_parser::json_sax_dom_parser;
-  bool number_float(SortedJson::number_float_t v, const SortedJson::string_t& text) {
-    if (SortedJson(v).dump() == text) return json_sax_dom_parser::number_float(v, text);
-    SortedJson::binary_t kept(std::vector<std::uint8_t>(text.begin(), text.end()), NUMBER_TEXT);
-    return binary(kept);
+// A number of the text that the library refuses to read, being beyond a double's range (1E400):
+// how many numbers stand before it, where it stands, and whether it is all of its run of number
+// characters (else a fault follows it, as in "1e400e5").
+struct BeyondDouble {
+  size_t ordinal;
+  size_t offset;
+  size_t length;
+  bool whole;
+};
+
+// Reads a text as the library does and notes the number too large for a double (its error 406)
+// that it stopped at.
+struct OverflowCheck : nlohmann::detail::json_sax_acceptor<SortedJson> {
+  std::string too_large;
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string& token, const Exception& e) {
+    if (e.id == 406) too_large = token;
+    return false;
   }
 };
 
-void check_text(std::string_view text) {
-  if (nesting_depth(text) > MAX_DEPTH) {
-    throw Json::parse_error::create(
-        101, 0, "syntax error while parsing value - nested deeper than " + std::to_string(MAX_DEPTH) + " levels",
-        static_cast<const Json*>(nullptr));
+// The length of the number too large for a double that the text begins with, 0 for none.
+size_t too_large_at_start(std::string_view text) {
+  // Without an exponent a number needs 309 digits to pass the largest double.
+  if (text.size() < 309 && text.find_first_of("eE") == std::string_view::npos) return 0;
+  OverflowCheck check;
+  SortedJson::sax_parse(text.begin(), text.end(), &check);
+  return text.substr(0, check.too_large.size()) == check.too_large ? check.too_large.size() : 0;
+}
+
+bool beyond_double(std::string_view number) { return too_large_at_start(number) == number.size(); }
+
+// Where the string whose text begins at `from` ends, past its closing quote: at the first quote
+// after an even number of backslashes, found by the library's fast search (a picture in a string
+// is megabytes of Base64).
+size_t string_end(std::string_view text, size_t from) {
+  for (size_t at = from;; ++at) {
+    at = text.find('"', at);
+    if (at == std::string_view::npos) return text.size();
+    size_t slashes = 0;
+    while (at - slashes > from && text[at - slashes - 1] == '\\') ++slashes;
+    if (slashes % 2 == 0) return at + 1;
   }
+}
+
+// The numbers beyond a double's range, in the order the parser meets them: every run of number
+// characters outside strings that starts as a number does is one number of valid JSON text.
+std::vector<BeyondDouble> numbers_beyond_double(std::string_view text) {
+  auto in_number = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; };
+  std::vector<BeyondDouble> found;
+  size_t ordinal = 0;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (c == '"') {
+      i = string_end(text, i + 1);
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t start = i;
+      while (i < text.size() && in_number(text[i])) ++i;
+      if (size_t length = too_large_at_start(text.substr(start, i - start)))
+        found.push_back({ordinal, start, length, start + length == i});
+      ++ordinal;
+    } else {
+      ++i;
+    }
+  }
+  return found;
+}
+
+// The library's own builder, but a number whose text the writer would not give back keeps it.
+// The numbers beyond a double's range stand in the parsed text as zeros; they take their own
+// text from the original.
+class NumberKeepingBuilder : public nlohmann::detail::json_sax_dom_parser<SortedJson> {
+ public:
+  NumberKeepingBuilder(SortedJson& root, std::string_view text, const std::vector<BeyondDouble>& beyond)
+      : json_sax_dom_parser(root), text_(text), beyond_(beyond) {}
+  bool number_integer(SortedJson::number_integer_t v) { return beyond() || json_sax_dom_parser::number_integer(v); }
+  bool number_unsigned(SortedJson::number_unsigned_t v) { return beyond() || json_sax_dom_parser::number_unsigned(v); }
+  bool number_float(SortedJson::number_float_t v, const SortedJson::string_t& text) {
+    if (beyond()) return true;
+    if (SortedJson(v).dump() == text) return json_sax_dom_parser::number_float(v, text);
+    return keep(text);
+  }
+
+ private:
+  // Whether this number is one beyond a double's range; it is then kept.
+  bool beyond() {
+    size_t ordinal = numbers_++;
+    if (next_ == beyond_.size() || beyond_[next_].ordinal != ordinal) return false;
+    const BeyondDouble& b = beyond_[next_++];
+    keep(text_.substr(b.offset, b.length));
+    return true;
+  }
+  bool keep(std::string_view number) {
+    SortedJson::binary_t kept(std::vector<std::uint8_t>(number.begin(), number.end()), NUMBER_TEXT);
+    return binary(kept);
+  }
+
+  std::string_view text_;
+  const std::vector<BeyondDouble>& beyond_;
+  size_t numbers_ = 0;  // the numbers met so far
+  size_t next_ = 0;     // the first of beyond_ not met yet
+};
+
+// The parser's error for the byte at `offset`, placed at its line and column as the parser places
+// its own.
+[[noreturn]] void refuse(std::string_view text, size_t offset, const std::string& what) {
+  text::Place at = text::place_of(text, offset);
+  throw Json::parse_error::create(101, nlohmann::detail::position_t{offset + 1, at.column, at.line - 1}, what,
+                                  static_cast<const Json*>(nullptr));
+}
+
+void check_text(std::string_view text) {
+  if (size_t passed = 0; depth_of(text, MAX_DEPTH, &passed) > MAX_DEPTH)
+    refuse(text, passed, "syntax error while parsing value - nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
   // The parser takes a NUL byte for the end of the text and drops whatever follows it. JSON text
   // holds none (a string writes it as \u0000).
-  if (size_t at = text.find('\0'); at != std::string_view::npos) {
-    throw Json::parse_error::create(
-        101, at + 1, "syntax error while parsing value - NUL byte at byte " + std::to_string(at + 1),
-        static_cast<const Json*>(nullptr));
-  }
+  if (size_t at = text.find('\0'); at != std::string_view::npos)
+    refuse(text, at, "syntax error while parsing value - NUL byte");
 }
 
 // Builds the value from the parser's events as the library's own builder does, except that a
@@ -260,9 +367,42 @@ Json parse(std::string_view text) {
 
 SortedJson parse_sorted(std::string_view text) {
   check_text(text);
+  std::vector<BeyondDouble> beyond = numbers_beyond_double(text);
+  // The parser is handed a zero in the place of each, padded to its length so that an error
+  // further on keeps its line and column.
+  std::string zeroed;
+  if (!beyond.empty()) {
+    zeroed = text;
+    for (const BeyondDouble& b : beyond)
+      if (b.whole) zeroed.replace(b.offset, b.length, "0" + std::string(b.length - 1, ' '));
+  }
+  std::string_view parsed = beyond.empty() ? text : std::string_view(zeroed);
   SortedJson root;
-  NumberKeepingBuilder builder(root);
-  SortedJson::sax_parse(text.begin(), text.end(), &builder);
+  NumberKeepingBuilder builder(root, text, beyond);
+  try {
+    SortedJson::sax_parse(parsed.begin(), parsed.end(), &builder);
+  } catch (const SortedJson::out_of_range& e) {
+    // The parser stopped at the first number beyond a double's range that a fault follows; the
+    // fault is told where it stands.
+    auto fault = std::find_if(beyond.begin(), beyond.end(), [](const BeyondDouble& b) { return !b.whole; });
+    if (e.id != 406 || fault == beyond.end()) throw;
+    size_t at = fault->offset + fault->length;
+    refuse(text, at, "syntax error while parsing value - invalid number; last read: '" +
+                         std::string(text.substr(fault->offset, fault->length + 1)) + "'");
+  } catch (const SortedJson::parse_error& e) {
+    // What the parser last read, when it began at a zero standing for such a number, is told as
+    // the text has it.
+    auto last = std::find_if(beyond.rbegin(), beyond.rend(), [&](const BeyondDouble& b) { return b.offset < e.byte; });
+    std::string what = e.what();
+    size_t described = what.find(": ");
+    if (last == beyond.rend() || described == std::string::npos || e.byte == 0) throw;
+    size_t from = last->offset, length = std::min(e.byte, text.size()) - from;
+    std::string description = what.substr(described + 2);
+    std::string shown = "'" + zeroed.substr(from, length) + "'";
+    if (size_t quoted = description.find(shown); quoted != std::string::npos)
+      description.replace(quoted, shown.size(), "'" + std::string(text.substr(from, length)) + "'");
+    refuse(text, e.byte - 1, description);
+  }
   return root;
 }
 
@@ -273,7 +413,11 @@ void plain_numbers(SortedJson& value) {
     todo.pop_back();
     if (is_number_text(*v)) {
       const auto& text = v->get_binary();
-      *v = SortedJson::parse(text.begin(), text.end());
+      // A number beyond a double's range has no plain value: null, as the library writes an
+      // infinite double.
+      *v = beyond_double(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))
+               ? SortedJson(nullptr)
+               : SortedJson::parse(text.begin(), text.end());
     } else if (v->is_structured()) {
       for (auto& child : *v) todo.push_back(&child);
     }

@@ -23,7 +23,8 @@ namespace json {
 inline constexpr size_t MAX_DEPTH = 256;
 
 // Throws Json::parse_error for malformed text, for text nested deeper than MAX_DEPTH levels of
-// arrays and objects ("nested deeper than 256 levels"), and for text holding a NUL byte.
+// arrays and objects ("nested deeper than 256 levels"), and for text holding a NUL byte; each
+// error names the line and column where the text went wrong.
 Json parse(std::string_view text);
 // The same, but a key met twice in one object stays twice, in its place, instead of the later
 // value replacing the earlier: command arguments are read so, for their records to refuse a
@@ -33,12 +34,14 @@ Json parse_keeping_duplicates(std::string_view text);
 // Numbers of the settings file keep their text: one that the writer would not give back as it
 // stands (more digits than a double holds, beyond its range, another spelling such as 1E5) is
 // held as a binary value of this subtype carrying its text. No JSON text parses to a binary
-// value, so such a value is never anything else.
+// value, so such a value is never anything else. A number beyond a double's range (1E400), which
+// the library refuses to read, is read so as well.
 inline constexpr std::uint8_t NUMBER_TEXT = 0x4E;
 // The same as parse, object members sorted by key, with numbers kept as their text where the
 // writer would not give it back.
 SortedJson parse_sorted(std::string_view text);
-// Gives every number kept as its text the value the library reads from that text.
+// Gives every number kept as its text the value the library reads from that text; one beyond a
+// double's range becomes null, as the library writes an infinite double.
 void plain_numbers(SortedJson& value);
 
 // The compact JSON text of a value, as value.dump() writes it with invalid UTF-8 replaced by

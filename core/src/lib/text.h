@@ -9,6 +9,15 @@
 namespace velmorant::text {
 
 bool is_valid_utf8(std::string_view s);
+// The offset of the first byte that starts no well-formed UTF-8 sequence, npos for valid text.
+size_t invalid_utf8_at(std::string_view s);
+// Where a byte of a text stands, as a parser reports it: its line (from 1, lines ended by a line
+// feed) and its column (from 1, in bytes).
+struct Place {
+  size_t line;
+  size_t column;
+};
+Place place_of(std::string_view s, size_t offset);
 // The text without a leading byte-order mark (EF BB BF).
 std::string_view strip_bom(std::string_view s);
 // Unicode white space (the White_Space property, U+00A0 and U+3000 included) cut from both ends.

@@ -12,7 +12,7 @@ struct Outcome {
 };
 
 // Runs `velmorant-invoke COMMAND ARGS` (from $VELMORANT_BUILD, else ./build) with HOME set to
-// `home`: its exit code, standard output and standard error.
+// `home` and XDG_CONFIG_HOME to its .config: its exit code, standard output and standard error.
 Outcome invoke(const std::filesystem::path& home, const std::string& command, const std::string& args);
 
 }  // namespace velmorant::test

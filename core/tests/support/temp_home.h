@@ -1,4 +1,5 @@
-// A private HOME (and XDG folders) for one test, removed afterwards.
+// A private HOME, with XDG_CONFIG_HOME set in it, for one test; removed afterwards, the machine's
+// own values put back.
 #pragma once
 
 #include <cstdlib>
@@ -18,6 +19,7 @@ class TempHome {
  private:
   std::filesystem::path path_;
   std::optional<std::string> old_home_;
+  std::optional<std::string> old_config_home_;
 };
 
 }  // namespace velmorant::test

@@ -48,6 +48,7 @@ describe('message tables', () => {
         .map(([k, t]) => [k, placeholders(t)]),
     );
     expect(withPlaceholders).toEqual({
+      'common.settingsNotSaved': ['{error}'],
       'common.settingsSaveFailed': ['{error}'],
       'common.settingsOverLimit': ['{error}'],
       'closing.failed': ['{error}'],

@@ -45,7 +45,7 @@ export function getSettings() {
 }
 
 /**
- * Sets who is told how saves fare: notice('unreadable'), notice('limit', reason) or
+ * Sets who is told how saves fare: notice('unreadable', refusal), notice('limit', reason) or
  * notice('failed', reason) at the first failed save, notice('saved') when a save goes through
  * after that and no change waits for a retry or for its next change; once each, until the next
  * failure.
@@ -99,8 +99,7 @@ async function saveFailed(payload, error) {
   for (const key of keys) unsaved.set(key, { value: payload[key], reason, kind });
   if (!failureTold) {
     failureTold = true;
-    if (kind === 'unreadable') tell('unreadable');
-    else tell(kind, reason);
+    tell(kind, reason);
   }
   if (kind === 'failed') retryDelay = Math.min(longestRetryMs, retryDelay ? retryDelay * 2 : firstRetryMs);
   retryIn(retryDelay || firstRetryMs);

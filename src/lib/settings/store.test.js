@@ -98,7 +98,7 @@ describe('save chain', () => {
     }
     // The first failure of a run is told (the refusal of an unreadable file as such), and the
     // first save through after it; the chain went on through every failure.
-    expect(told).toEqual([['unreadable'], ['saved'], ['failed', diskFull], ['saved']]);
+    expect(told).toEqual([['unreadable', unreadable], ['saved'], ['failed', diskFull], ['saved']]);
     expect(seen).toEqual([1, 1, 1, 2, 2, 3, 3, 3, 4]);
     expect(calls).toHaveLength(9);
     await expect(store.settingsSaved()).resolves.toBeUndefined();
@@ -226,7 +226,7 @@ describe('what a retry could change', () => {
     const wall = { count: 1, items: [{ id: 'w1', kind: 'clock' }] };
     store.patchSettings({ widgets: wall });
     await answer(refusal);
-    expect(told).toEqual([kind === 'unreadable' ? ['unreadable'] : [kind, refusal]]);
+    expect(told).toEqual([[kind, refusal]]);
     expect(store.unsavedSettings()).toEqual([{ key: 'widgets', reason: refusal, kind }]);
 
     // Meanwhile the file reads and takes saves again (repaired, room made).
@@ -270,7 +270,7 @@ describe('what a retry could change', () => {
     // A change made while the file still cannot be read is refused the same way.
     store.patchSettings({ theme: 'soller' });
     await answer(refusals.unreadable);
-    expect(told).toEqual([['unreadable']]);
+    expect(told).toEqual([['unreadable', refusals.unreadable]]);
 
     // The user repairs the file. Time passes, the window closes: nothing is sent.
     const sent = calls.length;
@@ -286,7 +286,7 @@ describe('what a retry could change', () => {
     await tick();
     expect(calls.at(-1).args.settings).toEqual({ mode: 'light' });
     await answer('ok');
-    expect(told).toEqual([['unreadable'], ['saved']]);
+    expect(told).toEqual([['unreadable', refusals.unreadable], ['saved']]);
     expect(store.unsavedSettings().map((u) => u.key)).toEqual([
       'widgets',
       'dashboardPresets',

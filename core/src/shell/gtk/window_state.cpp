@@ -2,27 +2,19 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "lib/atomic_file.h"
 #include "lib/error.h"
 #include "lib/json.h"
+#include "platform/user_folders.h"
 
 namespace velmorant::shell::gtk {
 namespace fs = std::filesystem;
 
-namespace {
-std::string config_home() {
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return x;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.config";
-}
-}  // namespace
-
 WindowStateStore::WindowStateStore(const std::string& identifier)
-    : path_((fs::path(config_home()) / identifier / ".window-state.json").string()) {
+    : path_((fs::path(platform::config_home()) / identifier / ".window-state.json").string()) {
   atomic_file::remove_stale(path_);
   std::ifstream in(path_);
   if (!in) return;

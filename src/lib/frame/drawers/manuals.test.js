@@ -13,13 +13,8 @@ const read = (file) => fs.readFileSync(path.join(process.cwd(), file), 'utf8');
 
 const anchors = ['dashboard', 'kinds', 'tools', 'console', 'arranging', 'presets', 'ticker', 'notes', 'file', 'config', 'fullscreen', 'trouble', 'storage', 'updates'];
 
-// The folder config_dir() joins under the home folder.
-const configDir = (() => {
-  const source = read('core/src/config/config.cpp');
-  const body = source.slice(source.indexOf('std::string config_dir()'));
-  const statement = body.slice(0, body.indexOf(';'));
-  return [...statement.matchAll(/"([^"]+)"/g)].map((m) => m[1]).join('/');
-})();
+// The folder config_dir() joins under the user's settings folder, ~/.config.
+const settingsFolder = read('core/src/config/config.h').match(/FOLDER = "([^"]+)"/)[1];
 
 // Each page as the interface build serves it.
 const manual = (id) => new DOMParser().parseFromString(renderManual(`user_manual_${id}.html`), 'text/html');
@@ -42,7 +37,7 @@ describe('user manuals', () => {
   });
 
   it('names the folder the core keeps its settings in', () => {
-    expect(configDir).toBe('Library/Application Support/Brenquista/Velmorant/Dashboard');
+    expect(settingsFolder).toBe('Brenquista/Velmorant/Dashboard');
   });
 
   it.each(locales)('%s', (id) => {
@@ -90,7 +85,10 @@ describe('user manuals', () => {
       }
       return text.replace(/\s+/g, ' ');
     };
-    expect(section('storage')).toContain(`~/${configDir}/`);
+    // Where the settings are, and where earlier versions kept them.
+    expect(section('storage')).toContain(`~/.config/${settingsFolder}/`);
+    expect(section('storage')).toContain('XDG_CONFIG_HOME');
+    expect(section('storage')).toContain(`~/Library/Application Support/${settingsFolder}/`);
     expect(section('storage')).toContain('settings.json');
     expect(section('dashboard')).toContain('32');
     expect(section('file')).toContain('8 M');

@@ -6,7 +6,7 @@ export const messagesDe = {
     cancel: 'Abbrechen',
     copyright: 'Copyright ©',
     settingsNotSaved:
-      'Einstellungen können nicht gespeichert werden, bis settings.json repariert oder entfernt ist: Die Datei konnte nicht gelesen werden.',
+      'Einstellungen können nicht gespeichert werden, bis settings.json repariert oder entfernt ist: Die Datei konnte nicht gelesen werden ({error}).',
     settingsSaveFailed:
       'Einstellungen konnten nicht gespeichert werden ({error}). Die Änderung bleibt erhalten und wird gespeichert, sobald es möglich ist.',
     settingsOverLimit:

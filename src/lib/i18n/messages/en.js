@@ -7,7 +7,7 @@ export const messagesEn = {
     cancel: 'Cancel',
     copyright: 'Copyright ©',
     settingsNotSaved:
-      'Settings cannot be saved until settings.json is repaired or removed: the file could not be read.',
+      'Settings cannot be saved until settings.json is repaired or removed: the file could not be read ({error}).',
     settingsSaveFailed:
       'Settings could not be saved ({error}). The change is kept and will be saved as soon as possible.',
     settingsOverLimit:

@@ -6,7 +6,7 @@ export const messagesEs = {
     cancel: 'Cancelar',
     copyright: 'Derechos de autor ©',
     settingsNotSaved:
-      'Los ajustes no se pueden guardar hasta que settings.json se repare o se elimine: no se pudo leer el archivo.',
+      'Los ajustes no se pueden guardar hasta que settings.json se repare o se elimine: no se pudo leer el archivo ({error}).',
     settingsSaveFailed:
       'No se pudieron guardar los ajustes ({error}). El cambio se conserva y se guardará en cuanto sea posible.',
     settingsOverLimit:

@@ -6,7 +6,7 @@ export const messagesFr = {
     cancel: 'Annuler',
     copyright: 'Copyright ©',
     settingsNotSaved:
-      'Les réglages ne peuvent pas être enregistrés tant que settings.json n’est pas réparé ou supprimé : le fichier n’a pas pu être lu.',
+      'Les réglages ne peuvent pas être enregistrés tant que settings.json n’est pas réparé ou supprimé : le fichier n’a pas pu être lu ({error}).',
     settingsSaveFailed:
       'Les réglages n’ont pas pu être enregistrés ({error}). La modification est conservée et sera enregistrée dès que possible.',
     settingsOverLimit:

@@ -6,7 +6,7 @@ export const messagesIt = {
     cancel: 'Annulla',
     copyright: 'Copyright ©',
     settingsNotSaved:
-      'Le impostazioni non possono essere salvate finché settings.json non viene riparato o rimosso: impossibile leggere il file.',
+      'Le impostazioni non possono essere salvate finché settings.json non viene riparato o rimosso: impossibile leggere il file ({error}).',
     settingsSaveFailed:
       'Impossibile salvare le impostazioni ({error}). La modifica viene conservata e sarà salvata appena possibile.',
     settingsOverLimit:

@@ -6,7 +6,7 @@ export const messagesNl = {
     cancel: 'Annuleren',
     copyright: 'Copyright ©',
     settingsNotSaved:
-      'Instellingen kunnen niet worden opgeslagen totdat settings.json is hersteld of verwijderd: het bestand kon niet worden gelezen.',
+      'Instellingen kunnen niet worden opgeslagen totdat settings.json is hersteld of verwijderd: het bestand kon niet worden gelezen ({error}).',
     settingsSaveFailed:
       'Instellingen konden niet worden opgeslagen ({error}). De wijziging blijft bewaard en wordt opgeslagen zodra dat kan.',
     settingsOverLimit:

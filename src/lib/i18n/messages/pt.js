@@ -6,7 +6,7 @@ export const messagesPt = {
     cancel: 'Cancelar',
     copyright: 'Direitos de autor ©',
     settingsNotSaved:
-      'As definições não podem ser guardadas até que o settings.json seja reparado ou removido: não foi possível ler o ficheiro.',
+      'As definições não podem ser guardadas até que o settings.json seja reparado ou removido: não foi possível ler o ficheiro ({error}).',
     settingsSaveFailed:
       'Não foi possível guardar as definições ({error}). A alteração é mantida e será guardada logo que possível.',
     settingsOverLimit:
