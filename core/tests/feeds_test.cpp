@@ -156,6 +156,12 @@ const std::map<std::string, std::string>& differs_on_purpose() {
       {"rss/item_summary_and_description.xml", "RSS has no summary element: description is the summary"},
       {"rss/item_description_and_summary.xml", "RSS has no summary element: it is not taken as content"},
       {"rss/item_description_not_a_doctype.xml", "the cleaner takes \"<!'\" for the start of a tag"},
+      {"atom10/entry_title_base64.xml", "a title is a text construct: of another type than text, html or xhtml, it is text"},
+      {"atom10/entry_title_base64_2.xml", "a title is a text construct: of another type than text, html or xhtml, it is text"},
+      {"atom10/entry_summary_base64.xml", "a summary is a text construct: of another type than text, html or xhtml, it is text"},
+      {"atom10/entry_summary_base64_2.xml", "a summary is a text construct: of another type than text, html or xhtml, it is text"},
+      {"atom10/entry_content_base64.xml", "content of a type that is neither text nor markup is no body"},
+      {"atom10/entry_content_base64_2.xml", "content of a type that is neither text nor markup is no body"},
   };
   return cases;
 }
@@ -337,6 +343,39 @@ TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
       EXPECT_EQ(feed_parser::parse(c.body).entries.size(), 1u) << c.name;
     else
       EXPECT_THROW(feed_parser::parse(c.body), Error) << c.name;
+  }
+}
+
+// Atom titles and summaries are text constructs: text, HTML or XHTML, a type of any other name read
+// as text. Content may be of any media type; one that is neither text nor markup is Base64, a
+// picture or a document, and no body for the item.
+TEST(FeedParser, AtomTextOfOtherTypesIsTextAndBinaryContentNoBody) {
+  const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  auto atom = [](const std::string& entry) { return "<feed xmlns='http://www.w3.org/2005/Atom'><entry>" + entry + "</entry></feed>"; };
+  auto rss = [](const std::string& item) {
+    return "<rss xmlns:atom='http://www.w3.org/2005/Atom'><channel><item>" + item + "</item></channel></rss>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::optional<std::string> title, summary, content;
+  } cases[] = {
+      {"a title of another type", atom("<title type='application/x-custom'>Breaking news</title>"), "Breaking news"},
+      {"a summary of another type", atom("<title>T</title><summary type='application/x-custom'>Rates &lt;up&gt;</summary>"), "T",
+       "Rates &lt;up&gt;"},
+      {"picture content", atom("<title>T</title><content type='image/png'>" + png + "</content>"), "T"},
+      {"picture content in an RSS item", rss("<title>T</title><atom:content type='image/png'>" + png + "</atom:content>"), "T"},
+      {"content of a text type", atom("<title>T</title><content type='text/csv'>a,b</content>"), "T", std::nullopt, "a,b"},
+      {"content of a markup type", atom("<title>T</title><content type='application/rss+xml'><b>x</b></content>"), "T",
+       std::nullopt, "<b>x</b>"},
+      {"HTML content", atom("<title>T</title><content type='html'>&lt;p&gt;Body&lt;/p&gt;</content>"), "T", std::nullopt,
+       "<p>Body</p>"},
+  };
+  for (const auto& c : cases) {
+    Entry e = only_entry(c.body);
+    EXPECT_EQ(e.title, c.title) << c.name;
+    EXPECT_EQ(e.summary, c.summary) << c.name;
+    EXPECT_EQ(e.content, c.content) << c.name;
   }
 }
 

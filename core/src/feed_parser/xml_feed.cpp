@@ -447,23 +447,34 @@ std::string rss_text(const xmlNode* node) {
   return has_element_child(node) ? markup_of_children(node) : text_of(node);
 }
 
-// An Atom text construct (title, summary, content) as HTML.
+bool xml_type(std::string_view type) {
+  return type == "xhtml" || type == "application/xhtml+xml" ||
+         (type.size() > 4 && (type.ends_with("+xml") || type.ends_with("/xml")));
+}
+
+std::string type_of(const xmlNode* node) { return unicode::to_lower(text::trim(attr(node, "type").value_or(""))); }
+
+// An Atom text construct (title, summary) as HTML: text, HTML or XHTML, a type of any other name
+// read as text. Atom 0.3 marks Base64 with its mode, on any construct.
 std::string atom_text(const xmlNode* node) {
-  std::string type = unicode::to_lower(text::trim(attr(node, "type").value_or("")));
+  std::string type = type_of(node);
   std::string mode = unicode::to_lower(text::trim(attr(node, "mode").value_or("")));
-  bool html = type == "html" || type == "text/html";
-  bool plain = type.empty() || type == "text" || type == "text/plain";
-  bool xml = type == "xhtml" || type == "application/xhtml+xml" ||
-             (type.size() > 4 && (type.ends_with("+xml") || type.ends_with("/xml")));
   if (mode == "base64") {
     std::string raw = base64_decode(text_of(node));
     return type == "text/plain" ? escape_html(raw) : raw;
   }
-  if (mode == "escaped" || html) return text_of(node);
-  if (xml || mode == "xml" || has_element_child(node)) return xhtml_of(node);
-  if (plain || type.starts_with("text/")) return escape_html(text_of(node));
-  // Any other media type carries its content base64-encoded.
-  return base64_decode(text_of(node));
+  if (mode == "escaped" || type == "html" || type == "text/html") return text_of(node);
+  if (xml_type(type) || mode == "xml" || has_element_child(node)) return xhtml_of(node);
+  return escape_html(text_of(node));
+}
+
+// Atom content as HTML, read as a text construct; none when its type names neither text nor
+// markup: such content is Base64 (a picture, a document), no body to show.
+std::optional<std::string> atom_content(const xmlNode* node) {
+  std::string type = type_of(node);
+  if (!type.empty() && type != "text" && type != "html" && !type.starts_with("text/") && !xml_type(type))
+    return std::nullopt;
+  return atom_text(node);
 }
 
 // An address with a scheme resolves to itself.
@@ -650,7 +661,7 @@ Entry read_rss_item(const xmlNode* item) {
     } else if (n.is(Ns::Atom, "link")) {
       b.atom_link(c);
     } else if (n.is(Ns::Atom, "content")) {
-      b.first(b.entry.content, atom_text(c));
+      if (auto body = atom_content(c)) b.first(b.entry.content, std::move(*body));
     }
   }
   return b.finish();
@@ -693,7 +704,8 @@ Entry read_atom_entry(const xmlNode* node) {
     if (n.local == "title") b.first(b.entry.title, atom_text(c));
     else if (n.local == "summary") b.first(b.entry.summary, atom_text(c));
     else if (n.local == "content") {
-      if (!attr(c, "src")) b.first(b.entry.content, atom_text(c));
+      if (!attr(c, "src"))
+        if (auto body = atom_content(c)) b.first(b.entry.content, std::move(*body));
     } else if (n.local == "link") {
       b.atom_link(c);
     } else if (n.local == "published" || n.local == "issued") {
