@@ -222,6 +222,7 @@ TEST(FeedAddress, NormalisationAndSiteTable) {
   for (const auto& c : cases) EXPECT_EQ(content_apis::site_table_address(c.normalised), c.fetched) << c.normalised;
 }
 
+// Minified pages leave the quotes out and may write the marker last, right before the ">".
 TEST(FeedDiscovery, LinksInPageOrderResolvedAgainstThePage) {
   std::string page =
       "<html><head><link rel=\"stylesheet\" href=\"/s.css\">"
@@ -230,11 +231,14 @@ TEST(FeedDiscovery, LinksInPageOrderResolvedAgainstThePage) {
       "<link rel=alternate href=feed.xml>"
       "<link type=\"text/xml\" href=\"//cdn.example/x\">"
       "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/Feed.xml\">"
+      "<link href=/minified.xml rel=alternate>"
+      "<link href=/typed.xml type=application/atom+xml>"
       "<link rel=\"alternate\" href=\"\"><link rel=\"alternate\">";
   auto found = content_apis::discover_feeds(page, "https://news.example:8080/a/page.html");
   EXPECT_EQ(found, (std::vector<std::string>{"https://news.example:8080/Feed.xml", "https://other.example/atom",
                                              "https://news.example:8080/a/page.html/feed.xml",
-                                             "https://news.example:8080//cdn.example/x"}));
+                                             "https://news.example:8080//cdn.example/x",
+                                             "https://news.example:8080/minified.xml", "https://news.example:8080/typed.xml"}));
   // Lower-casing that changes the byte length reads values from the lower-cased page.
   auto shifted = content_apis::discover_feeds("\xC8\xBA<link rel=alternate href=/Feed>", "https://n.example");
   EXPECT_EQ(shifted, std::vector<std::string>{"https://n.example/feed"});

@@ -303,7 +303,8 @@ TEST(FeedParser, LatinLabelsReadAsWindows1252) {
 }
 
 // An element of more attributes, or more namespace declarations in scope, than any feed carries
-// would cost the XML parser the square of their number: such a document is no feed.
+// would cost the XML parser the square of their number: such a document is no feed. The bound
+// counts the scopes in force: a self-closing element's ends with it.
 TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
   auto tag = [](const char* name, size_t n, const std::string& attribute) {
     std::string out = std::string("<") + name;
@@ -318,31 +319,39 @@ TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
     for (char c : ascii) out += std::string{c, '\0'};
     return out;
   };
+  std::string thumbnails = "<rss><channel>";
+  for (int i = 0; i < 300; ++i)
+    thumbnails += "<item><title>T</title><media:thumbnail xmlns:media=\"http://search.yahoo.com/mrss/\" url=\"http://x/" +
+                  std::to_string(i) + ".jpg\"/></item>";
+  thumbnails += "</channel></rss>";
   const size_t bound = 256;
   struct Case {
     const char* name;
     std::string body;
-    bool feed;
+    size_t entries;  // 0: no feed
   } cases[] = {
-      {"at the bound, quoted '>' and '=' inside the values", with(bound, "a"), true},
-      {"one more", with(bound + 1, "a"), false},
-      {"namespace declarations", with(bound + 1, "xmlns:p"), false},
-      {"UTF-16 at the bound", utf16le(with(bound, "a")), true},
-      {"UTF-16, one more", utf16le(with(bound + 1, "a")), false},
+      {"at the bound, quoted '>' and '=' inside the values", with(bound, "a"), 1},
+      {"one more", with(bound + 1, "a"), 0},
+      {"namespace declarations", with(bound + 1, "xmlns:p"), 0},
+      {"UTF-16 at the bound", utf16le(with(bound, "a")), 1},
+      {"UTF-16, one more", utf16le(with(bound + 1, "a")), 0},
       {"namespaces in scope beyond the bound",
        "<rss><channel>" + tag("x", 200, "xmlns:p") + tag("y", 200, "xmlns:q") + "</y></x><item><title>T</title></item></channel></rss>",
-       false},
+       0},
       {"as many, one scope after the other",
        "<rss><channel>" + tag("x", 200, "xmlns:p") + "</x>" + tag("y", 200, "xmlns:q") + "</y><item><title>T</title></item></channel></rss>",
-       true},
+       1},
+      {"300 items, each declaring a namespace on a self-closing element", thumbnails, 300},
       {"in a comment and in CDATA", "<rss><channel><!--" + tag("x", bound + 1, "a") + "--><item><title><![CDATA[" +
-                                         tag("x", bound + 1, "a") + "]]></title></item></channel></rss>", true},
+                                         tag("x", bound + 1, "a") + "]]></title></item></channel></rss>", 1},
   };
   for (const auto& c : cases) {
-    if (c.feed)
-      EXPECT_EQ(feed_parser::parse(c.body).entries.size(), 1u) << c.name;
-    else
-      EXPECT_THROW(feed_parser::parse(c.body), Error) << c.name;
+    size_t read = 0;
+    try {
+      read = feed_parser::parse(c.body).entries.size();
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(read, c.entries) << c.name;
   }
 }
 
