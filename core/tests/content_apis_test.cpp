@@ -22,6 +22,7 @@
 #include "content_apis/weather.h"
 #include "lib/log.h"
 #include "platform/http.h"
+#include "support/encodings.h"
 #include "support/http_server.h"
 #include "support/ollama_peer.h"
 #include "support/program_fixture.h"
@@ -450,6 +451,11 @@ TEST(FetchRss, HostileBodiesEndWithinTheBudget) {
   } cases[] = {
       {"an element of 100,000 attributes", attributes("v"), "application/rss+xml", std::nullopt},
       {"100,000 attributes behind values that the repair escapes", attributes("<"), "application/rss+xml", 1},
+      {"an element of 100,000 attributes in EBCDIC", test::encoded(attributes("v"), "IBM037"),
+       "application/rss+xml; charset=ibm037", std::nullopt},
+      {"an element of 100,000 attributes in UTF-7",
+       "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + test::encoded(attributes("v"), "UTF-7"), "application/rss+xml",
+       std::nullopt},
       {"a million elements under 50,000 namespace declarations", scopes(1000000), "application/rss+xml", std::nullopt},
       {"a page of 100,000 distinct links",
        "<!DOCTYPE html><html><head>" + repeat(100000, [](size_t i) {

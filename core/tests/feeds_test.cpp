@@ -12,6 +12,7 @@
 #include "feed_parser/feed.h"
 #include "lib/error.h"
 #include "lib/unicode.h"
+#include "support/encodings.h"
 #include "support/local_files.h"
 
 namespace velmorant {
@@ -303,8 +304,8 @@ TEST(FeedParser, LatinLabelsReadAsWindows1252) {
 }
 
 // An element of more attributes, or more namespace declarations in scope, than any feed carries
-// would cost the XML parser the square of their number: such a document is no feed. The bound
-// counts the scopes in force: a self-closing element's ends with it.
+// would cost the XML parser the square of their number: such a document is no feed, in whatever
+// encoding it comes. The bound counts the scopes in force: a self-closing element's ends with it.
 TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
   auto tag = [](const char* name, size_t n, const std::string& attribute) {
     std::string out = std::string("<") + name;
@@ -319,6 +320,12 @@ TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
     for (char c : ascii) out += std::string{c, '\0'};
     return out;
   };
+  auto ebcdic = [](const std::string& text) { return test::encoded(text, "IBM037"); };
+  // The declaration as it stands, the rest in UTF-7, whose encoder writes "<", "=" and quotes in Base64.
+  auto utf7 = [](const std::string& text) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + test::encoded(text, "UTF-7");
+  };
+  const std::string ebcdic_declaration = "<?xml version=\"1.0\" encoding=\"IBM037\"?>";
   std::string thumbnails = "<rss><channel>";
   for (int i = 0; i < 300; ++i)
     thumbnails += "<item><title>T</title><media:thumbnail xmlns:media=\"http://search.yahoo.com/mrss/\" url=\"http://x/" +
@@ -329,12 +336,19 @@ TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
     const char* name;
     std::string body;
     size_t entries;  // 0: no feed
+    std::string charset = "";
   } cases[] = {
       {"at the bound, quoted '>' and '=' inside the values", with(bound, "a"), 1},
       {"one more", with(bound + 1, "a"), 0},
       {"namespace declarations", with(bound + 1, "xmlns:p"), 0},
       {"UTF-16 at the bound", utf16le(with(bound, "a")), 1},
       {"UTF-16, one more", utf16le(with(bound + 1, "a")), 0},
+      {"EBCDIC by the HTTP charset, at the bound", ebcdic(with(bound, "a")), 1, "ibm037"},
+      {"EBCDIC by the HTTP charset, one more", ebcdic(with(bound + 1, "a")), 0, "ibm037"},
+      {"EBCDIC by its declaration, at the bound", ebcdic(ebcdic_declaration + with(bound, "a")), 1},
+      {"EBCDIC by its declaration, one more", ebcdic(ebcdic_declaration + with(bound + 1, "a")), 0},
+      {"UTF-7 at the bound", utf7(with(bound, "a")), 1},
+      {"UTF-7, one more", utf7(with(bound + 1, "a")), 0},
       {"namespaces in scope beyond the bound",
        "<rss><channel>" + tag("x", 200, "xmlns:p") + tag("y", 200, "xmlns:q") + "</y></x><item><title>T</title></item></channel></rss>",
        0},
@@ -348,7 +362,7 @@ TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
   for (const auto& c : cases) {
     size_t read = 0;
     try {
-      read = feed_parser::parse(c.body).entries.size();
+      read = feed_parser::parse(c.body, "", c.charset).entries.size();
     } catch (const Error&) {
     }
     EXPECT_EQ(read, c.entries) << c.name;

@@ -109,26 +109,21 @@ struct ReadResult {
   Feed feed;  // the entries read while parsing
 };
 
-// UTF-16 or UCS-4 by the first bytes, as libxml2 tells them.
-bool wide_encoding(std::string_view body) {
-  return body.size() >= 2 && (body[0] == '\0' || body[1] == '\0' || body.substr(0, 2) == "\xFE\xFF" ||
-                              body.substr(0, 2) == "\xFF\xFE");
-}
-
-ReadResult read_doc(std::string_view body, const std::string& base_url, const char* force_encoding) {
-  if (!markup_bounded(body, wide_encoding(body))) return {};
+// Reads UTF-8 text, whatever its declaration says.
+ReadResult read_doc(std::string_view text, const std::string& base_url) {
+  if (!markup_bounded(text)) return {};
   init_libxml();
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
-  if (!ctxt || body.size() > static_cast<size_t>(INT32_MAX)) return {};
+  if (!ctxt || text.size() > static_cast<size_t>(INT32_MAX)) return {};
   ctxt->sax->getEntity = get_entity;
   ctxt->sax->entityDecl = ignore_entity_decl;
   ctxt->sax->endElementNs = end_element;
-  int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-  if (force_encoding) options |= XML_PARSE_IGNORE_ENC;
+  const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                      XML_PARSE_NOCDATA | XML_PARSE_IGNORE_ENC;
   Stream stream;
   streaming = &stream;
-  xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), body.data(), static_cast<int>(body.size()),
-                                  base_url.empty() ? nullptr : base_url.c_str(), force_encoding, options);
+  xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()),
+                                  base_url.empty() ? nullptr : base_url.c_str(), "UTF-8", options);
   streaming = nullptr;
   DocPtr owned(doc);
   if (stream.failure) std::rethrow_exception(stream.failure);
@@ -200,100 +195,16 @@ std::string repair_markup(std::string_view s) {
   return out;
 }
 
-// ---- encodings ------------------------------------------------------------------------------
-
-std::string declared_encoding(std::string_view body) {
-  std::string_view head = body.substr(0, 256);
-  if (head.substr(0, 5) != "<?xml") return "";
-  size_t end = head.find("?>");
-  size_t pos = head.find("encoding");
-  if (pos == std::string_view::npos || (end != std::string_view::npos && pos > end)) return "";
-  pos = head.find_first_of("\"'", pos);
-  if (pos == std::string_view::npos) return "";
-  size_t close = head.find(head[pos], pos + 1);
-  if (close == std::string_view::npos) return "";
-  return unicode::to_lower(head.substr(pos + 1, close - pos - 1));
-}
-
-// The labels the Encoding Standard maps to windows-1252: feeds labelled ISO-8859-1 or US-ASCII
-// are nearly always windows-1252 in fact (curly quotes in 0x80 … 0x9F), as browsers assume.
-bool windows_1252_label(std::string_view label) {
-  static constexpr std::string_view labels[] = {
-      "ansi_x3.4-1968", "ascii",      "cp1252",     "cp819",      "csisolatin1",     "ibm819",
-      "iso-8859-1",     "iso-ir-100", "iso8859-1",  "iso88591",   "iso_8859-1",      "iso_8859-1:1987",
-      "l1",             "latin1",     "us-ascii",   "windows-1252", "x-cp1252"};
-  for (auto l : labels)
-    if (label == l) return true;
-  return false;
-}
-
-bool utf8_label(std::string_view label) { return label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8"; }
-
-void append_windows_1252(std::string& out, unsigned char b) {
-  // 0x80 … 0x9F; the five bytes windows-1252 leaves undefined stay the C1 controls of the same value.
-  static constexpr char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                        0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  if (b < 0x80) out += static_cast<char>(b);
-  else unicode::append(out, b < 0xA0 ? high[b - 0x80] : b);
-}
-
-std::string decode_windows_1252(std::string_view body) {
-  std::string out;
-  out.reserve(body.size() + body.size() / 8);
-  for (char c : body) append_windows_1252(out, static_cast<unsigned char>(c));
-  return out;
-}
-
-// Bytes that are no UTF-8 read as windows-1252.
-std::string repair_utf8(std::string_view body) {
-  std::string out;
-  out.reserve(body.size() + body.size() / 8);
-  size_t i = 0;
-  while (i < body.size()) {
-    size_t start = i;
-    char32_t cp = unicode::next(body, i);
-    if (cp != 0xFFFD || body.substr(start, i - start) == "\xEF\xBF\xBD") {
-      out.append(body.substr(start, i - start));
-      continue;
-    }
-    for (size_t k = start; k < i; ++k) append_windows_1252(out, static_cast<unsigned char>(body[k]));
-  }
-  return out;
-}
-
-// Reads the document, mending wrongly labelled encodings; a document that is not well-formed
-// is read once more after the markup repair. The HTTP charset, when given, counts before the
-// XML declaration.
+// Reads the document as UTF-8; one that is not well-formed is read once more after the markup
+// repair.
 ReadResult read_lenient(std::string_view body, const std::string& base_url, std::string_view http_charset) {
-  if (wide_encoding(body)) return read_doc(body, base_url, nullptr);
-  std::string label = http_charset.empty() ? declared_encoding(body) : std::string(http_charset);
-  std::string decoded;  // the body turned into UTF-8 here
-  const char* force = nullptr;
-  if (text::is_valid_utf8(body)) {
-    // Text that is valid UTF-8 and not plain ASCII is UTF-8, whatever its label says (an HTTP
-    // charset of UTF-8 included: libxml2 would otherwise follow the XML declaration).
-    if (!label.empty() && !unicode::is_ascii(body)) force = "UTF-8";
-  } else if (label.empty() || utf8_label(label)) {
-    decoded = repair_utf8(body);
-    force = "UTF-8";
-  } else if (windows_1252_label(label)) {
-    decoded = decode_windows_1252(body);
-    force = "UTF-8";
-  } else if (!http_charset.empty()) {
-    force = label.c_str();
-  }
-  if (!decoded.empty()) body = decoded;
-  ReadResult first = read_doc(body, base_url, force);
-  if (!first.doc && force && decoded.empty()) {  // an HTTP charset libxml2 cannot decode
-    force = nullptr;
-    first = read_doc(body, base_url, nullptr);
-  }
+  std::string decoded;
+  std::string_view text = utf8_text(body, http_charset, decoded);
+  ReadResult first = read_doc(text, base_url);
   if (first.well_formed) return first;
-  std::string repaired = repair_markup(body);
-  if (repaired == body) return first;
-  ReadResult second = read_doc(repaired, base_url, force);
+  std::string repaired = repair_markup(text);
+  if (repaired == text) return first;
+  ReadResult second = read_doc(repaired, base_url);
   return second.doc ? std::move(second) : std::move(first);
 }
 
