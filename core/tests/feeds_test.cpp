@@ -402,6 +402,50 @@ TEST(FeedParser, AtomTextOfOtherTypesIsTextAndBinaryContentNoBody) {
   }
 }
 
+// A parse holds at most a multiple of its body, and 48 MiB for any body of a few MiB: a dense
+// document whose tree or values would take more is no feed, and says so. Items and their
+// attributes are freed as they are read, so that the same markup spread over many items reads
+// whole.
+TEST(FeedParser, DocumentsThatWouldHoldMoreThanAParseMayAreNoFeed) {
+  auto repeat = [](size_t n, const std::string& piece) {
+    std::string out;
+    out.reserve(n * piece.size());
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  std::string attributes;
+  for (int i = 0; i < 255; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  const std::string dense = "<x" + attributes + "/>";
+  const std::string json_feed = R"({"version":"https://jsonfeed.org/version/1.1","items":[)";
+  struct Case {
+    const char* name;
+    std::string body;
+    size_t entries;  // 0: refused
+  } cases[] = {
+      {"1,000 elements of 255 attributes in one item",
+       "<rss><channel><item><title>T</title>" + repeat(1000, dense) + "</item></channel></rss>", 0},
+      {"the same elements, each in an item of its own",
+       "<rss><channel>" + repeat(1000, "<item><title>T</title>" + dense + "</item>") + "</channel></rss>", 1000},
+      {"1,000 items of 255 attributes each",
+       "<rss><channel>" + repeat(1000, "<item" + attributes + "><title>T</title></item>") + "</channel></rss>", 1000},
+      {"half a million empty elements", "<rss><channel><item><title>T</title>" + repeat(500000, "<a/>") + "</item></channel></rss>", 0},
+      {"a JSON Feed of half a million empty items", json_feed + repeat(500000, "{},") + "{}]}", 0},
+      {"a JSON Feed of 50,000 items", json_feed + repeat(50000, R"({"title":"t"},)") + R"({"title":"t"}]})", 50001},
+  };
+  for (const auto& c : cases) {
+    if (c.entries) {
+      EXPECT_EQ(feed_parser::parse(c.body).entries.size(), c.entries) << c.name;
+      continue;
+    }
+    try {
+      feed_parser::parse(c.body);
+      ADD_FAILURE() << c.name << ": read";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "unable to parse feed: reading it would take more than 48 MiB") << c.name;
+    }
+  }
+}
+
 TEST(FeedParser, EntitiesNeverExpandFromTheDocument) {
   std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY a \"aaaaaaaaaa\">"
                        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"

@@ -5,15 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "feed_parser/budget.h"
 #include "feed_parser/feed.h"
 
 namespace velmorant::feed_parser::detail {
 
-// RSS and Atom; nullopt when the document is no feed. Throws Error when it names an encoding
-// libxml2 cannot decode.
-std::optional<Feed> parse_xml(std::string_view body, const std::string& base_url, std::string_view charset);
-// JSON Feed; nullopt when the text is no JSON Feed.
-std::optional<Feed> parse_json(std::string_view body);
+// RSS and Atom; nullopt when the document is no feed. Throws Error when it would hold more than
+// its budget, or names an encoding libxml2 cannot decode.
+std::optional<Feed> parse_xml(std::string_view body, const std::string& base_url, std::string_view charset,
+                              Budget& budget);
+// JSON Feed; nullopt when the text is no JSON Feed. Throws Error when it would hold more than its
+// budget.
+std::optional<Feed> parse_json(std::string_view body, Budget& budget);
 
 // The body as the UTF-8 text that libxml2 is given to read, decoded here by libxml2's own
 // decoders; owned holds it when the body was not UTF-8 as it stands. The encoding is told by the

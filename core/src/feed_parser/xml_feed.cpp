@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "feed_parser/formats.h"
 #include "lib/text.h"
@@ -75,59 +76,125 @@ using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
 enum class Kind { Rss, Atom, None };  // what the root element makes of a document
 
-// Entries are read as their end tags arrive and their content is freed at once, so that the tree
-// never holds more than one entry's content: a large feed stays small in memory and warm in the
-// caches. A read entry stays in the tree as an empty element marked with READ_MARK, so that the
-// text after it is never joined to the text before it.
+// About the bytes each piece of libxml2's tree takes: a node (element, text, comment), an
+// attribute with the text node of its value, a namespace declaration; text besides.
+constexpr size_t NODE_BYTES = 128;
+constexpr size_t ATTRIBUTE_BYTES = 240;
+constexpr size_t NAMESPACE_BYTES = 96;
+
+// Entries are read as their end tags arrive and their content and attributes are freed at once,
+// so that the tree never holds more than one entry's content: a large feed stays small in memory
+// and warm in the caches. A read entry stays in the tree as an empty element marked with
+// READ_MARK, so that the text after it is never joined to the text before it. What the tree and
+// the entries hold is counted against the budget as it grows; the parse stops where it would
+// hold more.
 struct Stream {
   Feed feed;
+  Budget* budget = nullptr;
+  bool over_budget = false;
   std::exception_ptr failure;
   std::optional<Kind> kind;    // once the first entry-like element closes
   const xmlNode* root = nullptr;
-  void closed(xmlNode* node);  // below, with the readers of entries
+  std::vector<size_t> opened;  // for each open element, what was held before its attributes
+
+  bool hold(xmlParserCtxt* ctxt, size_t bytes) { return !over_budget && within(ctxt, budget->take(bytes)); }
+  // Stops the parser when the budget is spent.
+  bool within(xmlParserCtxt* ctxt, bool taken) {
+    if (!taken) {
+      over_budget = true;
+      xmlStopParser(ctxt);
+    }
+    return taken;
+  }
+  void closed(xmlParserCtxt* ctxt, xmlNode* node, size_t attributes_from);  // below, with the readers of entries
 };
 
 int READ_MARK;  // its address is the mark, in the element's _private
 thread_local Stream* streaming = nullptr;
 
+void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
+                   const xmlChar** namespaces, int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  if (!streaming->hold(ctxt, NODE_BYTES + static_cast<size_t>(nb_namespaces) * NAMESPACE_BYTES)) return;
+  streaming->opened.push_back(streaming->budget->held());
+  size_t bytes = 0;
+  for (int i = 0; i < nb_attributes; ++i)
+    bytes += ATTRIBUTE_BYTES + static_cast<size_t>(attributes[i * 5 + 4] - attributes[i * 5 + 3]);
+  if (!streaming->hold(ctxt, bytes)) return;
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted, attributes);
+}
+
 void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
   auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  if (streaming->over_budget) return;
+  size_t attributes_from = streaming->budget->held();
+  if (!streaming->opened.empty()) {
+    attributes_from = streaming->opened.back();
+    streaming->opened.pop_back();
+  }
   xmlNode* closing = ctxt->node;
   xmlSAX2EndElementNs(ctx, localname, prefix, uri);
-  if (!streaming || streaming->failure || !closing || closing->type != XML_ELEMENT_NODE) return;
+  if (streaming->failure || !closing || closing->type != XML_ELEMENT_NODE) return;
   try {
-    streaming->closed(closing);
+    streaming->closed(ctxt, closing, attributes_from);
   } catch (...) {  // never through libxml2's frames
     streaming->failure = std::current_exception();
     xmlStopParser(ctxt);
   }
 }
 
+// Text joins the text node before it, where there is one.
+void characters(void* ctx, const xmlChar* ch, int len) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  const xmlNode* last = ctxt->node ? ctxt->node->last : nullptr;
+  bool joins = last && last->type == XML_TEXT_NODE;
+  if (streaming->hold(ctxt, (joins ? 0 : NODE_BYTES) + static_cast<size_t>(len))) xmlSAX2Characters(ctx, ch, len);
+}
+
+void comment(void* ctx, const xmlChar* value) {
+  size_t len = value ? xmlStrlen(value) : 0;
+  if (streaming->hold(static_cast<xmlParserCtxt*>(ctx), NODE_BYTES + len)) xmlSAX2Comment(ctx, value);
+}
+
+void processing_instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+  size_t len = static_cast<size_t>(xmlStrlen(target) + (data ? xmlStrlen(data) : 0));
+  if (streaming->hold(static_cast<xmlParserCtxt*>(ctx), NODE_BYTES + len)) xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
 struct ReadResult {
   DocPtr doc;
   bool well_formed = false;
+  bool over_budget = false;
   Feed feed;  // the entries read while parsing
 };
 
 // Reads UTF-8 text, whatever its declaration says.
-ReadResult read_doc(std::string_view text, const std::string& base_url) {
+ReadResult read_doc(std::string_view text, const std::string& base_url, Budget& budget) {
   if (!markup_bounded(text)) return {};
   init_libxml();
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
   if (!ctxt || text.size() > static_cast<size_t>(INT32_MAX)) return {};
-  ctxt->sax->getEntity = get_entity;
-  ctxt->sax->entityDecl = ignore_entity_decl;
-  ctxt->sax->endElementNs = end_element;
+  xmlSAXHandler* sax = ctxt->sax;
+  sax->getEntity = get_entity;
+  sax->entityDecl = ignore_entity_decl;
+  sax->startElementNs = start_element;
+  sax->endElementNs = end_element;
+  sax->characters = characters;
+  sax->ignorableWhitespace = characters;
+  sax->comment = comment;
+  sax->processingInstruction = processing_instruction;
   const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                       XML_PARSE_NOCDATA | XML_PARSE_IGNORE_ENC;
   Stream stream;
+  stream.budget = &budget;
   streaming = &stream;
   xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()),
                                   base_url.empty() ? nullptr : base_url.c_str(), "UTF-8", options);
   streaming = nullptr;
   DocPtr owned(doc);
   if (stream.failure) std::rethrow_exception(stream.failure);
-  return {std::move(owned), ctxt->wellFormed != 0, std::move(stream.feed)};
+  if (stream.over_budget) return {nullptr, false, true, {}};
+  return {std::move(owned), ctxt->wellFormed != 0, false, std::move(stream.feed)};
 }
 
 // ---- markup repair --------------------------------------------------------------------------
@@ -196,15 +263,19 @@ std::string repair_markup(std::string_view s) {
 }
 
 // Reads the document as UTF-8; one that is not well-formed is read once more after the markup
-// repair.
-ReadResult read_lenient(std::string_view body, const std::string& base_url, std::string_view http_charset) {
+// repair. Both reads share the budget, the first one's tree and entries counted while the second
+// runs: a document that the first read finds over it is no feed, and the first read stands when
+// the second one is.
+ReadResult read_lenient(std::string_view body, const std::string& base_url, std::string_view http_charset,
+                        Budget& budget) {
   std::string decoded;
   std::string_view text = utf8_text(body, http_charset, decoded);
-  ReadResult first = read_doc(text, base_url);
+  ReadResult first = read_doc(text, base_url, budget);
+  if (first.over_budget) throw budget.exceeded();
   if (first.well_formed) return first;
   std::string repaired = repair_markup(text);
   if (repaired == text) return first;
-  ReadResult second = read_doc(repaired, base_url);
+  ReadResult second = read_doc(repaired, base_url, budget);
   return second.doc ? std::move(second) : std::move(first);
 }
 
@@ -640,7 +711,7 @@ bool is_atom_entry(const xmlNode* node, const xmlNode* root) {
   return node->parent == root && n.local == "entry" && atom_core(n.ns);
 }
 
-void Stream::closed(xmlNode* node) {
+void Stream::closed(xmlParserCtxt* ctxt, xmlNode* node, size_t attributes_from) {
   std::string_view name(reinterpret_cast<const char*>(node->name));
   if (!name.ends_with("item") && !name.ends_with("entry")) return;
   if (!kind) {
@@ -648,18 +719,24 @@ void Stream::closed(xmlNode* node) {
     if (!root || node == root) return;
     kind = kind_of(root);
   }
-  if (kind == Kind::Rss && is_rss_item(node, root)) feed.entries.push_back(read_rss_item(node));
-  else if (kind == Kind::Atom && is_atom_entry(node, root)) feed.entries.push_back(read_atom_entry(node));
+  Entry entry;
+  if (kind == Kind::Rss && is_rss_item(node, root)) entry = read_rss_item(node);
+  else if (kind == Kind::Atom && is_atom_entry(node, root)) entry = read_atom_entry(node);
   else return;
   xmlFreeNodeList(node->children);
   node->children = node->last = nullptr;
+  xmlFreePropList(node->properties);
+  node->properties = nullptr;
   node->_private = &READ_MARK;
+  budget->give(budget->held() - attributes_from);
+  within(ctxt, keep(*budget, feed.entries, std::move(entry)));
 }
 
 }  // namespace
 
-std::optional<Feed> parse_xml(std::string_view body, const std::string& base_url, std::string_view charset) {
-  ReadResult read = read_lenient(body, base_url, charset);
+std::optional<Feed> parse_xml(std::string_view body, const std::string& base_url, std::string_view charset,
+                              Budget& budget) {
+  ReadResult read = read_lenient(body, base_url, charset, budget);
   if (!read.doc) return std::nullopt;
   const xmlNode* root = xmlDocGetRootElement(read.doc.get());
   if (!root) return std::nullopt;
