@@ -24,6 +24,7 @@
 #include "lib/log.h"
 #include "platform/http.h"
 #include "platform/peer_share.h"
+#include "support/encodings.h"
 #include "support/http_server.h"
 #include "support/ollama_peer.h"
 #include "support/program_fixture.h"
@@ -224,6 +225,7 @@ TEST(FeedAddress, NormalisationAndSiteTable) {
   for (const auto& c : cases) EXPECT_EQ(content_apis::site_table_address(c.normalised), c.fetched) << c.normalised;
 }
 
+// Minified pages leave the quotes out and may write the marker last, right before the ">".
 TEST(FeedDiscovery, LinksInPageOrderResolvedAgainstThePage) {
   std::string page =
       "<html><head><link rel=\"stylesheet\" href=\"/s.css\">"
@@ -232,11 +234,14 @@ TEST(FeedDiscovery, LinksInPageOrderResolvedAgainstThePage) {
       "<link rel=alternate href=feed.xml>"
       "<link type=\"text/xml\" href=\"//cdn.example/x\">"
       "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/Feed.xml\">"
+      "<link href=/minified.xml rel=alternate>"
+      "<link href=/typed.xml type=application/atom+xml>"
       "<link rel=\"alternate\" href=\"\"><link rel=\"alternate\">";
   auto found = content_apis::discover_feeds(page, "https://news.example:8080/a/page.html");
   EXPECT_EQ(found, (std::vector<std::string>{"https://news.example:8080/Feed.xml", "https://other.example/atom",
                                              "https://news.example:8080/a/page.html/feed.xml",
-                                             "https://news.example:8080//cdn.example/x"}));
+                                             "https://news.example:8080//cdn.example/x",
+                                             "https://news.example:8080/minified.xml", "https://news.example:8080/typed.xml"}));
   // Lower-casing that changes the byte length reads values from the lower-cased page.
   auto shifted = content_apis::discover_feeds("\xC8\xBA<link rel=alternate href=/Feed>", "https://n.example");
   EXPECT_EQ(shifted, std::vector<std::string>{"https://n.example/feed"});
@@ -448,6 +453,11 @@ TEST(FetchRss, HostileBodiesEndWithinTheBudget) {
   } cases[] = {
       {"an element of 100,000 attributes", attributes("v"), "application/rss+xml", std::nullopt},
       {"100,000 attributes behind values that the repair escapes", attributes("<"), "application/rss+xml", 1},
+      {"an element of 100,000 attributes in EBCDIC", test::encoded(attributes("v"), "IBM037"),
+       "application/rss+xml; charset=ibm037", std::nullopt},
+      {"an element of 100,000 attributes in UTF-7",
+       "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + test::encoded(attributes("v"), "UTF-7"), "application/rss+xml",
+       std::nullopt},
       {"a million elements under 50,000 namespace declarations", scopes(1000000), "application/rss+xml", std::nullopt},
       {"a page of 100,000 distinct links",
        "<!DOCTYPE html><html><head>" + repeat(100000, [](size_t i) {

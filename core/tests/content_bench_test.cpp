@@ -4,17 +4,25 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "content_apis/feed_fetch.h"
 #include "content_apis/news.h"
 #include "content_apis/rss.h"
 #include "feed_parser/feed.h"
+#include "platform/allocator.h"
+#include "support/encodings.h"
 #include "support/http_server.h"
+#include "support/peer_process.h"
+#include "support/process_status.h"
+#include "support/program_fixture.h"
 
 namespace velmorant {
 namespace {
@@ -223,18 +231,22 @@ TEST(ContentBench, DISABLED_HostileBodies) {
     for (size_t i = 0; i < n; ++i) out += piece(i);
     return out;
   };
+  auto attributes = [&](size_t n) {
+    return "<rss><channel><item" + repeat(n, [](size_t i) { return " a" + std::to_string(i) + "=\"v\""; }) +
+           "><title>T</title></item></channel></rss>";
+  };
   struct Kind {
     const char* name;
     const char* type;
     std::function<std::string(size_t)> body;
     std::vector<size_t> sizes;
   } kinds[] = {
-      {"attributes on one element", "application/rss+xml",
-       [&](size_t n) {
-         return "<rss><channel><item" + repeat(n, [](size_t i) { return " a" + std::to_string(i) + "=\"v\""; }) +
-                "><title>T</title></item></channel></rss>";
-       },
-       {25000, 50000, 100000}},
+      {"attributes on one element", "application/rss+xml", attributes, {25000, 50000, 100000}},
+      {"attributes on one element in EBCDIC (charset=ibm037)", "application/rss+xml; charset=ibm037",
+       [&](size_t n) { return test::encoded(attributes(n), "IBM037"); }, {20000, 50000, 100000}},
+      {"attributes on one element in UTF-7", "application/rss+xml",
+       [&](size_t n) { return "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + test::encoded(attributes(n), "UTF-7"); },
+       {20000, 50000, 100000}},
       {"elements under 50,000 namespace declarations", "application/rss+xml",
        [&](size_t n) {
          std::string open, close;
@@ -280,9 +292,106 @@ TEST(ContentBench, DISABLED_HostileBodies) {
                   secs, answer.c_str());
     }
   }
-  std::printf("hostile feeds: were 1.6 / 8.9 / 58 s for 25k / 50k / 100k attributes, 52 s of CPU for a million elements "
+  std::printf("hostile feeds: were 1.6 / 8.9 / 58 s for 25k / 50k / 100k attributes, 26 s (EBCDIC) and 23 s (UTF-7) "
+              "for 100k attributes past the bounds, 52 s of CPU for a million elements "
               "under 50,000 namespace declarations, 24.9 s for 100k links, 18 s for 200k "
               "<link without >, 21.6 s and every item for 100k items; goal: linear, each within the 20-s budget\n");
+}
+
+// A feed of about `bytes` whose elements each carry 255 attributes, as the program meets it from a
+// loopback peer in a process of its own: those elements in the channel, the parser's tree holding
+// them all, or each an item, freed as it is read.
+std::string dense_rss(size_t bytes, bool items) {
+  std::string attributes;
+  for (int a = 0; a < 255; ++a) attributes += " a" + std::to_string(a) + "=\"\"";
+  const std::string element = items ? "<item" + attributes + "><title>T</title></item>" : "<x" + attributes + "/>";
+  std::string out = "<rss version=\"2.0\"><channel><title>Dense</title>";
+  const std::string end = items ? "</channel></rss>" : "<item><title>T</title></item></channel></rss>";
+  while (out.size() + element.size() + end.size() <= bytes) out += element;
+  return out + end;
+}
+
+// The high-water mark of the resident set is reset to the present one; what the figures read
+// next is the growth above it.
+long reset_peak_kb() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return test::status_kib("VmRSS");
+}
+
+constexpr size_t DENSE_BYTES = 9500000;
+
+std::string dense_channel() { return dense_rss(DENSE_BYTES, false); }
+std::string dense_items() { return dense_rss(DENSE_BYTES, true); }
+std::string ordinary_feed() { return big_rss(DENSE_BYTES / 480); }
+
+// The program on the fake window shell, as velmorant-invoke runs it, fetching from a loopback peer
+// in a process of its own. Each figure is taken in a process of its own (bench/content.sh), so
+// that no memory a figure before it left to the allocator hides its peak.
+class ContentProgramBench : public test::ProgramTest {
+ protected:
+  ContentProgramBench() { platform::limit_allocator_heaps(); }  // as the program does at start
+
+  // One fetch_rss: the peak growth of the program's memory against ten times the body.
+  void one_fetch(const char* name, const std::function<std::string()>& make) {
+    const size_t size = make().size();
+    test::PeerProcess peer(serving(make));
+    ASSERT_NE(peer.port(), 0);
+    long before = reset_peak_kb();
+    auto start = Clock::now();
+    auto [good, value] = fake.invoke("fetch_rss", Json{{"url", peer.url("/feed.xml")}});
+    double secs = std::chrono::duration<double>(Clock::now() - start).count();
+    long growth = test::status_kib("VmHWM") - before;
+    std::string answer = good ? std::to_string(value.size()) + " items" : "refused";
+    std::printf("fetch_rss memory: %.1f MB, %s: peak growth %.0f MiB = %.1fx the body (bound 10x = %.0f MiB), %.2f s, %s\n",
+                size / 1e6, name, growth / 1024.0, growth * 1024.0 / static_cast<double>(size),
+                10.0 * static_cast<double>(size) / (1024.0 * 1024.0), secs, answer.c_str());
+  }
+
+  // 32 fetch_rss calls at once, each to a host name of its own (a peer of its own to the blocking
+  // pool): the peak growth of the program's memory against 1 GiB, beside what the bodies alone take.
+  void fetches_at_once(const char* name, const std::function<std::string()>& make) {
+    const int calls = 32;
+    const size_t size = make().size();
+    test::PeerProcess peer(serving(make));
+    ASSERT_NE(peer.port(), 0);
+    long before = reset_peak_kb();
+    std::atomic<int> answered{0};
+    auto start = Clock::now();
+    for (int i = 0; i < calls; ++i)
+      send_url("fetch_rss", peer.url("/feed.xml", "p" + std::to_string(i) + ".localhost"), [&] { ++answered; });
+    bool all = fake.pump_until([&] { return answered == calls; }, 300000);
+    double secs = std::chrono::duration<double>(Clock::now() - start).count();
+    long growth = test::status_kib("VmHWM") - before;
+    std::printf("fetch_rss at once: %d %s of %.1f MB: peak growth %.0f MiB (bound 1024 MiB; the bodies alone %.0f MiB), "
+                "%.1f s%s\n",
+                calls, name, size / 1e6, growth / 1024.0, calls * static_cast<double>(size) / (1024.0 * 1024.0), secs,
+                all ? "" : ", not all answered");
+  }
+
+ private:
+  static std::function<test::HttpServer::Handler()> serving(const std::function<std::string()>& make) {
+    return [make] {
+      auto body = std::make_shared<std::string>(make());
+      return [body](const test::HttpRequest&) { return test::HttpResponse::text(*body, "application/rss+xml"); };
+    };
+  }
+};
+
+TEST_F(ContentProgramBench, DISABLED_DenseFeedMemory) {
+  one_fetch("255 attributes on each element, the elements in the channel", dense_channel);
+  std::printf("fetch_rss memory: was 408 MB for a 9.5 MB feed of 255 attributes on each of 5,800 elements (43x)\n");
+}
+TEST_F(ContentProgramBench, DISABLED_DenseItemsMemory) { one_fetch("255 attributes on each item", dense_items); }
+TEST_F(ContentProgramBench, DISABLED_OrdinaryFeedMemory) { one_fetch("an ordinary feed", ordinary_feed); }
+
+TEST_F(ContentProgramBench, DISABLED_DenseFeedsAtOnce) {
+  fetches_at_once("dense feeds (255 attributes on each element, the elements in the channel)", dense_channel);
+  std::printf("fetch_rss at once: was 10.3 GB for 32 dense feeds at once in the program\n");
+}
+TEST_F(ContentProgramBench, DISABLED_OrdinaryFeedsAtOnce) { fetches_at_once("ordinary feeds", ordinary_feed); }
+// The floor: bodies of the same size that are no feed, next to nothing to parse.
+TEST_F(ContentProgramBench, DISABLED_PlainTextsAtOnce) {
+  fetches_at_once("plain texts (no feed, the fetches alone)", [] { return std::string(DENSE_BYTES, 'x'); });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "feed_parser/feed.h"
 #include "lib/error.h"
 #include "lib/unicode.h"
+#include "support/encodings.h"
 #include "support/local_files.h"
 
 namespace velmorant {
@@ -156,6 +157,12 @@ const std::map<std::string, std::string>& differs_on_purpose() {
       {"rss/item_summary_and_description.xml", "RSS has no summary element: description is the summary"},
       {"rss/item_description_and_summary.xml", "RSS has no summary element: it is not taken as content"},
       {"rss/item_description_not_a_doctype.xml", "the cleaner takes \"<!'\" for the start of a tag"},
+      {"atom10/entry_title_base64.xml", "a title is a text construct: of another type than text, html or xhtml, it is text"},
+      {"atom10/entry_title_base64_2.xml", "a title is a text construct: of another type than text, html or xhtml, it is text"},
+      {"atom10/entry_summary_base64.xml", "a summary is a text construct: of another type than text, html or xhtml, it is text"},
+      {"atom10/entry_summary_base64_2.xml", "a summary is a text construct: of another type than text, html or xhtml, it is text"},
+      {"atom10/entry_content_base64.xml", "content of a type that is neither text nor markup is no body"},
+      {"atom10/entry_content_base64_2.xml", "content of a type that is neither text nor markup is no body"},
   };
   return cases;
 }
@@ -297,7 +304,8 @@ TEST(FeedParser, LatinLabelsReadAsWindows1252) {
 }
 
 // An element of more attributes, or more namespace declarations in scope, than any feed carries
-// would cost the XML parser the square of their number: such a document is no feed.
+// would cost the XML parser the square of their number: such a document is no feed, in whatever
+// encoding it comes. The bound counts the scopes in force: a self-closing element's ends with it.
 TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
   auto tag = [](const char* name, size_t n, const std::string& attribute) {
     std::string out = std::string("<") + name;
@@ -312,31 +320,129 @@ TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
     for (char c : ascii) out += std::string{c, '\0'};
     return out;
   };
+  auto ebcdic = [](const std::string& text) { return test::encoded(text, "IBM037"); };
+  // The declaration as it stands, the rest in UTF-7, whose encoder writes "<", "=" and quotes in Base64.
+  auto utf7 = [](const std::string& text) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + test::encoded(text, "UTF-7");
+  };
+  const std::string ebcdic_declaration = "<?xml version=\"1.0\" encoding=\"IBM037\"?>";
+  std::string thumbnails = "<rss><channel>";
+  for (int i = 0; i < 300; ++i)
+    thumbnails += "<item><title>T</title><media:thumbnail xmlns:media=\"http://search.yahoo.com/mrss/\" url=\"http://x/" +
+                  std::to_string(i) + ".jpg\"/></item>";
+  thumbnails += "</channel></rss>";
   const size_t bound = 256;
   struct Case {
     const char* name;
     std::string body;
-    bool feed;
+    size_t entries;  // 0: no feed
+    std::string charset = "";
   } cases[] = {
-      {"at the bound, quoted '>' and '=' inside the values", with(bound, "a"), true},
-      {"one more", with(bound + 1, "a"), false},
-      {"namespace declarations", with(bound + 1, "xmlns:p"), false},
-      {"UTF-16 at the bound", utf16le(with(bound, "a")), true},
-      {"UTF-16, one more", utf16le(with(bound + 1, "a")), false},
+      {"at the bound, quoted '>' and '=' inside the values", with(bound, "a"), 1},
+      {"one more", with(bound + 1, "a"), 0},
+      {"namespace declarations", with(bound + 1, "xmlns:p"), 0},
+      {"UTF-16 at the bound", utf16le(with(bound, "a")), 1},
+      {"UTF-16, one more", utf16le(with(bound + 1, "a")), 0},
+      {"EBCDIC by the HTTP charset, at the bound", ebcdic(with(bound, "a")), 1, "ibm037"},
+      {"EBCDIC by the HTTP charset, one more", ebcdic(with(bound + 1, "a")), 0, "ibm037"},
+      {"EBCDIC by its declaration, at the bound", ebcdic(ebcdic_declaration + with(bound, "a")), 1},
+      {"EBCDIC by its declaration, one more", ebcdic(ebcdic_declaration + with(bound + 1, "a")), 0},
+      {"UTF-7 at the bound", utf7(with(bound, "a")), 1},
+      {"UTF-7, one more", utf7(with(bound + 1, "a")), 0},
       {"namespaces in scope beyond the bound",
        "<rss><channel>" + tag("x", 200, "xmlns:p") + tag("y", 200, "xmlns:q") + "</y></x><item><title>T</title></item></channel></rss>",
-       false},
+       0},
       {"as many, one scope after the other",
        "<rss><channel>" + tag("x", 200, "xmlns:p") + "</x>" + tag("y", 200, "xmlns:q") + "</y><item><title>T</title></item></channel></rss>",
-       true},
+       1},
+      {"300 items, each declaring a namespace on a self-closing element", thumbnails, 300},
       {"in a comment and in CDATA", "<rss><channel><!--" + tag("x", bound + 1, "a") + "--><item><title><![CDATA[" +
-                                         tag("x", bound + 1, "a") + "]]></title></item></channel></rss>", true},
+                                         tag("x", bound + 1, "a") + "]]></title></item></channel></rss>", 1},
   };
   for (const auto& c : cases) {
-    if (c.feed)
-      EXPECT_EQ(feed_parser::parse(c.body).entries.size(), 1u) << c.name;
-    else
-      EXPECT_THROW(feed_parser::parse(c.body), Error) << c.name;
+    size_t read = 0;
+    try {
+      read = feed_parser::parse(c.body, "", c.charset).entries.size();
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(read, c.entries) << c.name;
+  }
+}
+
+// Atom titles and summaries are text constructs: text, HTML or XHTML, a type of any other name read
+// as text. Content may be of any media type; one that is neither text nor markup is Base64, a
+// picture or a document, and no body for the item.
+TEST(FeedParser, AtomTextOfOtherTypesIsTextAndBinaryContentNoBody) {
+  const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  auto atom = [](const std::string& entry) { return "<feed xmlns='http://www.w3.org/2005/Atom'><entry>" + entry + "</entry></feed>"; };
+  auto rss = [](const std::string& item) {
+    return "<rss xmlns:atom='http://www.w3.org/2005/Atom'><channel><item>" + item + "</item></channel></rss>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::optional<std::string> title, summary, content;
+  } cases[] = {
+      {"a title of another type", atom("<title type='application/x-custom'>Breaking news</title>"), "Breaking news"},
+      {"a summary of another type", atom("<title>T</title><summary type='application/x-custom'>Rates &lt;up&gt;</summary>"), "T",
+       "Rates &lt;up&gt;"},
+      {"picture content", atom("<title>T</title><content type='image/png'>" + png + "</content>"), "T"},
+      {"picture content in an RSS item", rss("<title>T</title><atom:content type='image/png'>" + png + "</atom:content>"), "T"},
+      {"content of a text type", atom("<title>T</title><content type='text/csv'>a,b</content>"), "T", std::nullopt, "a,b"},
+      {"content of a markup type", atom("<title>T</title><content type='application/rss+xml'><b>x</b></content>"), "T",
+       std::nullopt, "<b>x</b>"},
+      {"HTML content", atom("<title>T</title><content type='html'>&lt;p&gt;Body&lt;/p&gt;</content>"), "T", std::nullopt,
+       "<p>Body</p>"},
+  };
+  for (const auto& c : cases) {
+    Entry e = only_entry(c.body);
+    EXPECT_EQ(e.title, c.title) << c.name;
+    EXPECT_EQ(e.summary, c.summary) << c.name;
+    EXPECT_EQ(e.content, c.content) << c.name;
+  }
+}
+
+// A parse holds at most a multiple of its body, and 48 MiB for any body of a few MiB: a dense
+// document whose tree or values would take more is no feed, and says so. Items and their
+// attributes are freed as they are read, so that the same markup spread over many items reads
+// whole.
+TEST(FeedParser, DocumentsThatWouldHoldMoreThanAParseMayAreNoFeed) {
+  auto repeat = [](size_t n, const std::string& piece) {
+    std::string out;
+    out.reserve(n * piece.size());
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  std::string attributes;
+  for (int i = 0; i < 255; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  const std::string dense = "<x" + attributes + "/>";
+  const std::string json_feed = R"({"version":"https://jsonfeed.org/version/1.1","items":[)";
+  struct Case {
+    const char* name;
+    std::string body;
+    size_t entries;  // 0: refused
+  } cases[] = {
+      {"1,000 elements of 255 attributes in one item",
+       "<rss><channel><item><title>T</title>" + repeat(1000, dense) + "</item></channel></rss>", 0},
+      {"the same elements, each in an item of its own",
+       "<rss><channel>" + repeat(1000, "<item><title>T</title>" + dense + "</item>") + "</channel></rss>", 1000},
+      {"1,000 items of 255 attributes each",
+       "<rss><channel>" + repeat(1000, "<item" + attributes + "><title>T</title></item>") + "</channel></rss>", 1000},
+      {"half a million empty elements", "<rss><channel><item><title>T</title>" + repeat(500000, "<a/>") + "</item></channel></rss>", 0},
+      {"a JSON Feed of half a million empty items", json_feed + repeat(500000, "{},") + "{}]}", 0},
+      {"a JSON Feed of 50,000 items", json_feed + repeat(50000, R"({"title":"t"},)") + R"({"title":"t"}]})", 50001},
+  };
+  for (const auto& c : cases) {
+    if (c.entries) {
+      EXPECT_EQ(feed_parser::parse(c.body).entries.size(), c.entries) << c.name;
+      continue;
+    }
+    try {
+      feed_parser::parse(c.body);
+      ADD_FAILURE() << c.name << ": read";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "unable to parse feed: reading it would take more than 48 MiB") << c.name;
+    }
   }
 }
 

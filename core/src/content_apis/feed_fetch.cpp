@@ -173,11 +173,11 @@ feed_parser::Feed fetch_feed(const std::string& address, std::chrono::millisecon
   std::string normalised = normalise_address(address);
   std::string chosen = site_table_address(normalised);
 
-  std::string body;
-  std::optional<feed_parser::Feed> feed = try_feed(chosen, deadline, &body);
+  std::string page;  // the body that was no feed
+  std::optional<feed_parser::Feed> feed = try_feed(chosen, deadline, &page);
   if (feed) return std::move(*feed);
-  if (!body.empty()) {
-    std::string page = unicode::lossy(body);
+  if (!page.empty()) {
+    unicode::make_valid(page);  // in place: a large body is not copied
     if (looks_like_html(page)) {
       for (const auto& candidate : discover_feeds(page, chosen))
         if ((feed = try_feed(candidate, deadline))) return std::move(*feed);

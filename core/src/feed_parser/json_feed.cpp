@@ -13,10 +13,12 @@ std::optional<std::string> text(const Json& item, const char* key) {
 
 }  // namespace
 
-std::optional<Feed> parse_json(std::string_view body) {
+std::optional<Feed> parse_json(std::string_view body, Budget& budget) {
   Json doc;
   try {
-    doc = json::parse(body);
+    doc = json::parse(body, [&budget](size_t bytes) {
+      if (!budget.take(bytes)) throw budget.exceeded();
+    });
   } catch (const Json::exception&) {
     return std::nullopt;
   }
@@ -52,7 +54,7 @@ std::optional<Feed> parse_json(std::string_view body) {
         e.media.push_back(std::move(m));
       }
     }
-    feed.entries.push_back(std::move(e));
+    if (!keep(budget, feed.entries, std::move(e))) throw budget.exceeded();
   }
   return feed;
 }

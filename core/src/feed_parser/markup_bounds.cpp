@@ -18,21 +18,6 @@ bool white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool ends_name(char c) { return white(c) || c == '=' || c == '"' || c == '\''; }
 
-// UTF-16 (and UCS-4, whose units of zero are dropped) as one character per code unit, those
-// beyond ASCII as "x": the markup stays in place.
-std::string ascii_of_wide(std::string_view body) {
-  bool big_endian = body.substr(0, 2) == "\xFE\xFF" || (body.substr(0, 2) != "\xFF\xFE" && body[0] == '\0');
-  std::string out;
-  out.reserve(body.size() / 2);
-  for (size_t i = 0; i + 1 < body.size(); i += 2) {
-    unsigned hi = static_cast<unsigned char>(body[big_endian ? i : i + 1]);
-    unsigned lo = static_cast<unsigned char>(body[big_endian ? i + 1 : i]);
-    if (hi == 0 && lo == 0) continue;
-    out += hi == 0 && lo < 0x80 ? static_cast<char>(lo) : 'x';
-  }
-  return out;
-}
-
 // True when the attribute whose "=" is at s[eq] is named xmlns or xmlns:prefix.
 bool declares_namespace(std::string_view s, size_t tag_start, size_t eq) {
   size_t end = eq;
@@ -43,10 +28,12 @@ bool declares_namespace(std::string_view s, size_t tag_start, size_t eq) {
   return name == "xmlns" || name.starts_with("xmlns:");
 }
 
+}  // namespace
+
 // Counts "=" outside quotes up to the end of each start tag. libxml2 reads no attribute past a
 // "<", quoted or not, nor past a ">" outside quotes, so the counts are never below its own. Any
 // end tag closes the element open last, as libxml2 closes it.
-bool bounded(std::string_view s) {
+bool markup_bounded(std::string_view s) {
   std::vector<size_t> scopes;  // the namespace declarations of each open element
   size_t in_scope = 0;
   size_t i = 0;
@@ -89,9 +76,5 @@ bool bounded(std::string_view s) {
   }
   return true;
 }
-
-}  // namespace
-
-bool markup_bounded(std::string_view body, bool wide) { return wide ? bounded(ascii_of_wide(body)) : bounded(body); }
 
 }  // namespace velmorant::feed_parser::detail

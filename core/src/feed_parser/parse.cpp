@@ -1,3 +1,5 @@
+#include <semaphore>
+
 #include "feed_parser/feed.h"
 #include "feed_parser/formats.h"
 #include "lib/error.h"
@@ -30,6 +32,26 @@ void make_valid(Feed& feed) {
   }
 }
 
+// Each parse may hold some multiple of its body (see Budget), up to 90 MiB for a body of 10 MiB;
+// the fetches of a wall parse this many at once, so that what their parses hold stays within a
+// few hundred MiB however many fetches run (32 of 9.5 MB at once take some 750 MiB in all, of
+// which 500 MiB are their bodies as they arrive).
+constexpr std::ptrdiff_t PARSES_AT_ONCE = 2;
+
+class ParseSlot {
+ public:
+  ParseSlot() { slots().acquire(); }
+  ~ParseSlot() { slots().release(); }
+  ParseSlot(const ParseSlot&) = delete;
+  ParseSlot& operator=(const ParseSlot&) = delete;
+
+ private:
+  static std::counting_semaphore<PARSES_AT_ONCE>& slots() {
+    static std::counting_semaphore<PARSES_AT_ONCE> s(PARSES_AT_ONCE);
+    return s;
+  }
+};
+
 }  // namespace
 
 namespace detail {
@@ -55,11 +77,13 @@ Feed parse(std::string_view body, const std::string& base_url, std::string_view 
   size_t start = 0;
   while (start < rest.size() && (rest[start] == ' ' || rest[start] == '\t' || rest[start] == '\r' || rest[start] == '\n'))
     ++start;
+  ParseSlot slot;
+  detail::Budget budget(body.size());
   std::optional<Feed> feed;
   if (start < rest.size() && rest[start] == '{')
-    feed = detail::parse_json(rest.substr(start));
+    feed = detail::parse_json(rest.substr(start), budget);
   else
-    feed = detail::parse_xml(body, base_url, charset);
+    feed = detail::parse_xml(body, base_url, charset, budget);
   if (!feed) throw Error("unable to parse feed: no RSS, Atom or JSON Feed document");
   make_valid(*feed);
   return std::move(*feed);

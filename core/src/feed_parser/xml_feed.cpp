@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "feed_parser/formats.h"
 #include "lib/text.h"
@@ -75,64 +76,125 @@ using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
 enum class Kind { Rss, Atom, None };  // what the root element makes of a document
 
-// Entries are read as their end tags arrive and their content is freed at once, so that the tree
-// never holds more than one entry's content: a large feed stays small in memory and warm in the
-// caches. A read entry stays in the tree as an empty element marked with READ_MARK, so that the
-// text after it is never joined to the text before it.
+// About the bytes each piece of libxml2's tree takes: a node (element, text, comment), an
+// attribute with the text node of its value, a namespace declaration; text besides.
+constexpr size_t NODE_BYTES = 128;
+constexpr size_t ATTRIBUTE_BYTES = 240;
+constexpr size_t NAMESPACE_BYTES = 96;
+
+// Entries are read as their end tags arrive and their content and attributes are freed at once,
+// so that the tree never holds more than one entry's content: a large feed stays small in memory
+// and warm in the caches. A read entry stays in the tree as an empty element marked with
+// READ_MARK, so that the text after it is never joined to the text before it. What the tree and
+// the entries hold is counted against the budget as it grows; the parse stops where it would
+// hold more.
 struct Stream {
   Feed feed;
+  Budget* budget = nullptr;
+  bool over_budget = false;
   std::exception_ptr failure;
   std::optional<Kind> kind;    // once the first entry-like element closes
   const xmlNode* root = nullptr;
-  void closed(xmlNode* node);  // below, with the readers of entries
+  std::vector<size_t> opened;  // for each open element, what was held before its attributes
+
+  bool hold(xmlParserCtxt* ctxt, size_t bytes) { return !over_budget && within(ctxt, budget->take(bytes)); }
+  // Stops the parser when the budget is spent.
+  bool within(xmlParserCtxt* ctxt, bool taken) {
+    if (!taken) {
+      over_budget = true;
+      xmlStopParser(ctxt);
+    }
+    return taken;
+  }
+  void closed(xmlParserCtxt* ctxt, xmlNode* node, size_t attributes_from);  // below, with the readers of entries
 };
 
 int READ_MARK;  // its address is the mark, in the element's _private
 thread_local Stream* streaming = nullptr;
 
+void start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
+                   const xmlChar** namespaces, int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  if (!streaming->hold(ctxt, NODE_BYTES + static_cast<size_t>(nb_namespaces) * NAMESPACE_BYTES)) return;
+  streaming->opened.push_back(streaming->budget->held());
+  size_t bytes = 0;
+  for (int i = 0; i < nb_attributes; ++i)
+    bytes += ATTRIBUTE_BYTES + static_cast<size_t>(attributes[i * 5 + 4] - attributes[i * 5 + 3]);
+  if (!streaming->hold(ctxt, bytes)) return;
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted, attributes);
+}
+
 void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
   auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  if (streaming->over_budget) return;
+  size_t attributes_from = streaming->budget->held();
+  if (!streaming->opened.empty()) {
+    attributes_from = streaming->opened.back();
+    streaming->opened.pop_back();
+  }
   xmlNode* closing = ctxt->node;
   xmlSAX2EndElementNs(ctx, localname, prefix, uri);
-  if (!streaming || streaming->failure || !closing || closing->type != XML_ELEMENT_NODE) return;
+  if (streaming->failure || !closing || closing->type != XML_ELEMENT_NODE) return;
   try {
-    streaming->closed(closing);
+    streaming->closed(ctxt, closing, attributes_from);
   } catch (...) {  // never through libxml2's frames
     streaming->failure = std::current_exception();
     xmlStopParser(ctxt);
   }
 }
 
+// Text joins the text node before it, where there is one.
+void characters(void* ctx, const xmlChar* ch, int len) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  const xmlNode* last = ctxt->node ? ctxt->node->last : nullptr;
+  bool joins = last && last->type == XML_TEXT_NODE;
+  if (streaming->hold(ctxt, (joins ? 0 : NODE_BYTES) + static_cast<size_t>(len))) xmlSAX2Characters(ctx, ch, len);
+}
+
+void comment(void* ctx, const xmlChar* value) {
+  size_t len = value ? xmlStrlen(value) : 0;
+  if (streaming->hold(static_cast<xmlParserCtxt*>(ctx), NODE_BYTES + len)) xmlSAX2Comment(ctx, value);
+}
+
+void processing_instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+  size_t len = static_cast<size_t>(xmlStrlen(target) + (data ? xmlStrlen(data) : 0));
+  if (streaming->hold(static_cast<xmlParserCtxt*>(ctx), NODE_BYTES + len)) xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
 struct ReadResult {
   DocPtr doc;
   bool well_formed = false;
+  bool over_budget = false;
   Feed feed;  // the entries read while parsing
 };
 
-// UTF-16 or UCS-4 by the first bytes, as libxml2 tells them.
-bool wide_encoding(std::string_view body) {
-  return body.size() >= 2 && (body[0] == '\0' || body[1] == '\0' || body.substr(0, 2) == "\xFE\xFF" ||
-                              body.substr(0, 2) == "\xFF\xFE");
-}
-
-ReadResult read_doc(std::string_view body, const std::string& base_url, const char* force_encoding) {
-  if (!markup_bounded(body, wide_encoding(body))) return {};
+// Reads UTF-8 text, whatever its declaration says.
+ReadResult read_doc(std::string_view text, const std::string& base_url, Budget& budget) {
+  if (!markup_bounded(text)) return {};
   init_libxml();
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
-  if (!ctxt || body.size() > static_cast<size_t>(INT32_MAX)) return {};
-  ctxt->sax->getEntity = get_entity;
-  ctxt->sax->entityDecl = ignore_entity_decl;
-  ctxt->sax->endElementNs = end_element;
-  int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-  if (force_encoding) options |= XML_PARSE_IGNORE_ENC;
+  if (!ctxt || text.size() > static_cast<size_t>(INT32_MAX)) return {};
+  xmlSAXHandler* sax = ctxt->sax;
+  sax->getEntity = get_entity;
+  sax->entityDecl = ignore_entity_decl;
+  sax->startElementNs = start_element;
+  sax->endElementNs = end_element;
+  sax->characters = characters;
+  sax->ignorableWhitespace = characters;
+  sax->comment = comment;
+  sax->processingInstruction = processing_instruction;
+  const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                      XML_PARSE_NOCDATA | XML_PARSE_IGNORE_ENC;
   Stream stream;
+  stream.budget = &budget;
   streaming = &stream;
-  xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), body.data(), static_cast<int>(body.size()),
-                                  base_url.empty() ? nullptr : base_url.c_str(), force_encoding, options);
+  xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()),
+                                  base_url.empty() ? nullptr : base_url.c_str(), "UTF-8", options);
   streaming = nullptr;
   DocPtr owned(doc);
   if (stream.failure) std::rethrow_exception(stream.failure);
-  return {std::move(owned), ctxt->wellFormed != 0, std::move(stream.feed)};
+  if (stream.over_budget) return {nullptr, false, true, {}};
+  return {std::move(owned), ctxt->wellFormed != 0, false, std::move(stream.feed)};
 }
 
 // ---- markup repair --------------------------------------------------------------------------
@@ -200,100 +262,20 @@ std::string repair_markup(std::string_view s) {
   return out;
 }
 
-// ---- encodings ------------------------------------------------------------------------------
-
-std::string declared_encoding(std::string_view body) {
-  std::string_view head = body.substr(0, 256);
-  if (head.substr(0, 5) != "<?xml") return "";
-  size_t end = head.find("?>");
-  size_t pos = head.find("encoding");
-  if (pos == std::string_view::npos || (end != std::string_view::npos && pos > end)) return "";
-  pos = head.find_first_of("\"'", pos);
-  if (pos == std::string_view::npos) return "";
-  size_t close = head.find(head[pos], pos + 1);
-  if (close == std::string_view::npos) return "";
-  return unicode::to_lower(head.substr(pos + 1, close - pos - 1));
-}
-
-// The labels the Encoding Standard maps to windows-1252: feeds labelled ISO-8859-1 or US-ASCII
-// are nearly always windows-1252 in fact (curly quotes in 0x80 … 0x9F), as browsers assume.
-bool windows_1252_label(std::string_view label) {
-  static constexpr std::string_view labels[] = {
-      "ansi_x3.4-1968", "ascii",      "cp1252",     "cp819",      "csisolatin1",     "ibm819",
-      "iso-8859-1",     "iso-ir-100", "iso8859-1",  "iso88591",   "iso_8859-1",      "iso_8859-1:1987",
-      "l1",             "latin1",     "us-ascii",   "windows-1252", "x-cp1252"};
-  for (auto l : labels)
-    if (label == l) return true;
-  return false;
-}
-
-bool utf8_label(std::string_view label) { return label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8"; }
-
-void append_windows_1252(std::string& out, unsigned char b) {
-  // 0x80 … 0x9F; the five bytes windows-1252 leaves undefined stay the C1 controls of the same value.
-  static constexpr char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                        0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  if (b < 0x80) out += static_cast<char>(b);
-  else unicode::append(out, b < 0xA0 ? high[b - 0x80] : b);
-}
-
-std::string decode_windows_1252(std::string_view body) {
-  std::string out;
-  out.reserve(body.size() + body.size() / 8);
-  for (char c : body) append_windows_1252(out, static_cast<unsigned char>(c));
-  return out;
-}
-
-// Bytes that are no UTF-8 read as windows-1252.
-std::string repair_utf8(std::string_view body) {
-  std::string out;
-  out.reserve(body.size() + body.size() / 8);
-  size_t i = 0;
-  while (i < body.size()) {
-    size_t start = i;
-    char32_t cp = unicode::next(body, i);
-    if (cp != 0xFFFD || body.substr(start, i - start) == "\xEF\xBF\xBD") {
-      out.append(body.substr(start, i - start));
-      continue;
-    }
-    for (size_t k = start; k < i; ++k) append_windows_1252(out, static_cast<unsigned char>(body[k]));
-  }
-  return out;
-}
-
-// Reads the document, mending wrongly labelled encodings; a document that is not well-formed
-// is read once more after the markup repair. The HTTP charset, when given, counts before the
-// XML declaration.
-ReadResult read_lenient(std::string_view body, const std::string& base_url, std::string_view http_charset) {
-  if (wide_encoding(body)) return read_doc(body, base_url, nullptr);
-  std::string label = http_charset.empty() ? declared_encoding(body) : std::string(http_charset);
-  std::string decoded;  // the body turned into UTF-8 here
-  const char* force = nullptr;
-  if (text::is_valid_utf8(body)) {
-    // Text that is valid UTF-8 and not plain ASCII is UTF-8, whatever its label says (an HTTP
-    // charset of UTF-8 included: libxml2 would otherwise follow the XML declaration).
-    if (!label.empty() && !unicode::is_ascii(body)) force = "UTF-8";
-  } else if (label.empty() || utf8_label(label)) {
-    decoded = repair_utf8(body);
-    force = "UTF-8";
-  } else if (windows_1252_label(label)) {
-    decoded = decode_windows_1252(body);
-    force = "UTF-8";
-  } else if (!http_charset.empty()) {
-    force = label.c_str();
-  }
-  if (!decoded.empty()) body = decoded;
-  ReadResult first = read_doc(body, base_url, force);
-  if (!first.doc && force && decoded.empty()) {  // an HTTP charset libxml2 cannot decode
-    force = nullptr;
-    first = read_doc(body, base_url, nullptr);
-  }
+// Reads the document as UTF-8; one that is not well-formed is read once more after the markup
+// repair. Both reads share the budget, the first one's tree and entries counted while the second
+// runs: a document that the first read finds over it is no feed, and the first read stands when
+// the second one is.
+ReadResult read_lenient(std::string_view body, const std::string& base_url, std::string_view http_charset,
+                        Budget& budget) {
+  std::string decoded;
+  std::string_view text = utf8_text(body, http_charset, decoded);
+  ReadResult first = read_doc(text, base_url, budget);
+  if (first.over_budget) throw budget.exceeded();
   if (first.well_formed) return first;
-  std::string repaired = repair_markup(body);
-  if (repaired == body) return first;
-  ReadResult second = read_doc(repaired, base_url, force);
+  std::string repaired = repair_markup(text);
+  if (repaired == text) return first;
+  ReadResult second = read_doc(repaired, base_url, budget);
   return second.doc ? std::move(second) : std::move(first);
 }
 
@@ -447,23 +429,34 @@ std::string rss_text(const xmlNode* node) {
   return has_element_child(node) ? markup_of_children(node) : text_of(node);
 }
 
-// An Atom text construct (title, summary, content) as HTML.
+bool xml_type(std::string_view type) {
+  return type == "xhtml" || type == "application/xhtml+xml" ||
+         (type.size() > 4 && (type.ends_with("+xml") || type.ends_with("/xml")));
+}
+
+std::string type_of(const xmlNode* node) { return unicode::to_lower(text::trim(attr(node, "type").value_or(""))); }
+
+// An Atom text construct (title, summary) as HTML: text, HTML or XHTML, a type of any other name
+// read as text. Atom 0.3 marks Base64 with its mode, on any construct.
 std::string atom_text(const xmlNode* node) {
-  std::string type = unicode::to_lower(text::trim(attr(node, "type").value_or("")));
+  std::string type = type_of(node);
   std::string mode = unicode::to_lower(text::trim(attr(node, "mode").value_or("")));
-  bool html = type == "html" || type == "text/html";
-  bool plain = type.empty() || type == "text" || type == "text/plain";
-  bool xml = type == "xhtml" || type == "application/xhtml+xml" ||
-             (type.size() > 4 && (type.ends_with("+xml") || type.ends_with("/xml")));
   if (mode == "base64") {
     std::string raw = base64_decode(text_of(node));
     return type == "text/plain" ? escape_html(raw) : raw;
   }
-  if (mode == "escaped" || html) return text_of(node);
-  if (xml || mode == "xml" || has_element_child(node)) return xhtml_of(node);
-  if (plain || type.starts_with("text/")) return escape_html(text_of(node));
-  // Any other media type carries its content base64-encoded.
-  return base64_decode(text_of(node));
+  if (mode == "escaped" || type == "html" || type == "text/html") return text_of(node);
+  if (xml_type(type) || mode == "xml" || has_element_child(node)) return xhtml_of(node);
+  return escape_html(text_of(node));
+}
+
+// Atom content as HTML, read as a text construct; none when its type names neither text nor
+// markup: such content is Base64 (a picture, a document), no body to show.
+std::optional<std::string> atom_content(const xmlNode* node) {
+  std::string type = type_of(node);
+  if (!type.empty() && type != "text" && type != "html" && !type.starts_with("text/") && !xml_type(type))
+    return std::nullopt;
+  return atom_text(node);
 }
 
 // An address with a scheme resolves to itself.
@@ -650,7 +643,7 @@ Entry read_rss_item(const xmlNode* item) {
     } else if (n.is(Ns::Atom, "link")) {
       b.atom_link(c);
     } else if (n.is(Ns::Atom, "content")) {
-      b.first(b.entry.content, atom_text(c));
+      if (auto body = atom_content(c)) b.first(b.entry.content, std::move(*body));
     }
   }
   return b.finish();
@@ -693,7 +686,8 @@ Entry read_atom_entry(const xmlNode* node) {
     if (n.local == "title") b.first(b.entry.title, atom_text(c));
     else if (n.local == "summary") b.first(b.entry.summary, atom_text(c));
     else if (n.local == "content") {
-      if (!attr(c, "src")) b.first(b.entry.content, atom_text(c));
+      if (!attr(c, "src"))
+        if (auto body = atom_content(c)) b.first(b.entry.content, std::move(*body));
     } else if (n.local == "link") {
       b.atom_link(c);
     } else if (n.local == "published" || n.local == "issued") {
@@ -717,7 +711,7 @@ bool is_atom_entry(const xmlNode* node, const xmlNode* root) {
   return node->parent == root && n.local == "entry" && atom_core(n.ns);
 }
 
-void Stream::closed(xmlNode* node) {
+void Stream::closed(xmlParserCtxt* ctxt, xmlNode* node, size_t attributes_from) {
   std::string_view name(reinterpret_cast<const char*>(node->name));
   if (!name.ends_with("item") && !name.ends_with("entry")) return;
   if (!kind) {
@@ -725,18 +719,24 @@ void Stream::closed(xmlNode* node) {
     if (!root || node == root) return;
     kind = kind_of(root);
   }
-  if (kind == Kind::Rss && is_rss_item(node, root)) feed.entries.push_back(read_rss_item(node));
-  else if (kind == Kind::Atom && is_atom_entry(node, root)) feed.entries.push_back(read_atom_entry(node));
+  Entry entry;
+  if (kind == Kind::Rss && is_rss_item(node, root)) entry = read_rss_item(node);
+  else if (kind == Kind::Atom && is_atom_entry(node, root)) entry = read_atom_entry(node);
   else return;
   xmlFreeNodeList(node->children);
   node->children = node->last = nullptr;
+  xmlFreePropList(node->properties);
+  node->properties = nullptr;
   node->_private = &READ_MARK;
+  budget->give(budget->held() - attributes_from);
+  within(ctxt, keep(*budget, feed.entries, std::move(entry)));
 }
 
 }  // namespace
 
-std::optional<Feed> parse_xml(std::string_view body, const std::string& base_url, std::string_view charset) {
-  ReadResult read = read_lenient(body, base_url, charset);
+std::optional<Feed> parse_xml(std::string_view body, const std::string& base_url, std::string_view charset,
+                              Budget& budget) {
+  ReadResult read = read_lenient(body, base_url, charset, budget);
   if (!read.doc) return std::nullopt;
   const xmlNode* root = xmlDocGetRootElement(read.doc.get());
   if (!root) return std::nullopt;

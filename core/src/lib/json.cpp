@@ -268,6 +268,33 @@ class NumberKeepingBuilder : public nlohmann::detail::json_sax_dom_parser<Sorted
   size_t next_ = 0;     // the first of beyond_ not met yet
 };
 
+// The library's own builder, telling of what each value takes as it comes.
+class CountingBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  CountingBuilder(Json& root, const std::function<void(size_t)>& held) : json_sax_dom_parser(root), held_(held) {}
+  bool null() { return value(0) && json_sax_dom_parser::null(); }
+  bool boolean(bool v) { return value(0) && json_sax_dom_parser::boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return value(0) && json_sax_dom_parser::number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return value(0) && json_sax_dom_parser::number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t& text) {
+    return value(0) && json_sax_dom_parser::number_float(v, text);
+  }
+  bool string(Json::string_t& v) { return value(v.size()) && json_sax_dom_parser::string(v); }
+  bool binary(Json::binary_t& v) { return value(v.size()) && json_sax_dom_parser::binary(v); }
+  bool start_object(std::size_t n) { return value(0) && json_sax_dom_parser::start_object(n); }
+  bool start_array(std::size_t n) { return value(0) && json_sax_dom_parser::start_array(n); }
+  bool key(Json::string_t& k) { return value(k.size()) && json_sax_dom_parser::key(k); }
+
+ private:
+  // A value's handle, its container's heap block or slot and the allocator's share.
+  static constexpr size_t VALUE_BYTES = 96;
+  bool value(size_t text) {
+    held_(VALUE_BYTES + text);
+    return true;
+  }
+  const std::function<void(size_t)>& held_;
+};
+
 // The parser's error for the byte at `offset`, placed at its line and column as the parser places
 // its own.
 [[noreturn]] void refuse(std::string_view text, size_t offset, const std::string& what) {
@@ -363,6 +390,14 @@ std::string write_pretty(const SortedJson& value) { return write_text(value, 2);
 Json parse(std::string_view text) {
   check_text(text);
   return Json::parse(text.begin(), text.end());
+}
+
+Json parse(std::string_view text, const std::function<void(size_t bytes)>& held) {
+  check_text(text);
+  Json root;
+  CountingBuilder builder(root, held);
+  Json::sax_parse(text.begin(), text.end(), &builder);
+  return root;
 }
 
 SortedJson parse_sorted(std::string_view text) {

@@ -6,6 +6,7 @@
 // nesting deeper than MAX_DEPTH before the value is built: deeper values would overflow the
 // stack when dumped.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,9 @@ inline constexpr size_t MAX_DEPTH = 256;
 // arrays and objects ("nested deeper than 256 levels"), and for text holding a NUL byte; each
 // error names the line and column where the text went wrong.
 Json parse(std::string_view text);
+// The same, `held` told of about the bytes each value takes as it is read (the value with its
+// share of its array or object, a string's or a key's text besides); it may throw to stop there.
+Json parse(std::string_view text, const std::function<void(size_t bytes)>& held);
 // The same, but a key met twice in one object stays twice, in its place, instead of the later
 // value replacing the earlier: command arguments are read so, for their records to refuse a
 // duplicated field. find() and [] see the first of such members.
