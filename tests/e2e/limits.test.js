@@ -72,20 +72,23 @@ test('limits of the running program', async (t) => {
   assert.deepEqual(answers, [`refused: ${TOO_DEEP}`, `refused: ${TOO_DEEP}`, 'answered 35.1030', `refused: ${TOO_DEEP}`]);
 
   // A message larger than the largest the page sends (a settings document at the file's 64 MiB
-  // limit) is refused before it is read; one just inside is read, on the side: a short command
-  // sent after it is answered first. Each answer is the command's own (app_version takes any
-  // arguments).
+  // limit), counted as its JSON text, is refused before it is read; one just inside is read, on
+  // the side: a short command sent after it is answered first. Each answer is the command's own
+  // (app_version takes any arguments).
   const sizes = await app.eval(`(async () => {
     const order = [];
     const call = (name, args) => window.__e2eInvoke(name, args).then((v) => (order.push(name), v), (e) => (order.push(name), 'refused: ' + e));
     const over = await call('app_version', { pad: 'x'.repeat(66 * 1024 * 1024) });
+    // 12 Mi characters, each written as the six of its escape: 72 MiB of text.
+    const escaped = await call('app_version', { pad: '\\u0001'.repeat(12 * 1024 * 1024) });
     order.length = 0;
     const large = call('app_version', { pad: 'x'.repeat(32 * 1024 * 1024) });
     const small = call('plugin:window|is_fullscreen', {});
-    return { over, large: await large, small: await small, order };
+    return { over, escaped, large: await large, small: await small, order };
   })()`, 120000);
   assert.deepEqual(sizes, {
     over: 'refused: command message refused: larger than 65 MiB',
+    escaped: 'refused: command message refused: larger than 65 MiB',
     large: '35.1030',
     small: false,
     order: ['plugin:window|is_fullscreen', 'app_version'],
