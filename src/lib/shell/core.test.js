@@ -38,3 +38,29 @@ describe('the page side of the bridge', () => {
     ]);
   });
 });
+
+describe('a message nested deeper than the core reads', () => {
+  const nested = (levels) => {
+    let v = 1;
+    for (let i = 0; i < levels; i++) v = i % 2 ? [v] : { v };
+    return v;
+  };
+
+  it('is refused with the core’s own text without being posted, however deep', async () => {
+    posted.length = 0;
+    // The message and its arguments are two levels; 254 more are the deepest the core reads.
+    await expect(invoke('app_version', { pad: nested(254) })).resolves.toBe('35.1030');
+    for (const levels of [255, 600, 200000])
+      await expect(invoke('app_version', { pad: nested(levels) })).rejects.toBe(
+        'malformed command message: nested deeper than 256 levels',
+      );
+    expect(posted.length).toBe(1);
+  });
+
+  it('is told apart from a wide one and from large binary data', async () => {
+    posted.length = 0;
+    const wide = { list: Array.from({ length: 100000 }, (_, i) => ({ i, tags: [i] })), bytes: new Uint8Array(1 << 20) };
+    await expect(invoke('app_version', wide)).resolves.toBe('35.1030');
+    expect(posted.length).toBe(1);
+  });
+});

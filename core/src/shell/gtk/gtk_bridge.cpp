@@ -4,14 +4,16 @@
 // so the program's own page, in the top frame only, is handed a key made anew at each start, and
 // a message without that key is refused. Child views have no such handler.
 //
-// A message is measured before it is read: one larger than MESSAGE_LIMIT is refused with the
-// reason and never converted or parsed. A large one is parsed on a thread of its own, so that the
-// window and the commands sent after it go on meanwhile; large messages are handled in the order
-// they came. (The page sends nothing whose order against a later message matters unanswered: its
-// settings and notes saves go one at a time.) Once a large message has been answered, the memory
-// it took is handed back to the system.
+// A message is measured before it is written to its JSON text: one whose text would be larger
+// than MESSAGE_LIMIT, or nested deeper than the parser reads, is refused with the reason and never
+// written or parsed. One measured small within the first step is written, read and handled at
+// once. A larger one is measured and written in steps of bounded work on the main thread, between
+// which the window and the commands sent after it go on, then parsed on a thread of its own;
+// large messages are gone through one after the other and handled in the order they came. (The page sends nothing whose order against a later
+// message matters unanswered: its settings and notes saves go one at a time.) Once a large
+// message has been answered, the memory it took is handed back to the system.
+#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <deque>
 
 #include "config/config.h"
@@ -26,8 +28,10 @@ namespace {
 
 // The largest message the page sends is a settings document at the settings file's own limit.
 constexpr double MESSAGE_LIMIT = double(config::SETTINGS_LIMIT + 1024 * 1024);
-// Messages longer than this are parsed off the main thread.
+// Messages longer than this are gone through in steps and parsed off the main thread.
 constexpr size_t PARSE_ON_MAIN_LIMIT = 256 * 1024;
+// What one step of a large message goes through: a few milliseconds' work.
+constexpr size_t STEP = 1024 * 1024;
 
 struct PendingReply {
   WebKitScriptMessageReply* reply;
@@ -85,36 +89,52 @@ bool shell_command(State& s, const std::string& name, const Json&, PendingReply*
   return true;
 }
 
-// One message on its way: read (parsed, or the reason it could not be) or still being parsed.
+// One message on its way: gone through on the main thread (while `text` is set), then read
+// (parsed, or the reason it is refused) by whichever thread parsed it.
 struct Inbound {
   PendingReply* pending;
-  std::unique_ptr<char, decltype(&g_free)> text{nullptr, &g_free};
+  std::unique_ptr<MessageText> text;
+  bool measured = false;
+  std::string json;
   Json message;
-  std::string unreadable;
-  std::atomic<bool> read = false;  // set last, by whichever thread parsed it
+  std::string refusal;  // the answer's error text in place of a command's answer
+  std::atomic<bool> read = false;  // set last
 };
 
 struct Bridge {
   State* s;
   std::deque<std::unique_ptr<Inbound>> large;  // the large messages, in the order they came
+  guint stepper = 0;  // idle source that goes through them
 };
+
+std::string refusal(MessageText::Step step, const MessageText& text) {
+  switch (step) {
+    case MessageText::Step::TooLarge:
+      return "command message refused: larger than " +
+             std::to_string(static_cast<uint64_t>(MESSAGE_LIMIT) / (1024 * 1024)) + " MiB";
+    case MessageText::Step::TooDeep:
+      return "malformed command message: nested deeper than " + std::to_string(json::MAX_DEPTH) + " levels";
+    default:
+      return "malformed command message: " + text.error();
+  }
+}
 
 void parse(Inbound& in) {
   try {
-    in.message = json::parse_keeping_duplicates(in.text ? in.text.get() : "null");
+    in.message = json::parse_keeping_duplicates(in.json);
   } catch (const std::exception& e) {
-    in.unreadable = std::string(": ") + e.what();
+    in.refusal = std::string("malformed command message: ") + e.what();
   }
-  in.text.reset();
+  std::string().swap(in.json);
   in.read.store(true, std::memory_order_release);
 }
 
 void handle(State& s, Inbound& in) {
   PendingReply* pending = in.pending;
   Json& message = in.message;
-  // Text that is not JSON (or nested too deep) runs nothing and is answered with the reason; a
-  // message from anywhere but our own page's top frame carries no key and is only refused.
-  if (!in.unreadable.empty()) return answer(pending, Json{{"err", "malformed command message" + in.unreadable}});
+  // A message refused as it was read runs nothing and is answered with the reason; a message from
+  // anywhere but our own page's top frame carries no key and is only refused.
+  if (!in.refusal.empty()) return answer(pending, Json{{"err", in.refusal}});
   if (!from_our_page(s, message))
     return answer(pending, Json{{"err", "commands are only served to the dashboard's own page"}});
   if (!message.contains("cmd") || !message["cmd"].is_string())
@@ -145,26 +165,32 @@ void drain(Bridge& b) {
   }
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+// One step of the first large message not yet gone through; the next steps are asked for while
+// any is left.
+gboolean step(gpointer data) {
   auto& b = *static_cast<Bridge*>(data);
-  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-  if (!within_limit(value, MESSAGE_LIMIT)) {
-    answer(pending, Json{{"err", "command message refused: larger than " +
-                                     std::to_string(static_cast<uint64_t>(MESSAGE_LIMIT) / (1024 * 1024)) + " MiB"}});
-    return TRUE;
+  auto next = std::find_if(b.large.begin(), b.large.end(), [](const auto& in) { return in->text != nullptr; });
+  if (next == b.large.end()) {
+    b.stepper = 0;
+    return G_SOURCE_REMOVE;
   }
-  auto in = std::make_unique<Inbound>();
-  in->pending = pending;
-  in->text.reset(jsc_value_to_json(value, 0));
-  if (!in->text || std::strlen(in->text.get()) <= PARSE_ON_MAIN_LIMIT) {
-    parse(*in);
-    handle(*b.s, *in);
-    return TRUE;
+  Inbound& in = **next;
+  MessageText::Step r = in.measured ? in.text->write(STEP, in.json) : in.text->measure(MESSAGE_LIMIT, STEP);
+  if (r == MessageText::Step::Going) return G_SOURCE_CONTINUE;
+  if (r == MessageText::Step::Done && !in.measured) {
+    in.measured = true;
+    in.json.reserve(in.text->size());
+    return G_SOURCE_CONTINUE;
   }
-  pending->large = true;
-  Inbound* raw = in.get();
-  b.large.push_back(std::move(in));
+  bool written = r == MessageText::Step::Done;
+  if (!written) in.refusal = refusal(r, *in.text);
+  in.text.reset();
+  if (!written) {
+    in.read.store(true, std::memory_order_release);
+    drain(b);
+    return G_SOURCE_CONTINUE;
+  }
+  Inbound* raw = &in;
   Bridge* bp = &b;
   std::thread([bp, raw] {
     parse(*raw);
@@ -173,6 +199,41 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       return G_SOURCE_REMOVE;
     }, bp);
   }).detach();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto& b = *static_cast<Bridge*>(data);
+  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
+                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  auto in = std::make_unique<Inbound>();
+  in->pending = pending;
+  in->text = std::make_unique<MessageText>(value);
+  MessageText::Step r = in->text->measure(MESSAGE_LIMIT, PARSE_ON_MAIN_LIMIT);
+  if (r == MessageText::Step::Done && in->text->size() <= PARSE_ON_MAIN_LIMIT) {
+    // Small: written by the engine, read and handled at once.
+    in->text.reset();
+    char* text = jsc_value_to_json(value, 0);
+    in->json = text ? text : "null";
+    g_free(text);
+    parse(*in);
+    handle(*b.s, *in);
+    return TRUE;
+  }
+  if (r != MessageText::Step::Going && r != MessageText::Step::Done) {
+    in->refusal = refusal(r, *in->text);
+    in->text.reset();
+    handle(*b.s, *in);
+    return TRUE;
+  }
+  if (r == MessageText::Step::Done) {
+    in->measured = true;
+    in->json.reserve(in->text->size());
+  }
+  pending->large = true;
+  b.large.push_back(std::move(in));
+  // Below the page's input and drawing, and the messages WebKit brings in.
+  if (!b.stepper) b.stepper = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, step, &b, nullptr);
   return TRUE;
 }
 
@@ -189,7 +250,7 @@ void install_bridge(State& s, WebKitUserContentManager* manager) {
   webkit_user_content_manager_add_script(manager, us);
   webkit_user_script_unref(us);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "velmorant", nullptr);
-  auto* bridge = new Bridge{&s, {}};
+  auto* bridge = new Bridge{&s, {}, 0};
   g_object_set_data_full(G_OBJECT(manager), "velmorant-bridge", bridge, [](gpointer b) { delete static_cast<Bridge*>(b); });
   g_signal_connect(manager, "script-message-with-reply-received::velmorant", G_CALLBACK(on_message), bridge);
 }

@@ -1,11 +1,13 @@
 // The page's confirm() and prompt() answered with native modal dialogs attached to the window,
-// so that they stand above the child web views.
+// so that they stand above the child web views. While one is open the page's script waits on it
+// (the main view's watch knows it from the count in the state).
 #include "shell/gtk/gtk_state.h"
 
 namespace velmorant::shell::gtk {
 namespace {
 
 struct Pending {
+  State* s;
   WebKitScriptDialog* dialog;
   GtkWidget* entry;
 };
@@ -20,12 +22,13 @@ void on_response(GtkDialog* widget, int response, gpointer data) {
     webkit_script_dialog_confirm_set_confirmed(p->dialog, ok);
   }
   webkit_script_dialog_close(p->dialog);
+  p->s->script_dialogs--;
   webkit_script_dialog_unref(p->dialog);
   gtk_widget_destroy(GTK_WIDGET(widget));
   delete p;
 }
 
-gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
   auto type = webkit_script_dialog_get_dialog_type(dialog);
   if (type != WEBKIT_SCRIPT_DIALOG_CONFIRM && type != WEBKIT_SCRIPT_DIALOG_PROMPT) return FALSE;
   GtkWindow* parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
@@ -35,7 +38,8 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
   gtk_window_set_title(GTK_WINDOW(box), "Dashboard");
   gtk_dialog_add_buttons(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-  auto* pending = new Pending{webkit_script_dialog_ref(dialog), nullptr};
+  auto* pending = new Pending{static_cast<State*>(data), webkit_script_dialog_ref(dialog), nullptr};
+  pending->s->script_dialogs++;
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
     pending->entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(pending->entry), webkit_script_dialog_prompt_get_default_text(dialog));
@@ -55,8 +59,8 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
 
 }  // namespace
 
-void install_script_dialogs(State&, WebKitWebView* main_view) {
-  g_signal_connect(main_view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+void install_script_dialogs(State& s, WebKitWebView* main_view) {
+  g_signal_connect(main_view, "script-dialog", G_CALLBACK(on_script_dialog), &s);
 }
 
 }  // namespace velmorant::shell::gtk

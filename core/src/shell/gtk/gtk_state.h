@@ -92,6 +92,7 @@ struct State {
   std::string bridge_key;
   int next_process_group = 1;
   guint renewal = 0;  // idle source that renews the child views whose web process ended
+  int script_dialogs = 0;  // the main view's confirmation and input panels open: its page waits on them
   int exit_code = 0;
   bool quitting = false;
   GMainLoop* loop = nullptr;

@@ -24,7 +24,8 @@
 // the longest work the page does at a time (a settings document at its size limit takes a second
 // or two to read, a few more on a loaded machine) and, with the interval, well inside the
 // startup watchdog's 45 s, so a page that hangs as it starts is loaded again before the program
-// would give up.
+// would give up. A page that waits on one of its confirmation or input panels answers nothing
+// until the panel closes, and is not hung: the steps do not count while one is open.
 #include "lib/log.h"
 #include "shell/gtk/gtk_state.h"
 
@@ -194,6 +195,8 @@ gboolean probe(gpointer data) {
     m->probe_sent = true;
     webkit_web_view_call_async_javascript_function(m->view, "return 0", -1, nullptr, "velmorant-probe", nullptr,
                                                    nullptr, on_probe_answered, GUINT_TO_POINTER(m->probe));
+  } else if (m->s->script_dialogs) {
+    // The page waits on the user.
   } else if (++m->missed >= UNRESPONSIVE_STEPS && !m->ended_unresponsive) {
     log::warn(TARGET, "the dashboard's page: its web process has not answered for " +
                           std::to_string(m->missed * PROBE_INTERVAL_S) + " s; ending it and loading the page again");
