@@ -4,12 +4,13 @@
 // back, fullscreen in and out, the window maximised and restored, and a preset switch away and
 // back. After each, every video's time moves on and its panel shows a picture, and the web page's
 // panel shows the page whole with the pointer away. A video whose server stops sending without
-// closing is set up again; a looping file plays from its start again without being set up again.
+// closing is set up again; a looping file plays from its start again without being set up again;
+// a looping HLS clip plays whole every round, also after the audio server restarts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { launch, startDisplay, screenshot, colours, xdotool, visibleWindows, pageRectOnScreen, waitFor, sleep, windowGeometry } from './app.js';
+import { launch, startDisplay, screenshot, colours, elementOnScreen, xdotool, visibleWindows, pageRectOnScreen, waitFor, sleep, windowGeometry } from './app.js';
 import { pageServer, html, colourBox, colourShare } from './webhost.js';
 import { startPulse } from './pulse.js';
 import { makeMedia, mediaServer } from '../support/media.js';
@@ -265,4 +266,74 @@ test('muted MP4 and WebM videos play again by themselves after the audio server 
   }, { timeout: 5000, step: 100 }).catch(() => {});
   await playingOn(`playing after the restart (seen ${[...seen]})`);
   t.diagnostic(`statuses seen: ${[...seen]}`);
+});
+
+test('a looping HLS clip plays whole every round, before and after the audio server restarts', async (t) => {
+  const seconds = 10;
+  const media = await makeMedia({ seconds });
+  t.after(() => media.remove());
+  const streams = await mediaServer(media.dir);
+  t.after(() => streams.stop());
+  const pulse = await startPulse();
+  t.after(() => pulse.stop());
+  const x = await startDisplay();
+  t.after(() => x.stop());
+  const items = [{ id: 'w1', kind: 'video', url: streams.url('/hls/index.m3u8') }];
+  const app = await launch({ display: x.display, env: pulse.env, settings: { dashboardSeeded: true, widgets: { count: 1, items } } });
+  t.after(() => app.stop());
+  await waitFor(() => app.eval(`!!document.querySelector('[data-widget="w1"] video')`), { what: 'the video' });
+  // The page notes each round (a new one begins at each end of the clip): when it began and the
+  // first and last positions it played at, counting only steps of playing on (a jump is none).
+  await app.eval(`(() => {
+    const video = document.querySelector('[data-widget="w1"] video');
+    const round = (from) => ({ from, first: null, last: null });
+    const rounds = (window.__rounds = [round(0)]);
+    video.addEventListener('ended', () => rounds.push(round(Date.now())));
+    let before = video.currentTime;
+    setInterval(() => {
+      const time = video.currentTime;
+      const r = rounds.at(-1);
+      if (!video.seeking && !video.paused && time > before && time - before < 1) {
+        r.first = Math.min(r.first ?? before, before);
+        r.last = Math.max(r.last ?? time, time);
+      }
+      before = time;
+    }, 100);
+    return true;
+  })()`);
+  const rounds = () => app.eval('window.__rounds');
+  const position = () => app.eval(`document.querySelector('[data-widget="w1"] video').currentTime`);
+
+  // One whole round from the start, then the audio server goes in the middle of the next one.
+  await waitFor(async () => (await rounds()).length >= 3 && (await position()) > 4 && (await position()) < seconds - 3, {
+    timeout: 90000, step: 100, what: 'the middle of the third round',
+  });
+  const restartedIn = (await rounds()).length - 1;
+  await pulse.kill();
+  await pulse.restart();
+  // Three more rounds begin after that one: the last two are whole.
+  const all = await waitFor(async () => {
+    const seen = await rounds();
+    return seen.length >= restartedIn + 4 && seen;
+  }, { timeout: 120000, step: 250, what: 'three rounds after the restart' }).catch(async (e) => assert.fail(`${e.message}: ${JSON.stringify(await rounds())}`));
+
+  // Every round that began at the clip's end and has ended played from the first seconds to the last.
+  const whole = all.slice(1, -1);
+  for (const [i, r] of whole.entries()) {
+    assert.ok(r.first !== null && r.first < 2 && r.last > seconds - 2, `round ${i + 1} (restart in round ${restartedIn}) played ${r.first} to ${r.last} s: ${JSON.stringify(all)}`);
+  }
+  // Each segment is asked for at most once a round.
+  const segments = streams.requests.filter((r) => r.path.endsWith('.ts'));
+  for (const [i, r] of all.entries()) {
+    const until = all[i + 1]?.from ?? Infinity;
+    const paths = segments.filter((s) => s.at >= r.from && s.at < until).map((s) => s.path);
+    assert.equal(new Set(paths).size, paths.length, `round ${i}: ${paths.join(' ')}`);
+  }
+  // A round after the restart is shown from its first seconds, as the screen shows.
+  const { box } = await waitFor(async () => {
+    const s = await wallState(app);
+    return s.videos.w1.status === 'playing' && s.videos.w1.time > 0.3 && s.videos.w1.time < 2 && s.videos.w1;
+  }, { timeout: 30000, step: 100, what: 'the first seconds of a round' });
+  const shot = screenshot(x.display, 'wall-live-hls-restarted.png');
+  assert.ok(colours(shot, await elementOnScreen(x, app, '[data-widget="w1"] video')) > 50, `a picture in ${JSON.stringify(box)}`);
 });

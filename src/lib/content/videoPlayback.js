@@ -53,9 +53,39 @@ async function playHls(playback) {
     report('error', 'HLS error: ' + data.details, network ? failureKinds.unreachable : failureKinds.unplayable);
     if (data.type === Hls.ErrorTypes.MEDIA_ERROR) hls.recoverMediaError();
   });
+  const stopReopening = reopenOnSeekBack(Hls, hls, video);
   hls.loadSource(url);
   hls.attachMedia(video);
-  return () => hls.destroy();
+  return () => {
+    stopReopening();
+    hls.destroy();
+  };
+}
+
+/**
+ * The engine's media source takes no audio from before the point where its first data began: a
+ * source opened in the middle of a clip (hls.js opens a new one when the engine closes its own,
+ * as it does when the audio server goes away) never plays the clip's start again, and a seek
+ * there lands where its audio begins. So a seek to before that point opens a new source there.
+ * Returns the function that stops this.
+ */
+function reopenOnSeekBack(Hls, hls, video) {
+  let sourceStart = null;
+  hls.on(Hls.Events.MEDIA_ATTACHING, () => (sourceStart = null));
+  hls.on(Hls.Events.FRAG_BUFFERED, (_, { frag }) => {
+    if (sourceStart === null && frag.type === 'main') sourceStart = frag.start;
+  });
+  const onSeeking = () => {
+    const time = video.currentTime;
+    if (sourceStart === null || time >= sourceStart) return;
+    const playing = !video.paused;
+    hls.detachMedia();
+    hls.attachMedia(video);
+    hls.startLoad(time);
+    if (playing) video.play()?.catch(noop);
+  };
+  video.addEventListener('seeking', onSeeking);
+  return () => video.removeEventListener('seeking', onSeeking);
 }
 
 async function playMpegts(playback) {
