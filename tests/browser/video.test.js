@@ -1,6 +1,7 @@
 // The video widget in chromium on streams that ffmpeg makes at test time and a server on
 // 127.0.0.1 serves: which player each address gets (and which module is fetched for it), playback
-// of every kind, the MPEG-TS reconnection and an HLS source that is down at the start.
+// of every kind, the MPEG-TS reconnection, an HLS source that is down at the start, and the
+// waits of a failed video's automatic retry.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settingsFile } from './harness.js';
@@ -234,6 +235,65 @@ test('a failed video sets itself up again, waiting longer each time, and says in
         await flaky.stop();
       }
     });
+  }
+});
+
+test("a failed video's automatic retry waits 3 s again after Retry, after a stall recovery and after 10 s of playing", async () => {
+  // The clip's answers in turn: refused, then the first third of it on a connection held open,
+  // then the whole clip.
+  const clip = readFileSync(join(media.dir, 'clip.mp4'));
+  const held = [];
+  const answers = [];
+  const source = await mediaServer(media.dir, {
+    routes: {
+      '/clip.mp4': (req, res) => {
+        const answer = answers[0] ?? 'refuse';
+        if (answer === 'refuse') return res.writeHead(503).end();
+        if (answer === 'play') return sendFile(req, res, join(media.dir, 'clip.mp4'));
+        answers.shift();
+        res.writeHead(200, { 'Content-Type': 'video/mp4', 'Content-Length': clip.length, 'Cache-Control': 'no-store' });
+        res.write(clip.subarray(0, Math.floor(clip.length / 3)));
+        held.push(res);
+      },
+    },
+  });
+  const warnings = [];
+  const app = await openWall(wall([{ ...video('w1', source.url('/clip.mp4')), loop: false }]), {
+    setup: (page) => page.on('console', (m) => m.type() === 'warning' && m.text().startsWith('video w1:') && warnings.push({ text: m.text(), at: Date.now() })),
+  });
+  const asked = () => source.requests.filter((r) => r.path === '/clip.mp4');
+  // How long the widget waited from the first failure told after the first `seen` warnings to
+  // setting the video up again.
+  const assertFirstWait = async (seen, what) => {
+    const warning = await waitFor(() => warnings[seen], { timeout: 20000, what: `${what}: a failure` });
+    const request = await waitFor(() => asked().find((r) => r.at >= warning.at), { timeout: 30000, what: `${what}: set up again` });
+    const wait = request.at - warning.at;
+    assert.ok(wait >= 2500 && wait < 5500, `${what}: set up again after ${wait} ms (${JSON.stringify(warnings)})`);
+  };
+  try {
+    // Two failures: the next wait would be 6 s.
+    await waitFor(() => warnings.length >= 2, { timeout: 20000, what: 'two failures' });
+    const retried = warnings.length;
+    await app.page.click(inWidget('w1', 'button'));
+    await assertFirstWait(retried, 'after Retry');
+
+    // It plays, the picture stands still and the video is set up again, refused.
+    answers.push('stall');
+    const stall = await waitFor(() => warnings.findIndex((w) => w.text.includes('stalled at')) + 1, { timeout: 40000, what: 'a stall recovery' });
+    await assertFirstWait(stall, 'after a stall recovery');
+
+    // It plays on for 10 s, then fails.
+    answers.push('play');
+    await waitStatus(app.page, 'w1', 'playing', 30000);
+    await new Promise((r) => setTimeout(r, 10500));
+    answers.length = 0;
+    const failed = warnings.length;
+    await app.page.$eval(inWidget('w1', 'video'), (el) => el.dispatchEvent(new Event('error')));
+    await assertFirstWait(failed, 'after 10 s of playing');
+  } finally {
+    for (const res of held) res.destroy();
+    await app.close();
+    await source.stop();
   }
 });
 
