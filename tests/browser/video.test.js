@@ -33,7 +33,7 @@ function videoView(page, id) {
     return {
       status: root.dataset.status,
       overlay: root.querySelector('.layer')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
-      detail: root.querySelector('.detail')?.title ?? null,
+      detail: root.querySelector('.detail')?.textContent ?? null,
       src: el.getAttribute('src'),
       blob: el.currentSrc.startsWith('blob:'),
       time: el.currentTime,
@@ -93,8 +93,7 @@ test('each address gets its player, and only the module it needs is fetched', as
         } else {
           await waitStatus(app.page, 'w1', 'error');
           const view = await videoView(app.page, 'w1');
-          assert.equal(view.overlay, 'Video playback failed This kind of stream cannot be played here. Retry');
-          assert.equal(view.detail, 'RTSP streams cannot be played directly in browser.');
+          assert.equal(view.overlay, 'Video playback failed This kind of stream cannot be played here. RTSP streams cannot be played directly in browser. Retry');
           assert.equal(view.src, null);
           assert.deepEqual(modules, []);
         }
@@ -102,6 +101,32 @@ test('each address gets its player, and only the module it needs is fetched', as
     }
   } finally {
     await app.close();
+  }
+});
+
+test('a playing MP4, WebM or MPEG-TS video whose element fails says that playback failed, its stream server up', async () => {
+  // The element fails as the engine reports the audio server going away: as a network failure.
+  const streams = await mediaServer(media.dir);
+  const items = [video('w1', streams.url('/clip.mp4')), video('w2', streams.url('/clip.webm')), video('w3', streams.url('/live.ts'))];
+  const app = await openWall(wall(items));
+  try {
+    for (const { id } of items) await waitStatus(app.page, id, 'playing');
+    await app.page.$$eval('video', (elements) => {
+      for (const el of elements) {
+        const error = { code: 2, message: 'Media failed to load: pa_stream_writable_size() failed: Connection terminated' };
+        Object.defineProperty(el, 'error', { get: () => error });
+        el.dispatchEvent(new Event('error'));
+      }
+    });
+    for (const { id } of items) {
+      await waitStatus(app.page, id, 'error');
+      assert.equal((await videoView(app.page, id)).overlay, 'Video playback failed The stream could not be played. Trying again… Playback error Retry', id);
+    }
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.screenshot('video-playback-failed');
+  } finally {
+    await app.close();
+    await streams.stop();
   }
 });
 
@@ -163,8 +188,8 @@ test('a live MPEG-TS stream whose server stops reconnects and plays again once i
     await live.stop();
     await waitStatus(app.page, 'w1', 'error');
     const { overlay, detail } = await videoView(app.page, 'w1');
-    assert.equal(overlay, 'Video playback failed The stream cannot be reached. Trying again… Retry');
     assert.match(detail, /^MPEG-TS reconnecting\.\.\. \(.+\)$/);
+    assert.equal(overlay, `Video playback failed The stream cannot be reached. Trying again… ${detail} Retry`);
     await app.screenshot('video-reconnecting');
     restarted = await mediaServer(media.dir, { port: live.port });
     await assertAdvancing(app.page, 'w1');
@@ -181,8 +206,7 @@ test('an HLS source that is down at the start is asked for again and plays once 
   try {
     await waitStatus(app.page, 'w1', 'error');
     const down = await videoView(app.page, 'w1');
-    assert.equal(down.overlay, 'Video playback failed The stream cannot be reached. Trying again… Retry');
-    assert.equal(down.detail, 'HLS error: manifestLoadError');
+    assert.equal(down.overlay, 'Video playback failed The stream cannot be reached. Trying again… HLS error: manifestLoadError Retry');
     late = await mediaServer(media.dir, { port });
     await assertAdvancing(app.page, 'w1');
     assert.ok(late.requests.some((r) => r.path === '/hls/index.m3u8'));
@@ -191,8 +215,7 @@ test('an HLS source that is down at the start is asked for again and plays once 
     const asked = late.requests.filter((r) => r.path === '/hls/index.m3u8').length;
     await app.page.$eval(inWidget('w1', 'video'), (el) => el.dispatchEvent(new Event('error')));
     await waitStatus(app.page, 'w1', 'error');
-    assert.deepEqual(await videoView(app.page, 'w1').then(({ overlay, detail }) => [overlay, detail]),
-      ['Video playback failed The stream could not be played. Trying again… Retry', 'Playback error']);
+    assert.equal((await videoView(app.page, 'w1')).overlay, 'Video playback failed The stream could not be played. Trying again… Playback error Retry');
     await app.page.click(inWidget('w1', 'button'));
     await assertAdvancing(app.page, 'w1');
     assert.equal(late.requests.filter((r) => r.path === '/hls/index.m3u8').length, asked + 1);
@@ -222,8 +245,8 @@ test('a failed video sets itself up again, waiting longer each time, and says in
       try {
         await waitStatus(app.page, 'w1', 'error');
         const { overlay, detail } = await videoView(app.page, 'w1');
-        assert.equal(overlay, `Videowiedergabe fehlgeschlagen ${text} Erneut versuchen`);
-        assert.ok(detail, 'what failed is in the tooltip');
+        assert.ok(detail, 'what failed is shown');
+        assert.equal(overlay, `Videowiedergabe fehlgeschlagen ${text} ${detail} Erneut versuchen`);
         // Set up again by itself after 3 s, then after 6 s: each failure goes to the log.
         await waitFor(() => failures.length >= 3, { timeout: 30000, what: 'three failures' });
         const [first, second] = [failures[1] - failures[0], failures[2] - failures[1]];

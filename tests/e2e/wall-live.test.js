@@ -19,12 +19,12 @@ import { videosPlayOn } from './videos.js';
 const RED = '#E03020';
 const SCREEN = { width: 1920, height: 1080 };
 
-/** Status, time and panel box (CSS pixels) of every video widget, and the web page's panel box. */
+/** Status, overlay text, time and panel box (CSS pixels) of every video widget, and the web page's panel box. */
 const wallState = (app) =>
   app.eval(`(() => {
     const box = (el) => { const r = el.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
     const videos = Object.fromEntries([...document.querySelectorAll('.video-widget')].map((el) =>
-      [el.dataset.widget, { status: el.dataset.status, time: el.querySelector('video').currentTime, box: box(el) }]));
+      [el.dataset.widget, { status: el.dataset.status, overlay: el.querySelector('.layer')?.textContent.replace(/\\s+/g, ' ').trim() ?? null, time: el.querySelector('video').currentTime, box: box(el) }]));
     const page = [...document.querySelectorAll('.dv-widget-body')].find((b) => b.querySelector('.html-widget'));
     return { inner: innerHeight, videos, page: page ? box(page) : null };
   })()`);
@@ -247,7 +247,7 @@ test('looping MP4 and WebM files play again from their start, each asked for onc
   }
 });
 
-test('muted MP4 and WebM videos play again by themselves after the audio server restarts', async (t) => {
+test('muted MP4 and WebM videos play again by themselves after the audio server restarts, and say that playback failed', async (t) => {
   const pulse = await startPulse();
   t.after(() => pulse.stop());
   const { app, items } = await fileVideoWall(t, { seconds: 10, env: pulse.env });
@@ -258,14 +258,15 @@ test('muted MP4 and WebM videos play again by themselves after the audio server 
   await pulse.kill();
   await pulse.restart();
   // Whether a video fails on the way (and then sets itself up again) or rides it out, each
-  // plays on.
+  // plays on; a failure says that playback failed, not that the stream server is out of reach.
   await waitFor(async () => {
     const { videos } = await wallState(app);
-    for (const id of ids) seen.add(`${id}:${videos[id].status}`);
+    for (const id of ids) seen.add(`${id}:${videos[id].status}${videos[id].overlay ? `: ${videos[id].overlay}` : ''}`);
     return false;
   }, { timeout: 5000, step: 100 }).catch(() => {});
   await playingOn(`playing after the restart (seen ${[...seen]})`);
   t.diagnostic(`statuses seen: ${[...seen]}`);
+  assert.ok(![...seen].some((s) => s.includes('cannot be reached')), [...seen].join(', '));
 });
 
 test('a looping HLS clip plays whole every round, before and after the audio server restarts', async (t) => {

@@ -109,15 +109,17 @@ async function playMpegts(playback) {
     }
     old.destroy();
   };
-  const fail = (detail) => {
+  const fail = (detail, kind) => {
     if (!player) return;
     destroy();
-    report('error', `MPEG-TS reconnecting... (${detail})`, failureKinds.unreachable);
+    report('error', `MPEG-TS reconnecting... (${detail})`, kind);
   };
-  player.on(mpegts.Events.ERROR, (type, detail) => fail(detail || type));
+  player.on(mpegts.Events.ERROR, (type, detail) =>
+    fail(detail || type, type === mpegts.ErrorTypes.NETWORK_ERROR ? failureKinds.unreachable : failureKinds.unplayable),
+  );
   // A live source has no end: a server that stops sending is a failure, though the player
   // sees a complete download.
-  player.on(mpegts.Events.LOADING_COMPLETE, () => fail('the stream ended'));
+  player.on(mpegts.Events.LOADING_COMPLETE, () => fail('the stream ended', failureKinds.unreachable));
   player.attachMediaElement(video);
   player.load();
   Promise.resolve(player.play()).catch(noop);
@@ -142,9 +144,9 @@ export function playVideo(video, url, report) {
     report: (status, detail = '', kind = failureKinds.unplayable) => playback.ended || report(status, detail, kind),
   };
   const onPlaying = () => playback.report('playing');
-  // The element's network failure is a source out of reach; any other, media it cannot play.
-  const onError = () =>
-    playback.report('error', 'Playback error', video.error?.code === 2 ? failureKinds.unreachable : failureKinds.unplayable);
+  // Whatever the element's failure, it says that playback failed: the engine reports the audio
+  // server going away as a network failure of the source, which was not out of reach at all.
+  const onError = () => playback.report('error', 'Playback error', failureKinds.unplayable);
   video.addEventListener('playing', onPlaying);
   video.addEventListener('error', onError);
   playback.report('loading');
