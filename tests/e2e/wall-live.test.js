@@ -32,21 +32,21 @@ const wallState = (app) =>
 const waitForPlaying = (app, ids, what) =>
   videosPlayOn(async () => (await wallState(app)).videos, ids, { step: 200, what });
 
-/** The real program on a wall of an MP4 and a WebM clip of `seconds`, served on loopback; `env` is its environment. */
-async function fileVideoWall(t, { seconds, env }) {
+/**
+ * The real program on a wall of videos of clips of `seconds` served on loopback, by their paths
+ * (an MP4 and a WebM clip unless `paths` says otherwise); `env` is its environment.
+ */
+async function videoWall(t, { seconds, env, paths = ['/clip.mp4', '/clip.webm'] }) {
   const media = await makeMedia({ seconds });
   t.after(() => media.remove());
   const streams = await mediaServer(media.dir);
   t.after(() => streams.stop());
   const x = await startDisplay();
   t.after(() => x.stop());
-  const items = [
-    { id: 'w1', kind: 'video', url: streams.url('/clip.mp4') },
-    { id: 'w2', kind: 'video', url: streams.url('/clip.webm') },
-  ];
+  const items = paths.map((path, i) => ({ id: `w${i + 1}`, kind: 'video', url: streams.url(path) }));
   const app = await launch({ display: x.display, env, settings: { dashboardSeeded: true, widgets: { count: items.length, items } } });
   t.after(() => app.stop());
-  return { app, streams, items };
+  return { app, streams, items, x };
 }
 
 test('the wall stays live through maximise, fullscreen, window and preset rounds', async (t) => {
@@ -228,7 +228,7 @@ test('a video whose server stops sending without closing is set up again within 
 });
 
 test('looping MP4 and WebM files play again from their start, each asked for once', async (t) => {
-  const { app, streams, items } = await fileVideoWall(t, { seconds: 3 });
+  const { app, streams, items } = await videoWall(t, { seconds: 3 });
   // A video's position going back by more than a second while it plays is a new round from its start.
   const rounds = { w1: 0, w2: 0 };
   let last = null;
@@ -250,7 +250,7 @@ test('looping MP4 and WebM files play again from their start, each asked for onc
 test('muted MP4 and WebM videos play again by themselves after the audio server restarts, and say that playback failed', async (t) => {
   const pulse = await startPulse();
   t.after(() => pulse.stop());
-  const { app, items } = await fileVideoWall(t, { seconds: 10, env: pulse.env });
+  const { app, items } = await videoWall(t, { seconds: 10, env: pulse.env });
   const ids = items.map((i) => i.id);
   const playingOn = (what) => waitForPlaying(app, ids, what);
   await playingOn('playing first');
@@ -271,17 +271,9 @@ test('muted MP4 and WebM videos play again by themselves after the audio server 
 
 test('a looping HLS clip plays whole every round, before and after the audio server restarts', async (t) => {
   const seconds = 10;
-  const media = await makeMedia({ seconds });
-  t.after(() => media.remove());
-  const streams = await mediaServer(media.dir);
-  t.after(() => streams.stop());
   const pulse = await startPulse();
   t.after(() => pulse.stop());
-  const x = await startDisplay();
-  t.after(() => x.stop());
-  const items = [{ id: 'w1', kind: 'video', url: streams.url('/hls/index.m3u8') }];
-  const app = await launch({ display: x.display, env: pulse.env, settings: { dashboardSeeded: true, widgets: { count: 1, items } } });
-  t.after(() => app.stop());
+  const { app, streams, x } = await videoWall(t, { seconds, env: pulse.env, paths: ['/hls/index.m3u8'] });
   await waitFor(() => app.eval(`!!document.querySelector('[data-widget="w1"] video')`), { what: 'the video' });
   // The page notes each round (a new one begins at each end of the clip): when it began and the
   // first and last positions it played at, counting only steps of playing on (a jump is none).
