@@ -130,10 +130,26 @@ TEST(MachinePlaceholders, KnownFamiliesWhateverTheirSpelling) {
       {"Default String", true},
       {"00-00-00-00", true},
       {" . ", true},
+      {"Unspecified", true},
+      {"Not Present", true},
+      {"Default", true},
+      {"Default string 1", true},
+      {"Empty", true},
+      {"NULL", true},
+      {"TBD", true},
+      {"To Be Filled", true},
+      {"12345678", true},
+      {"01234567", true},
+      {"<BAD INDEX>", true},
       {"PF2ABCDE", false},
       {"VMW-56 4d 1a 2b", false},
       {"Serial-4711", false},
       {"OEM-8842-17", false},
+      {"\uFF2E\uFF21", false},  // "ＮＡ" in full-width letters: no placeholder
+      {"Defaultec-0042", false},
+      {"12345679", false},
+      {"2345678", false},
+      {"TBD-7781", false},
   };
   for (const auto& c : cases) EXPECT_EQ(machine_info::is_placeholder(c.serial), c.placeholder) << c.serial;
 }

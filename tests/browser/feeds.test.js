@@ -105,8 +105,8 @@ test('RSS display states and picture placements', async () => {
     const states = [
       ['w1', 'No RSS feed configured Open the Configuration drawer to enter an RSS feed address.'],
       ['w2', 'Loading RSS feed…'],
-      ['w3', 'Failed to load RSS feed Retry'],
-      ['w4', 'Failed to load RSS feed The feed holds no stories. Retry'],
+      ['w3', 'Failed to load RSS feed Could not load or parse RSS feed from http://127.0.0.1:9/broken Retry'],
+      ['w4', 'Failed to load RSS feed No articles found in feed. Retry'],
     ];
     for (const [id, text] of states) assert.equal((await rssView(app.page, id)).state, text, id);
     assert.equal(feedCalls(app).some((c) => c.args.url === ''), false, 'no fetch without an address');
@@ -393,7 +393,7 @@ test('news: loading, failure with retry, no stories, the list, and what each wid
     await app.page.waitForSelector(inWidget('w4', '.card'));
     await app.page.waitForSelector(inWidget('w2', '.failure'));
     assert.equal(await text('w1'), 'Loading news, summarised with AI…');
-    assert.equal(await text('w2'), 'No news feed could be read Retry');
+    assert.equal(await text('w2'), 'No news feed could be read no feed could be read: http://127.0.0.1:9/down Retry');
     assert.equal(await app.page.$eval(inWidget('w2', '.failure .title'), (el) => getComputedStyle(el).color), 'rgb(239, 68, 68)');
     await app.page.waitForFunction(() => document.querySelector('[data-widget="w3"]').innerText.includes('No news found.'));
     // An empty address list reads the two built-in feeds; the count (a whole number, as the core
@@ -558,24 +558,29 @@ test('RSS without automatic reload fetches a failed or one-story feed again on t
   }
 });
 
-test('weather, news and RSS failures say what failed in the interface language, the core text as a tooltip, with Retry', async () => {
+test('weather, news and RSS failures say what failed in the interface language and the core text below it, smaller, with Retry', async () => {
   const rows = [
     // widget, what the core answered, the English and the German text shown
     [{ id: 'w1', kind: 'weather', city: 'Bern' }, 'error sending request for url (http://127.0.0.1:9/v1/search): Could not resolve host: x',
-      'The weather could not be loaded The weather service could not be reached. Retry',
-      'Das Wetter konnte nicht geladen werden Der Wetterdienst ist nicht erreichbar. Erneut versuchen'],
+      'The weather could not be loaded The weather service could not be reached.',
+      'Das Wetter konnte nicht geladen werden Der Wetterdienst ist nicht erreichbar.'],
     [{ id: 'w2', kind: 'weather', city: 'Garbled' }, 'The weather service answered something unreadable (forecast)',
-      'The weather could not be loaded The weather service answered something unreadable. Retry',
-      'Das Wetter konnte nicht geladen werden Der Wetterdienst hat etwas Unlesbares geantwortet. Erneut versuchen'],
+      'The weather could not be loaded The weather service answered something unreadable.',
+      'Das Wetter konnte nicht geladen werden Der Wetterdienst hat etwas Unlesbares geantwortet.'],
     [{ id: 'w3', kind: 'weather', city: 'Nowhere' }, 'No results found',
-      'The weather could not be loaded The weather service knows no place of this name. Retry',
-      'Das Wetter konnte nicht geladen werden Der Wetterdienst kennt keinen Ort dieses Namens. Erneut versuchen'],
-    [{ id: 'w4', kind: 'news', newsUrls: 'http://127.0.0.1:9/down' }, 'no feed could be read: http://127.0.0.1:9/down',
-      'No news feed could be read Retry', 'Kein Newsfeed konnte gelesen werden Erneut versuchen'],
-    [rss('w5', 'http://127.0.0.1:9/broken'), 'Could not load or parse RSS feed from http://127.0.0.1:9/broken',
-      'Failed to load RSS feed Retry', 'RSS-Feed konnte nicht geladen werden Erneut versuchen'],
-    [rss('w6', 'http://127.0.0.1:9/empty'), null,
-      'Failed to load RSS feed The feed holds no stories. Retry', 'RSS-Feed konnte nicht geladen werden Der Feed enthält keine Meldungen. Erneut versuchen'],
+      'The weather could not be loaded The weather service knows no place of this name.',
+      'Das Wetter konnte nicht geladen werden Der Wetterdienst kennt keinen Ort dieses Namens.'],
+    [{ id: 'w4', kind: 'weather', city: 'Broken' }, 'HTTP status 500 Internal Server Error for url (http://127.0.0.1:9/v1/forecast?latitude=1)',
+      'The weather could not be loaded The weather service answered with HTTP status 500.',
+      'Das Wetter konnte nicht geladen werden Der Wetterdienst hat mit HTTP-Status 500 geantwortet.'],
+    [{ id: 'w5', kind: 'weather', city: 'Odd' }, 'fetch_weather: task panicked: out of memory',
+      'The weather could not be loaded', 'Das Wetter konnte nicht geladen werden'],
+    [{ id: 'w6', kind: 'news', newsUrls: 'http://127.0.0.1:9/down' }, 'no feed could be read: http://127.0.0.1:9/down',
+      'No news feed could be read', 'Kein Newsfeed konnte gelesen werden'],
+    [rss('w7', 'http://127.0.0.1:9/broken'), 'Could not load or parse RSS feed from http://127.0.0.1:9/broken',
+      'Failed to load RSS feed', 'RSS-Feed konnte nicht geladen werden'],
+    [rss('w8', 'http://127.0.0.1:9/empty'), null,
+      'Failed to load RSS feed No articles found in feed.', 'RSS-Feed konnte nicht geladen werden Keine Artikel im Feed gefunden.'],
   ];
   const answer = (key) => {
     const [, text] = rows.find(([w]) => [w.city, w.newsUrls, w.url].includes(key));
@@ -589,29 +594,45 @@ test('weather, news and RSS failures say what failed in the interface language, 
     },
     viewport: { width: 1500, height: 900 },
   });
+  // Each failure's text, the size and colour of its headline and of the core's text, and
+  // whether all of it lies inside its panel.
   const shown = () =>
     app.page.$$eval('[data-widget]', (roots) =>
-      roots.sort((a, b) => a.dataset.widget.localeCompare(b.dataset.widget)).map((root) => ({
-        text: root.querySelector('.panel-state')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
-        tooltip: root.querySelector('.failure')?.getAttribute('title') ?? null,
-        colour: root.querySelector('.failure .title') && getComputedStyle(root.querySelector('.failure .title')).color,
-      })),
+      roots.sort((a, b) => a.dataset.widget.localeCompare(b.dataset.widget)).map((root) => {
+        const failure = root.querySelector('.failure');
+        const style = (selector) => failure.querySelector(selector) && getComputedStyle(failure.querySelector(selector));
+        const panel = root.getBoundingClientRect();
+        return {
+          text: failure.innerText.replace(/\s+/g, ' ').trim(),
+          title: [style('.title').color, parseFloat(style('.title').fontSize)],
+          detail: failure.querySelector('.detail') && [style('.detail').color, parseFloat(style('.detail').fontSize), failure.querySelector('.detail').textContent],
+          inside: [...failure.children].every((el) => {
+            const r = el.getBoundingClientRect();
+            return r.top >= panel.top && r.bottom <= panel.bottom && r.left >= panel.left && r.right <= panel.right;
+          }),
+        };
+      }),
     );
   const calls = () => ['fetch_weather', 'fetch_news', 'fetch_rss'].map((cmd) => app.callsOf(cmd).length);
   try {
     await app.page.waitForFunction((n) => document.querySelectorAll('.failure').length === n, rows.length);
-    const english = rows.map(([, text, en]) => ({ text: en, tooltip: text, colour: 'rgb(239, 68, 68)' }));
+    const english = rows.map(([, text, en]) => ({
+      text: [en, text, 'Retry'].filter(Boolean).join(' '),
+      title: ['rgb(239, 68, 68)', 14.4],
+      detail: text && ['rgb(239, 68, 68)', 11.2, text],
+      inside: true,
+    }));
     assert.deepEqual(await shown(), english);
     await app.page.waitForSelector('.splash', { state: 'detached' });
     await app.screenshot('failures-en');
     // Retry asks again, once per press.
     const before = calls();
     for (const [w] of rows) await app.page.click(inWidget(w.id, '.failure button'));
-    await app.waitForCalls(() => calls().join() === [before[0] + 3, before[1] + 1, before[2] + 2].join());
+    await app.waitForCalls(() => calls().join() === [before[0] + 5, before[1] + 1, before[2] + 2].join());
     await app.page.waitForFunction((n) => document.querySelectorAll('.failure').length === n, rows.length);
     await app.page.evaluate(() => window.__drawers.setLocale('de'));
-    await app.page.waitForFunction(() => document.querySelector('[data-widget="w4"] .failure')?.innerText.includes('Kein'));
-    assert.deepEqual((await shown()).map((s) => s.text), rows.map(([, , , de]) => de));
+    await app.page.waitForFunction(() => document.querySelector('[data-widget="w6"] .failure')?.innerText.includes('Kein'));
+    assert.deepEqual((await shown()).map((s) => s.text), rows.map(([, text, , de]) => [de, text, 'Erneut versuchen'].filter(Boolean).join(' ')));
     await app.screenshot('failures-de');
     assert.equal(faults(app).filter((f) => !/^(weather|news|rss) w\d/.test(f)).length, 0, faults(app).join('\n'));
   } finally {

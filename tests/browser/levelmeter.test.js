@@ -209,6 +209,20 @@ test('a meter resting on silence takes up loudness and the timer again', async (
   }
 });
 
+test('a meter that gets no frame shows its initial momentary loudness as "Current" after a second', async () => {
+  // On the page's own clock, stopped: only runFor moves it.
+  const app = await openMeter(null, {}, { clock: fakeClock() });
+  try {
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'start_levelmeter'));
+    await pause(app.page);
+    await app.page.click('.tab-btn:has-text("LUFS")');
+    await app.page.clock.runFor(1100);
+    assert.equal((await values(app))[0], '-23.0');
+  } finally {
+    await app.close();
+  }
+});
+
 test('a meter destroyed while its start is pending stops the worker once the start answers', async () => {
   let answer;
   const app = await openMeter(() => new Promise((resolve) => (answer = resolve)));

@@ -1,6 +1,7 @@
 // The video widget in chromium on streams that ffmpeg makes at test time and a server on
 // 127.0.0.1 serves: which player each address gets (and which module is fetched for it), playback
-// of every kind, the MPEG-TS reconnection and an HLS source that is down at the start.
+// of every kind, the MPEG-TS reconnection, an HLS source that is down at the start, and the
+// waits of a failed video's automatic retry.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settingsFile } from './harness.js';
@@ -32,7 +33,7 @@ function videoView(page, id) {
     return {
       status: root.dataset.status,
       overlay: root.querySelector('.layer')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
-      detail: root.querySelector('.detail')?.title ?? null,
+      detail: root.querySelector('.detail')?.textContent ?? null,
       src: el.getAttribute('src'),
       blob: el.currentSrc.startsWith('blob:'),
       time: el.currentTime,
@@ -92,8 +93,7 @@ test('each address gets its player, and only the module it needs is fetched', as
         } else {
           await waitStatus(app.page, 'w1', 'error');
           const view = await videoView(app.page, 'w1');
-          assert.equal(view.overlay, 'Video playback failed This kind of stream cannot be played here. Retry');
-          assert.equal(view.detail, 'RTSP streams cannot be played directly in browser.');
+          assert.equal(view.overlay, 'Video playback failed This kind of stream cannot be played here. RTSP streams cannot be played directly in browser. Retry');
           assert.equal(view.src, null);
           assert.deepEqual(modules, []);
         }
@@ -101,6 +101,32 @@ test('each address gets its player, and only the module it needs is fetched', as
     }
   } finally {
     await app.close();
+  }
+});
+
+test('a playing MP4, WebM or MPEG-TS video whose element fails says that playback failed, its stream server up', async () => {
+  // The element fails as the engine reports the audio server going away: as a network failure.
+  const streams = await mediaServer(media.dir);
+  const items = [video('w1', streams.url('/clip.mp4')), video('w2', streams.url('/clip.webm')), video('w3', streams.url('/live.ts'))];
+  const app = await openWall(wall(items));
+  try {
+    for (const { id } of items) await waitStatus(app.page, id, 'playing');
+    await app.page.$$eval('video', (elements) => {
+      for (const el of elements) {
+        const error = { code: 2, message: 'Media failed to load: pa_stream_writable_size() failed: Connection terminated' };
+        Object.defineProperty(el, 'error', { get: () => error });
+        el.dispatchEvent(new Event('error'));
+      }
+    });
+    for (const { id } of items) {
+      await waitStatus(app.page, id, 'error');
+      assert.equal((await videoView(app.page, id)).overlay, 'Video playback failed The stream could not be played. Trying again… Playback error Retry', id);
+    }
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    await app.screenshot('video-playback-failed');
+  } finally {
+    await app.close();
+    await streams.stop();
   }
 });
 
@@ -162,8 +188,8 @@ test('a live MPEG-TS stream whose server stops reconnects and plays again once i
     await live.stop();
     await waitStatus(app.page, 'w1', 'error');
     const { overlay, detail } = await videoView(app.page, 'w1');
-    assert.equal(overlay, 'Video playback failed The stream cannot be reached. Trying again… Retry');
     assert.match(detail, /^MPEG-TS reconnecting\.\.\. \(.+\)$/);
+    assert.equal(overlay, `Video playback failed The stream cannot be reached. Trying again… ${detail} Retry`);
     await app.screenshot('video-reconnecting');
     restarted = await mediaServer(media.dir, { port: live.port });
     await assertAdvancing(app.page, 'w1');
@@ -180,8 +206,7 @@ test('an HLS source that is down at the start is asked for again and plays once 
   try {
     await waitStatus(app.page, 'w1', 'error');
     const down = await videoView(app.page, 'w1');
-    assert.equal(down.overlay, 'Video playback failed The stream cannot be reached. Trying again… Retry');
-    assert.equal(down.detail, 'HLS error: manifestLoadError');
+    assert.equal(down.overlay, 'Video playback failed The stream cannot be reached. Trying again… HLS error: manifestLoadError Retry');
     late = await mediaServer(media.dir, { port });
     await assertAdvancing(app.page, 'w1');
     assert.ok(late.requests.some((r) => r.path === '/hls/index.m3u8'));
@@ -190,8 +215,7 @@ test('an HLS source that is down at the start is asked for again and plays once 
     const asked = late.requests.filter((r) => r.path === '/hls/index.m3u8').length;
     await app.page.$eval(inWidget('w1', 'video'), (el) => el.dispatchEvent(new Event('error')));
     await waitStatus(app.page, 'w1', 'error');
-    assert.deepEqual(await videoView(app.page, 'w1').then(({ overlay, detail }) => [overlay, detail]),
-      ['Video playback failed The stream could not be played. Trying again… Retry', 'Playback error']);
+    assert.equal((await videoView(app.page, 'w1')).overlay, 'Video playback failed The stream could not be played. Trying again… Playback error Retry');
     await app.page.click(inWidget('w1', 'button'));
     await assertAdvancing(app.page, 'w1');
     assert.equal(late.requests.filter((r) => r.path === '/hls/index.m3u8').length, asked + 1);
@@ -221,8 +245,8 @@ test('a failed video sets itself up again, waiting longer each time, and says in
       try {
         await waitStatus(app.page, 'w1', 'error');
         const { overlay, detail } = await videoView(app.page, 'w1');
-        assert.equal(overlay, `Videowiedergabe fehlgeschlagen ${text} Erneut versuchen`);
-        assert.ok(detail, 'what failed is in the tooltip');
+        assert.ok(detail, 'what failed is shown');
+        assert.equal(overlay, `Videowiedergabe fehlgeschlagen ${text} ${detail} Erneut versuchen`);
         // Set up again by itself after 3 s, then after 6 s: each failure goes to the log.
         await waitFor(() => failures.length >= 3, { timeout: 30000, what: 'three failures' });
         const [first, second] = [failures[1] - failures[0], failures[2] - failures[1]];
@@ -234,6 +258,65 @@ test('a failed video sets itself up again, waiting longer each time, and says in
         await flaky.stop();
       }
     });
+  }
+});
+
+test("a failed video's automatic retry waits 3 s again after Retry, after a stall recovery and after 10 s of playing", async () => {
+  // The clip's answers in turn: refused, then the first third of it on a connection held open,
+  // then the whole clip.
+  const clip = readFileSync(join(media.dir, 'clip.mp4'));
+  const held = [];
+  const answers = [];
+  const source = await mediaServer(media.dir, {
+    routes: {
+      '/clip.mp4': (req, res) => {
+        const answer = answers[0] ?? 'refuse';
+        if (answer === 'refuse') return res.writeHead(503).end();
+        if (answer === 'play') return sendFile(req, res, join(media.dir, 'clip.mp4'));
+        answers.shift();
+        res.writeHead(200, { 'Content-Type': 'video/mp4', 'Content-Length': clip.length, 'Cache-Control': 'no-store' });
+        res.write(clip.subarray(0, Math.floor(clip.length / 3)));
+        held.push(res);
+      },
+    },
+  });
+  const warnings = [];
+  const app = await openWall(wall([{ ...video('w1', source.url('/clip.mp4')), loop: false }]), {
+    setup: (page) => page.on('console', (m) => m.type() === 'warning' && m.text().startsWith('video w1:') && warnings.push({ text: m.text(), at: Date.now() })),
+  });
+  const asked = () => source.requests.filter((r) => r.path === '/clip.mp4');
+  // How long the widget waited from the first failure told after the first `seen` warnings to
+  // setting the video up again.
+  const assertFirstWait = async (seen, what) => {
+    const warning = await waitFor(() => warnings[seen], { timeout: 20000, what: `${what}: a failure` });
+    const request = await waitFor(() => asked().find((r) => r.at >= warning.at), { timeout: 30000, what: `${what}: set up again` });
+    const wait = request.at - warning.at;
+    assert.ok(wait >= 2500 && wait < 5500, `${what}: set up again after ${wait} ms (${JSON.stringify(warnings)})`);
+  };
+  try {
+    // Two failures: the next wait would be 6 s.
+    await waitFor(() => warnings.length >= 2, { timeout: 20000, what: 'two failures' });
+    const retried = warnings.length;
+    await app.page.click(inWidget('w1', 'button'));
+    await assertFirstWait(retried, 'after Retry');
+
+    // It plays, the picture stands still and the video is set up again, refused.
+    answers.push('stall');
+    const stall = await waitFor(() => warnings.findIndex((w) => w.text.includes('stalled at')) + 1, { timeout: 40000, what: 'a stall recovery' });
+    await assertFirstWait(stall, 'after a stall recovery');
+
+    // It plays on for 10 s, then fails.
+    answers.push('play');
+    await waitStatus(app.page, 'w1', 'playing', 30000);
+    await new Promise((r) => setTimeout(r, 10500));
+    answers.length = 0;
+    const failed = warnings.length;
+    await app.page.$eval(inWidget('w1', 'video'), (el) => el.dispatchEvent(new Event('error')));
+    await assertFirstWait(failed, 'after 10 s of playing');
+  } finally {
+    for (const res of held) res.destroy();
+    await app.close();
+    await source.stop();
   }
 });
 

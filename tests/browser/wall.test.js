@@ -573,14 +573,18 @@ test('a chevron shows only where tabs do not fit: narrow panels, maximise rounds
         const strip = g.querySelector('.dv-tabs-container');
         const tabs = [...strip.querySelectorAll('.dv-tab')];
         const width = tabs.reduce((sum, tab) => sum + tab.getBoundingClientRect().width, 0);
-        const header = g.querySelector('.dv-tabs-and-actions-container').getBoundingClientRect().width;
+        const headerBox = g.querySelector('.dv-tabs-and-actions-container').getBoundingClientRect();
+        const header = headerBox.width;
+        // A chevron counts when it is seen: drawn, with a box inside the group's header.
         const chevron = g.querySelector('.dv-tabs-overflow-dropdown-root');
+        const box = chevron?.checkVisibility({ opacityProperty: true, visibilityProperty: true }) && chevron.getBoundingClientRect();
+        const seen = box && box.width > 0 && box.height > 0 && box.left >= headerBox.left - 0.5 && box.right <= headerBox.right + 0.5;
         const buttons = [...g.querySelectorAll('.dv-active-tab .dv-default-tab-action')].map((b) => {
           const r = b.getBoundingClientRect();
           const box = g.getBoundingClientRect();
           return r.width > 0 && r.left >= box.left - 0.5 && r.right <= box.right + 0.5;
         });
-        return { tabs: tabs.length, fits: width <= header - 1, chevron: chevron?.textContent ?? null, buttons };
+        return { tabs: tabs.length, fits: width <= header - 1, chevron: seen ? chevron.textContent : null, buttons };
       }),
     );
   const rounds = async (page, ids) => {
@@ -627,7 +631,7 @@ test('a chevron shows only where tabs do not fit: narrow panels, maximise rounds
     }
   });
 
-  await t.test('a group whose two tabs fit with less room to spare than the chevron takes', async () => {
+  await t.test('a group whose two tabs do not fit, then fit with less room to spare than the chevron takes', async () => {
     const items = [1, 2, 3].map((n) => ({ id: `w${n}`, kind: 'clock', title: `Panel ${n}` }));
     const layout = {
       grid: {
@@ -650,13 +654,21 @@ test('a chevron shows only where tabs do not fit: narrow panels, maximise rounds
       wait: '.dv-widget-body',
     });
     try {
-      // The window made so wide that the group has 20 pixels more than its tabs need.
       const need = await app.page.$eval('.dv-groupview .dv-tabs-container', (strip) =>
         [...strip.querySelectorAll('.dv-tab')].reduce((sum, tab) => sum + tab.getBoundingClientRect().width, 0),
       );
-      // Both groups share the window's width.
-      await app.page.setViewportSize({ width: Math.round((need + 20) * 2), height: 800 });
-      await app.page.waitForFunction((w) => Math.abs(document.querySelector('.dv-groupview').getBoundingClientRect().width - w) <= 3, need + 20);
+      // Both groups share the window's width: first the group has 40 pixels less than its tabs
+      // need, then 20 more.
+      const groupWidth = async (width) => {
+        await app.page.setViewportSize({ width: Math.round(width * 2), height: 800 });
+        await app.page.waitForFunction((w) => Math.abs(document.querySelector('.dv-groupview').getBoundingClientRect().width - w) <= 3, width);
+      };
+      await groupWidth(need - 40);
+      const narrow = await settled(app.page, 2, 'tabs that do not fit');
+      assert.equal(narrow[0].fits, false);
+      assert.notEqual(narrow[0].chevron, null);
+      await app.screenshot('wall-tabs-overflow');
+      await groupWidth(need + 20);
       await rounds(app.page, ['Panel 3', 'Panel 1', 'Panel 3', 'Panel 1', 'Panel 3']);
       const seen = await settled(app.page, 2, 'after the rounds');
       assert.equal(seen[0].chevron, null);

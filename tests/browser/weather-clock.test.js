@@ -40,7 +40,7 @@ function weatherView(page, id) {
   return page.$eval(inWidget(id), (root) => ({
     note: root.querySelector('.note, .panel-state')?.innerText.replace(/\s+/g, ' ').trim() ?? null,
     noteColour: root.querySelector('.failure .title') && getComputedStyle(root.querySelector('.failure .title')).color,
-    tooltip: root.querySelector('.failure')?.getAttribute('title') ?? null,
+    detail: root.querySelector('.failure .detail')?.textContent ?? null,
     location: root.querySelector('.location')?.textContent.trim() ?? null,
     temperature: root.querySelector('.temperature')?.textContent.trim() ?? null,
     details: [...root.querySelectorAll('.details span')].map((s) => s.textContent.trim()),
@@ -185,8 +185,8 @@ test('weather: a failure after a success shows the error until the next success;
     await app.page.waitForSelector(inWidget('w1', '.failure'));
     const failed = await weatherView(app.page, 'w1');
     assert.deepEqual(
-      [failed.note, failed.noteColour, failed.tooltip, failed.temperature],
-      ['The weather could not be loaded The weather service knows no place of this name. Retry', 'rgb(239, 68, 68)', 'No results found', null],
+      [failed.note, failed.noteColour, failed.detail, failed.temperature],
+      ['The weather could not be loaded The weather service knows no place of this name. No results found Retry', 'rgb(239, 68, 68)', 'No results found', null],
     );
     await reload();
     await app.page.waitForSelector(inWidget('w1', '.temperature'));
@@ -391,13 +391,14 @@ test('weather in narrow panels of a large window: nothing overlaps, every icon s
           for (const root of roots) {
             const id = root.dataset.widget;
             const panel = box(root);
-            const parts = ['.now-icon', '.temperature', '.details'].map((s) => box(root.querySelector(s)));
+            // What a short panel leaves out is not drawn, and has no box.
+            const parts = ['.now-icon', '.temperature', '.details'].map((s) => root.querySelector(s)).filter((el) => el.checkVisibility()).map(box);
             for (const [i, a] of parts.entries()) {
               if (!inside(a, panel)) found.push(`${id}: part ${i} outside ${panel.width} px`);
               for (const b of parts.slice(i + 1)) if (overlap(a, b)) found.push(`${id}: parts overlap at ${panel.width} px`);
             }
             // Each drawing within its 64 × 64 view box, strokes included.
-            for (const svg of root.querySelectorAll('.weather-icon')) {
+            for (const svg of [...root.querySelectorAll('.weather-icon')].filter((el) => el.checkVisibility())) {
               const toBox = svg.getScreenCTM().inverse();
               for (const shape of svg.querySelectorAll('path, circle, line')) {
                 const b = shape.getBBox();
@@ -419,5 +420,62 @@ test('weather in narrow panels of a large window: nothing overlaps, every icon s
         await app.close();
       }
     });
+  }
+});
+
+test('weather in short panels leaves out whole what does not fit, the forecast first; a failure keeps its headline and Retry', async (t) => {
+  const items = [{ id: 'w1', kind: 'weather', city: 'Bern' }, { id: 'w2', kind: 'weather', city: 'Broken' }];
+  const app = await openWall(wall(items), {
+    commands: {
+      fetch_weather: ({ city }) =>
+        city === 'Broken' ? Promise.reject('HTTP status 500 Internal Server Error for url (http://127.0.0.1:9/v1/forecast?latitude=46.95)') : forecast('Bern'),
+    },
+    viewport: { width: 1280, height: 800 },
+  });
+  try {
+    await app.page.waitForSelector(inWidget('w1', '.temperature'));
+    await app.page.waitForSelector(inWidget('w2', '.failure'));
+    await app.page.waitForSelector('.splash', { state: 'detached' });
+    // What each panel shows (drawn, with a box) and whether it lies whole inside the panel.
+    const seen = () =>
+      app.page.$$eval('.weather-widget', (roots) =>
+        roots.map((root) => {
+          const panel = root.getBoundingClientRect();
+          const shown = (selector) =>
+            [...root.querySelectorAll(selector)]
+              .filter((el) => el.checkVisibility() && el.getBoundingClientRect().height > 0)
+              .map((el) => {
+                const r = el.getBoundingClientRect();
+                return { height: Math.round(r.height), inside: r.top >= panel.top - 0.5 && r.bottom <= panel.bottom + 0.5 };
+              });
+          const parts = ['header', '.now-main', '.details', '.day', '.day-icon .weather-icon', '.failure .icon', '.failure .title', '.failure .reason', '.failure .detail', '.failure button'];
+          return Object.fromEntries(parts.map((p) => [p, shown(p)]));
+        }),
+      );
+    const cases = [
+      // height, what the weather shows, what the failure shows
+      [320, ['header', '.now-main', '.details', '.day'], ['.failure .icon', '.failure .title', '.failure .reason', '.failure .detail', '.failure button']],
+      [213, ['header', '.now-main', '.details'], ['.failure .icon', '.failure .title', '.failure .reason', '.failure .detail', '.failure button']],
+      [150, ['.now-main'], ['.failure .title', '.failure .reason', '.failure .detail', '.failure button']],
+      [110, ['.now-main'], ['.failure .title', '.failure button']],
+    ];
+    for (const [height, weather, failure] of cases) {
+      await t.test(`${height} px high`, async () => {
+        await app.page.$$eval('.weather-widget', (roots, h) => roots.forEach((el) => Object.assign(el.style, { bottom: 'auto', height: `${h}px` })), height);
+        // Two frames: the panels' size observers have run.
+        await app.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const views = await seen();
+        await app.screenshot(`weather-short-${height}`);
+        for (const [view, expected] of [[views[0], weather], [views[1], failure]]) {
+          const showing = Object.keys(view).filter((p) => view[p].length > 0 && !p.startsWith('.day-icon'));
+          assert.deepEqual(showing, expected, JSON.stringify(view));
+          for (const [part, boxes] of Object.entries(view)) assert.ok(boxes.every((b) => b.inside), `${part} cut: ${JSON.stringify(boxes)}`);
+        }
+        // Every forecast card shown has room for its icon.
+        assert.ok(views[0]['.day-icon .weather-icon'].every((b) => b.height >= 24), JSON.stringify(views[0]['.day-icon .weather-icon']));
+      });
+    }
+  } finally {
+    await app.close();
   }
 });

@@ -166,7 +166,7 @@ test('a wall of content widgets in the real program', async (t) => {
   await playing(app, ['w8']);
 
   // The HLS source that was down at the start.
-  assert.match((await wallState(app)).widgets.w9.text, /Video playback failed The stream cannot be reached\. Trying again… Retry/);
+  assert.match((await wallState(app)).widgets.w9.text, /Video playback failed The stream cannot be reached\. Trying again… HLS error: manifestLoadError Retry/);
   upLate = await mediaServer(media.dir, { port: downPort });
   // Its retries have backed off meanwhile, to at most a minute apart.
   await playing(app, ['w9'], 90000);

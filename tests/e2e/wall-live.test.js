@@ -4,12 +4,13 @@
 // back, fullscreen in and out, the window maximised and restored, and a preset switch away and
 // back. After each, every video's time moves on and its panel shows a picture, and the web page's
 // panel shows the page whole with the pointer away. A video whose server stops sending without
-// closing is set up again; a looping file plays from its start again without being set up again.
+// closing is set up again; a looping file plays from its start again without being set up again;
+// a looping HLS clip plays whole every round, also after the audio server restarts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { launch, startDisplay, screenshot, colours, xdotool, visibleWindows, pageRectOnScreen, waitFor, sleep, windowGeometry } from './app.js';
+import { launch, startDisplay, screenshot, colours, elementOnScreen, xdotool, visibleWindows, pageRectOnScreen, waitFor, sleep, windowGeometry } from './app.js';
 import { pageServer, html, colourBox, colourShare } from './webhost.js';
 import { startPulse } from './pulse.js';
 import { makeMedia, mediaServer } from '../support/media.js';
@@ -18,12 +19,12 @@ import { videosPlayOn } from './videos.js';
 const RED = '#E03020';
 const SCREEN = { width: 1920, height: 1080 };
 
-/** Status, time and panel box (CSS pixels) of every video widget, and the web page's panel box. */
+/** Status, overlay text, time and panel box (CSS pixels) of every video widget, and the web page's panel box. */
 const wallState = (app) =>
   app.eval(`(() => {
     const box = (el) => { const r = el.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
     const videos = Object.fromEntries([...document.querySelectorAll('.video-widget')].map((el) =>
-      [el.dataset.widget, { status: el.dataset.status, time: el.querySelector('video').currentTime, box: box(el) }]));
+      [el.dataset.widget, { status: el.dataset.status, overlay: el.querySelector('.layer')?.textContent.replace(/\\s+/g, ' ').trim() ?? null, time: el.querySelector('video').currentTime, box: box(el) }]));
     const page = [...document.querySelectorAll('.dv-widget-body')].find((b) => b.querySelector('.html-widget'));
     return { inner: innerHeight, videos, page: page ? box(page) : null };
   })()`);
@@ -31,21 +32,21 @@ const wallState = (app) =>
 const waitForPlaying = (app, ids, what) =>
   videosPlayOn(async () => (await wallState(app)).videos, ids, { step: 200, what });
 
-/** The real program on a wall of an MP4 and a WebM clip of `seconds`, served on loopback; `env` is its environment. */
-async function fileVideoWall(t, { seconds, env }) {
+/**
+ * The real program on a wall of videos of clips of `seconds` served on loopback, by their paths
+ * (an MP4 and a WebM clip unless `paths` says otherwise); `env` is its environment.
+ */
+async function videoWall(t, { seconds, env, paths = ['/clip.mp4', '/clip.webm'] }) {
   const media = await makeMedia({ seconds });
   t.after(() => media.remove());
   const streams = await mediaServer(media.dir);
   t.after(() => streams.stop());
   const x = await startDisplay();
   t.after(() => x.stop());
-  const items = [
-    { id: 'w1', kind: 'video', url: streams.url('/clip.mp4') },
-    { id: 'w2', kind: 'video', url: streams.url('/clip.webm') },
-  ];
+  const items = paths.map((path, i) => ({ id: `w${i + 1}`, kind: 'video', url: streams.url(path) }));
   const app = await launch({ display: x.display, env, settings: { dashboardSeeded: true, widgets: { count: items.length, items } } });
   t.after(() => app.stop());
-  return { app, streams, items };
+  return { app, streams, items, x };
 }
 
 test('the wall stays live through maximise, fullscreen, window and preset rounds', async (t) => {
@@ -227,7 +228,7 @@ test('a video whose server stops sending without closing is set up again within 
 });
 
 test('looping MP4 and WebM files play again from their start, each asked for once', async (t) => {
-  const { app, streams, items } = await fileVideoWall(t, { seconds: 3 });
+  const { app, streams, items } = await videoWall(t, { seconds: 3 });
   // A video's position going back by more than a second while it plays is a new round from its start.
   const rounds = { w1: 0, w2: 0 };
   let last = null;
@@ -246,10 +247,10 @@ test('looping MP4 and WebM files play again from their start, each asked for onc
   }
 });
 
-test('muted MP4 and WebM videos play again by themselves after the audio server restarts', async (t) => {
+test('muted MP4 and WebM videos play again by themselves after the audio server restarts, and say that playback failed', async (t) => {
   const pulse = await startPulse();
   t.after(() => pulse.stop());
-  const { app, items } = await fileVideoWall(t, { seconds: 10, env: pulse.env });
+  const { app, items } = await videoWall(t, { seconds: 10, env: pulse.env });
   const ids = items.map((i) => i.id);
   const playingOn = (what) => waitForPlaying(app, ids, what);
   await playingOn('playing first');
@@ -257,12 +258,75 @@ test('muted MP4 and WebM videos play again by themselves after the audio server 
   await pulse.kill();
   await pulse.restart();
   // Whether a video fails on the way (and then sets itself up again) or rides it out, each
-  // plays on.
+  // plays on; a failure says that playback failed, not that the stream server is out of reach.
   await waitFor(async () => {
     const { videos } = await wallState(app);
-    for (const id of ids) seen.add(`${id}:${videos[id].status}`);
+    for (const id of ids) seen.add(`${id}:${videos[id].status}${videos[id].overlay ? `: ${videos[id].overlay}` : ''}`);
     return false;
   }, { timeout: 5000, step: 100 }).catch(() => {});
   await playingOn(`playing after the restart (seen ${[...seen]})`);
   t.diagnostic(`statuses seen: ${[...seen]}`);
+  assert.ok(![...seen].some((s) => s.includes('cannot be reached')), [...seen].join(', '));
+});
+
+test('a looping HLS clip plays whole every round, before and after the audio server restarts', async (t) => {
+  const seconds = 10;
+  const pulse = await startPulse();
+  t.after(() => pulse.stop());
+  const { app, streams, x } = await videoWall(t, { seconds, env: pulse.env, paths: ['/hls/index.m3u8'] });
+  await waitFor(() => app.eval(`!!document.querySelector('[data-widget="w1"] video')`), { what: 'the video' });
+  // The page notes each round (a new one begins at each end of the clip): when it began and the
+  // first and last positions it played at, counting only steps of playing on (a jump is none).
+  await app.eval(`(() => {
+    const video = document.querySelector('[data-widget="w1"] video');
+    const round = (from) => ({ from, first: null, last: null });
+    const rounds = (window.__rounds = [round(0)]);
+    video.addEventListener('ended', () => rounds.push(round(Date.now())));
+    let before = video.currentTime;
+    setInterval(() => {
+      const time = video.currentTime;
+      const r = rounds.at(-1);
+      if (!video.seeking && !video.paused && time > before && time - before < 1) {
+        r.first = Math.min(r.first ?? before, before);
+        r.last = Math.max(r.last ?? time, time);
+      }
+      before = time;
+    }, 100);
+    return true;
+  })()`);
+  const rounds = () => app.eval('window.__rounds');
+  const position = () => app.eval(`document.querySelector('[data-widget="w1"] video').currentTime`);
+
+  // One whole round from the start, then the audio server goes in the middle of the next one.
+  await waitFor(async () => (await rounds()).length >= 3 && (await position()) > 4 && (await position()) < seconds - 3, {
+    timeout: 90000, step: 100, what: 'the middle of the third round',
+  });
+  const restartedIn = (await rounds()).length - 1;
+  await pulse.kill();
+  await pulse.restart();
+  // Three more rounds begin after that one: the last two are whole.
+  const all = await waitFor(async () => {
+    const seen = await rounds();
+    return seen.length >= restartedIn + 4 && seen;
+  }, { timeout: 120000, step: 250, what: 'three rounds after the restart' }).catch(async (e) => assert.fail(`${e.message}: ${JSON.stringify(await rounds())}`));
+
+  // Every round that began at the clip's end and has ended played from the first seconds to the last.
+  const whole = all.slice(1, -1);
+  for (const [i, r] of whole.entries()) {
+    assert.ok(r.first !== null && r.first < 2 && r.last > seconds - 2, `round ${i + 1} (restart in round ${restartedIn}) played ${r.first} to ${r.last} s: ${JSON.stringify(all)}`);
+  }
+  // Each segment is asked for at most once a round.
+  const segments = streams.requests.filter((r) => r.path.endsWith('.ts'));
+  for (const [i, r] of all.entries()) {
+    const until = all[i + 1]?.from ?? Infinity;
+    const paths = segments.filter((s) => s.at >= r.from && s.at < until).map((s) => s.path);
+    assert.equal(new Set(paths).size, paths.length, `round ${i}: ${paths.join(' ')}`);
+  }
+  // A round after the restart is shown from its first seconds, as the screen shows.
+  const { box } = await waitFor(async () => {
+    const s = await wallState(app);
+    return s.videos.w1.status === 'playing' && s.videos.w1.time > 0.3 && s.videos.w1.time < 2 && s.videos.w1;
+  }, { timeout: 30000, step: 100, what: 'the first seconds of a round' });
+  const shot = screenshot(x.display, 'wall-live-hls-restarted.png');
+  assert.ok(colours(shot, await elementOnScreen(x, app, '[data-widget="w1"] video')) > 50, `a picture in ${JSON.stringify(box)}`);
 });

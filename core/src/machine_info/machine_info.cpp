@@ -54,23 +54,50 @@ std::string processor(const fs::path& root) {
   return {};
 }
 
+namespace {
+
+// 123456, 01234567, 1234567890: digits counting up by one from 0 or 1, six or more of them.
+bool counts_up(std::string_view digits) {
+  if (digits.size() < 6 || (digits[0] != '0' && digits[0] != '1')) return false;
+  for (size_t i = 1; i < digits.size(); ++i)
+    if (digits[i] < '0' || digits[i] > '9' || digits[i] - '0' != (digits[i - 1] - '0' + 1) % 10) return false;
+  return true;
+}
+
+}  // namespace
+
 bool is_placeholder(std::string_view serial) {
   // What firmware and first boots write where there is no serial number, compared on letters and
-  // digits alone, lower-cased: firmware spells them with and without dots, blanks and capitals.
+  // digits alone (any script's), lower-cased: firmware spells them with and without dots, blanks
+  // and capitals.
   static const std::string_view WORDS[] = {
-      "defaultstring", "notsettable", "notspecified", "notapplicable", "notavailable", "none", "na", "unknown",
-      "invalid", "oem", "0123456789", "123456789", "1234567890", "uninitialized"};
+      "notsettable", "notspecified", "notapplicable", "notavailable", "notpresent", "unspecified", "none", "na",
+      "unknown", "invalid", "oem", "empty", "null", "tbd", "badindex", "uninitialized"};
   std::string letters;
-  for (char c : text::ascii_lower(serial))
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) letters += c;
+  char32_t first = 0;
+  bool one_character = true;
+  std::string lower = unicode::to_lower(serial);
+  for (size_t i = 0; i < lower.size();) {
+    char32_t c = unicode::next(lower, i);
+    if (!unicode::is_alnum(c)) continue;
+    if (letters.empty()) first = c;
+    one_character = one_character && c == first;
+    unicode::append(letters, c);
+  }
   if (letters.empty()) return true;
-  // "To Be Filled By O.E.M.", "To be filled by OEM"; "System Serial Number", "Base Board Serial
-  // Number", "Type2 - Board Serial Number" and the other names of the field itself.
-  if (letters.starts_with("tobefilledby") || letters.ends_with("serialnumber")) return true;
+  // "To Be Filled By O.E.M.", "To be filled"; "System Serial Number", "Base Board Serial Number",
+  // "Type2 - Board Serial Number" and the other names of the field itself.
+  if (letters.starts_with("tobefilled") || letters.ends_with("serialnumber")) return true;
+  // "Default", "Default string", "Default string 1".
+  if (letters.starts_with("default")) {
+    std::string_view rest = std::string_view(letters).substr(7);
+    if (rest.starts_with("string")) rest.remove_prefix(6);
+    if (rest.find_first_not_of("0123456789") == std::string_view::npos) return true;
+  }
   for (std::string_view w : WORDS)
     if (letters == w) return true;
   // 00000000, FFFFFFFF, xxxxxxxx and the like.
-  return letters.find_first_not_of(letters.front()) == std::string::npos;
+  return one_character || counts_up(letters);
 }
 
 std::string serial_number(const fs::path& root) {

@@ -25,8 +25,9 @@ std::string serial_number(const std::filesystem::path& root);
 std::string network_address(const std::filesystem::path& root);
 
 // True for an empty serial number and for the texts that stand where a machine has none ("To Be
-// Filled By O.E.M.", "Default string", "Base Board Serial Number", "0000000000", the machine id
-// "uninitialized", ...), whatever their letter case, blanks and punctuation.
+// Filled By O.E.M.", "Default string 1", "Not Present", "Base Board Serial Number", "0000000000",
+// "12345678", the machine id "uninitialized", ...), whatever their letter case, blanks and
+// punctuation. Letters beyond ASCII count as letters (the full-width "ＮＡ" is no "NA").
 bool is_placeholder(std::string_view serial);
 
 // "processor|serial|address"; a part that fails is empty.

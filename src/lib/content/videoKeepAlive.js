@@ -10,7 +10,7 @@
 
 export const stallMs = 5000;
 export const retryMs = 3000;
-export const maxWaitMs = 60000;
+const maxWaitMs = 60000;
 const checkMs = 1000;
 
 /** Plays the video again from its start each time it ends; returns the function that stops that. */

@@ -1,5 +1,5 @@
 import { describe, it, expect, vi, beforeEach, afterEach } from 'vitest';
-import { backoffMs, loopAtEnd, maxWaitMs, watchStall, stallMs } from './videoKeepAlive.js';
+import { backoffMs, loopAtEnd, watchStall, stallMs } from './videoKeepAlive.js';
 
 /** A stand-in for a video element: its time, its buffered end and its play state are set by the test. */
 function fakeVideo() {
@@ -117,10 +117,10 @@ describe('loopAtEnd', () => {
 });
 
 describe('backoffMs', () => {
-  it('doubles the wait after each failure, up to a bound', () => {
-    expect([0, 1, 2, 3, 4, 5, 6, 40].map((n) => backoffMs(3000, n))).toEqual([
-      3000, 6000, 12000, 24000, 48000, maxWaitMs, maxWaitMs, maxWaitMs,
+  it('doubles the wait after each failure, and never waits more than a minute', () => {
+    expect([0, 1, 2, 3, 4, 5, 6, 40, 5000].map((n) => backoffMs(3000, n))).toEqual([
+      3000, 6000, 12000, 24000, 48000, 60000, 60000, 60000, 60000,
     ]);
-    expect(maxWaitMs).toBe(60000);
+    expect([0, 1, 2, 3, 4].map((n) => backoffMs(stallMs, n))).toEqual([5000, 10000, 20000, 40000, 60000]);
   });
 });

@@ -53,9 +53,39 @@ async function playHls(playback) {
     report('error', 'HLS error: ' + data.details, network ? failureKinds.unreachable : failureKinds.unplayable);
     if (data.type === Hls.ErrorTypes.MEDIA_ERROR) hls.recoverMediaError();
   });
+  const stopReopening = reopenOnSeekBack(Hls, hls, video);
   hls.loadSource(url);
   hls.attachMedia(video);
-  return () => hls.destroy();
+  return () => {
+    stopReopening();
+    hls.destroy();
+  };
+}
+
+/**
+ * The engine's media source takes no audio from before the point where its first data began: a
+ * source opened in the middle of a clip (hls.js opens a new one when the engine closes its own,
+ * as it does when the audio server goes away) never plays the clip's start again, and a seek
+ * there lands where its audio begins. So a seek to before that point opens a new source there.
+ * Returns the function that stops this.
+ */
+function reopenOnSeekBack(Hls, hls, video) {
+  let sourceStart = null;
+  hls.on(Hls.Events.MEDIA_ATTACHING, () => (sourceStart = null));
+  hls.on(Hls.Events.FRAG_BUFFERED, (_, { frag }) => {
+    if (sourceStart === null && frag.type === 'main') sourceStart = frag.start;
+  });
+  const onSeeking = () => {
+    const time = video.currentTime;
+    if (sourceStart === null || time >= sourceStart) return;
+    const playing = !video.paused;
+    hls.detachMedia();
+    hls.attachMedia(video);
+    hls.startLoad(time);
+    if (playing) video.play()?.catch(noop);
+  };
+  video.addEventListener('seeking', onSeeking);
+  return () => video.removeEventListener('seeking', onSeeking);
 }
 
 async function playMpegts(playback) {
@@ -79,15 +109,17 @@ async function playMpegts(playback) {
     }
     old.destroy();
   };
-  const fail = (detail) => {
+  const fail = (detail, kind) => {
     if (!player) return;
     destroy();
-    report('error', `MPEG-TS reconnecting... (${detail})`, failureKinds.unreachable);
+    report('error', `MPEG-TS reconnecting... (${detail})`, kind);
   };
-  player.on(mpegts.Events.ERROR, (type, detail) => fail(detail || type));
+  player.on(mpegts.Events.ERROR, (type, detail) =>
+    fail(detail || type, type === mpegts.ErrorTypes.NETWORK_ERROR ? failureKinds.unreachable : failureKinds.unplayable),
+  );
   // A live source has no end: a server that stops sending is a failure, though the player
   // sees a complete download.
-  player.on(mpegts.Events.LOADING_COMPLETE, () => fail('the stream ended'));
+  player.on(mpegts.Events.LOADING_COMPLETE, () => fail('the stream ended', failureKinds.unreachable));
   player.attachMediaElement(video);
   player.load();
   Promise.resolve(player.play()).catch(noop);
@@ -112,9 +144,9 @@ export function playVideo(video, url, report) {
     report: (status, detail = '', kind = failureKinds.unplayable) => playback.ended || report(status, detail, kind),
   };
   const onPlaying = () => playback.report('playing');
-  // The element's network failure is a source out of reach; any other, media it cannot play.
-  const onError = () =>
-    playback.report('error', 'Playback error', video.error?.code === 2 ? failureKinds.unreachable : failureKinds.unplayable);
+  // Whatever the element's failure, it says that playback failed: the engine reports the audio
+  // server going away as a network failure of the source, which was not out of reach at all.
+  const onError = () => playback.report('error', 'Playback error', failureKinds.unplayable);
   video.addEventListener('playing', onPlaying);
   video.addEventListener('error', onError);
   playback.report('loading');

@@ -46,11 +46,16 @@ export function weatherIconKind(code) {
 }
 
 /**
- * The message key that says why a weather request failed, read off the core's text: a place the
- * service does not know, an answer that could not be read, else a service that was not reached.
+ * Why a weather request failed, read off the core's text, as a message key and its parameters:
+ * a place the service does not know, an answer that could not be read, an answer with an error
+ * status (which the text gives), a service that was not reached; null for a text it does not know.
  */
-export function weatherFailureKey(text) {
-  if (text === 'No results found') return 'widget.weatherNoPlace';
-  if (/^The weather service answered something unreadable|^Missing /.test(text)) return 'widget.weatherUnreadable';
-  return 'widget.weatherUnreachable';
+export function weatherFailure(text) {
+  if (text === 'No results found') return { key: 'widget.weatherNoPlace' };
+  if (/^The weather service answered something unreadable|^Missing |^response body from .* is larger than/.test(text))
+    return { key: 'widget.weatherUnreadable' };
+  const status = /^HTTP status (\d{3})\b/.exec(text);
+  if (status) return { key: 'widget.weatherStatus', params: { status: status[1] } };
+  if (/^error sending request for url/.test(text)) return { key: 'widget.weatherUnreachable' };
+  return null;
 }

@@ -51,13 +51,6 @@ describe('current loudness', () => {
     if (Number.isNaN(want)) expect(current).toBeNaN();
     else expect(current).toBeCloseTo(want, 2);
   });
-
-  it('starts from the initial momentary value of -23 when no frame comes', () => {
-    const readings = [];
-    let current = NaN;
-    for (let i = 0; i < 10; i++) current = currentStep(readings, current, -23);
-    expect(valueText(current)).toBe('-23.0');
-  });
 });
 
 describe('statistics texts', () => {

@@ -197,7 +197,7 @@ export const messagesDe = {
     noFeedHint: 'Öffnen Sie die Konfiguration, um die Adresse eines RSS-Feeds einzugeben.',
     loading: 'RSS-Feed wird geladen…',
     failed: 'RSS-Feed konnte nicht geladen werden',
-    empty: 'Der Feed enthält keine Meldungen.',
+    empty: 'Keine Artikel im Feed gefunden.',
   },
   dashboard: {
     notConfigured: 'Keine Adresse eingerichtet',
@@ -252,6 +252,7 @@ export const messagesDe = {
     weatherNoPlace: 'Der Wetterdienst kennt keinen Ort dieses Namens.',
     weatherUnreadable: 'Der Wetterdienst hat etwas Unlesbares geantwortet.',
     weatherUnreachable: 'Der Wetterdienst ist nicht erreichbar.',
+    weatherStatus: 'Der Wetterdienst hat mit HTTP-Status {status} geantwortet.',
   },
   system: {
     appTitle: 'App-Titel',

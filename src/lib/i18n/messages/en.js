@@ -196,7 +196,7 @@ export const messagesEn = {
     noFeedHint: 'Open the Configuration drawer to enter an RSS feed address.',
     loading: 'Loading RSS feed…',
     failed: 'Failed to load RSS feed',
-    empty: 'The feed holds no stories.',
+    empty: 'No articles found in feed.',
   },
   dashboard: {
     notConfigured: 'No address configured',
@@ -250,6 +250,7 @@ export const messagesEn = {
     weatherNoPlace: 'The weather service knows no place of this name.',
     weatherUnreadable: 'The weather service answered something unreadable.',
     weatherUnreachable: 'The weather service could not be reached.',
+    weatherStatus: 'The weather service answered with HTTP status {status}.',
   },
   system: {
     appTitle: 'App title',

@@ -197,7 +197,7 @@ export const messagesEs = {
     noFeedHint: 'Abre el panel de Configuración para introducir la dirección de un canal RSS.',
     loading: 'Cargando el canal RSS…',
     failed: 'No se pudo cargar el canal RSS',
-    empty: 'El canal no contiene noticias.',
+    empty: 'No se encontraron artículos en el canal.',
   },
   dashboard: {
     notConfigured: 'No hay ninguna dirección configurada',
@@ -252,6 +252,7 @@ export const messagesEs = {
     weatherNoPlace: 'El servicio meteorológico no conoce ningún lugar con este nombre.',
     weatherUnreadable: 'El servicio meteorológico respondió algo ilegible.',
     weatherUnreachable: 'No se pudo contactar con el servicio meteorológico.',
+    weatherStatus: 'El servicio meteorológico respondió con el estado HTTP {status}.',
   },
   system: {
     appTitle: 'Título de la aplicación',

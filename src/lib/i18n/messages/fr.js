@@ -198,7 +198,7 @@ export const messagesFr = {
     noFeedHint: 'Ouvrez le panneau Configuration pour saisir l’adresse d’un flux RSS.',
     loading: 'Chargement du flux RSS…',
     failed: 'Impossible de charger le flux RSS',
-    empty: 'Le flux ne contient aucun article.',
+    empty: 'Aucun article trouvé dans le flux.',
   },
   dashboard: {
     notConfigured: 'Aucune adresse configurée',
@@ -253,6 +253,7 @@ export const messagesFr = {
     weatherNoPlace: 'Le service météo ne connaît aucun lieu de ce nom.',
     weatherUnreadable: 'Le service météo a répondu quelque chose d’illisible.',
     weatherUnreachable: 'Le service météo est injoignable.',
+    weatherStatus: 'Le service météo a répondu avec le statut HTTP {status}.',
   },
   system: {
     appTitle: 'Titre de l’application',

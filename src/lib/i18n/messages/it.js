@@ -197,7 +197,7 @@ export const messagesIt = {
     noFeedHint: 'Apri il pannello Configurazione per inserire l’indirizzo di un feed RSS.',
     loading: 'Caricamento del feed RSS…',
     failed: 'Impossibile caricare il feed RSS',
-    empty: 'Il feed non contiene notizie.',
+    empty: 'Nessun articolo trovato nel feed.',
   },
   dashboard: {
     notConfigured: 'Nessun indirizzo configurato',
@@ -251,6 +251,7 @@ export const messagesIt = {
     weatherNoPlace: 'Il servizio meteo non conosce alcun luogo con questo nome.',
     weatherUnreadable: 'Il servizio meteo ha risposto qualcosa di illeggibile.',
     weatherUnreachable: 'Il servizio meteo non è raggiungibile.',
+    weatherStatus: 'Il servizio meteo ha risposto con lo stato HTTP {status}.',
   },
   system: {
     appTitle: 'Titolo dell’applicazione',

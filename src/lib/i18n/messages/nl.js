@@ -196,7 +196,7 @@ export const messagesNl = {
     noFeedHint: 'Open het configuratiepaneel om het adres van een RSS-feed in te voeren.',
     loading: 'RSS-feed laden…',
     failed: 'RSS-feed kon niet worden geladen',
-    empty: 'De feed bevat geen berichten.',
+    empty: 'Geen artikelen gevonden in de feed.',
   },
   dashboard: {
     notConfigured: 'Geen adres ingesteld',
@@ -250,6 +250,7 @@ export const messagesNl = {
     weatherNoPlace: 'De weerdienst kent geen plaats met deze naam.',
     weatherUnreadable: 'De weerdienst antwoordde iets onleesbaars.',
     weatherUnreachable: 'De weerdienst is niet bereikbaar.',
+    weatherStatus: 'De weerdienst antwoordde met HTTP-status {status}.',
   },
   system: {
     appTitle: 'Titel van de app',

@@ -196,7 +196,7 @@ export const messagesPt = {
     noFeedHint: 'Abra o painel de Configuração para introduzir o endereço de um feed RSS.',
     loading: 'A carregar o feed RSS…',
     failed: 'Não foi possível carregar o feed RSS',
-    empty: 'O feed não contém notícias.',
+    empty: 'Nenhum artigo encontrado no feed.',
   },
   dashboard: {
     notConfigured: 'Nenhum endereço configurado',
@@ -250,6 +250,7 @@ export const messagesPt = {
     weatherNoPlace: 'O serviço meteorológico não conhece nenhum lugar com este nome.',
     weatherUnreadable: 'O serviço meteorológico respondeu algo ilegível.',
     weatherUnreachable: 'Não foi possível contactar o serviço meteorológico.',
+    weatherStatus: 'O serviço meteorológico respondeu com o estado HTTP {status}.',
   },
   system: {
     appTitle: 'Título da aplicação',
