@@ -62,6 +62,7 @@ describe('message tables', () => {
       'system.ollamaModelMissing': ['{model}'],
       'preset.duplicateName': ['{name}'],
       'notes.conflict': ['{copy}', '{file}'],
+      'widget.weatherStatus': ['{status}'],
     });
   });
 
