@@ -79,7 +79,7 @@ test('RSS display states and picture placements', async () => {
     'http://127.0.0.1:9/unsafe': () => [
       story(1, {
         title: '<img src=x onerror="window.__owned=1">Bold & <b>co</b>',
-        summary: '<p>First <b>part</b></p> and the rest <script>window.__owned=2</script> tail <unclosed tag',
+        summary: '<p>First <b>part</b></p> and the rest <script>window.__owned=2</script> at < 5 € and 3 > 2 tail <unclosed tag',
         thumbnail: 'javascript:window.__owned=3',
         link: 'javascript:window.__owned=4',
       }),
@@ -161,7 +161,7 @@ test('RSS display states and picture placements', async () => {
     const unsafe = await rssView(app.page, 'w6');
     assert.equal(unsafe.title, '<img src=x onerror="window.__owned=1">Bold & <b>co</b>');
     assert.ok(!unsafe.titleHtml.includes('<a'), 'no link for a javascript: address');
-    assert.equal(unsafe.summary, 'First part and the rest window.__owned=2 tail ');
+    assert.equal(unsafe.summary, 'First part and the rest window.__owned=2 at < 5 € and 3 > 2 tail ');
     assert.equal(unsafe.picture, null);
     assert.equal(await app.page.evaluate(() => window.__owned ?? null), null);
 

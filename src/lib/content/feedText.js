@@ -1,15 +1,19 @@
 // Texts and addresses of feed stories as the RSS and news widgets show them. Every feed text is
 // drawn as text; these helpers only shape it.
 
-/** The summary without markup: each "<" and what follows up to the next ">" goes ("<" alone: the rest). */
+/**
+ * The summary without markup: each "<" that opens a tag (a letter, "/", "!" or "?" after it) and
+ * what follows up to the next ">" goes (with no ">": the rest). Any other "<" is text, as in a
+ * translated "Preis < 5 Euro".
+ */
 export function stripTags(text) {
   let out = '';
   let at = 0;
   for (;;) {
-    const open = text.indexOf('<', at);
+    const open = text.slice(at).search(/<[A-Za-z/!?]/);
     if (open < 0) return out + text.slice(at);
-    out += text.slice(at, open);
-    const close = text.indexOf('>', open + 1);
+    out += text.slice(at, at + open);
+    const close = text.indexOf('>', at + open + 1);
     if (close < 0) return out;
     at = close + 1;
   }
