@@ -474,6 +474,16 @@ void reload_after_process_end(shell::Shell& shell, WidgetState& state, const std
   }
 }
 
+void report_page_loading(shell::Shell& shell, const std::string& label, bool loading) {
+  if (!is_child_label(label)) return;
+  const std::string id = label.substr(std::string_view(LABEL_PREFIX).size());
+  try {
+    shell.emit(PAGE_LOADING_EVENT, Json{{"id", id}, {"loading", loading}});
+  } catch (const std::exception& e) {
+    log::warn(TARGET, "widget " + id + ": the page's loading state cannot reach the interface: " + e.what());
+  }
+}
+
 void close_all(shell::Shell& shell, WidgetState& state) {
   for (const auto& label : shell.webview_labels()) {
     if (is_child_label(label)) attempt(shell, [&] { shell.close_webview(label); });
