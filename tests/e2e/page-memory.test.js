@@ -27,6 +27,25 @@ const heavyPage = (res, unfinished) =>
      <script>window.kept = new Float64Array(15e6).fill(1.5);</script>`,
   );
 
+/**
+ * A page server of `routes`, a display and the program on a wall of the widgets that `items`
+ * gives for the server's address; `start` starts the program again in a HOME. All end with the test.
+ */
+async function pageWall(t, routes, items, { env = {}, wm = false } = {}) {
+  const server = await pageServer(['127.0.0.1'], routes);
+  t.after(() => server.stop());
+  const x = await startDisplay({ wm });
+  t.after(() => x.stop());
+  const widgets = items(`http://127.0.0.1:${server.port}`);
+  const settings = { dashboardSeeded: true, widgets: { count: widgets.length, items: widgets } };
+  const start = async (home) => {
+    const app = await launch({ display: x.display, home, settings, env });
+    t.after(() => app.stop());
+    return app;
+  };
+  return { server, x, app: await start(), start };
+}
+
 async function shotUntil(display, name, check, what, timeout = 15000) {
   let last;
   await waitFor(() => (last = check(screenshot(display, name))), { timeout, step: 300, what });
@@ -35,7 +54,7 @@ async function shotUntil(display, name, check, what, timeout = 15000) {
 
 test('a page past its memory ceiling is renewed and shown again in place; one that ends before it loads is tried again', async (t) => {
   let served = 0;
-  const server = await pageServer(['127.0.0.1'], {
+  const routes = {
     // First the heavy page, then the heavy page that never finishes loading, then a light one.
     '/page': (req, res) => {
       served++;
@@ -43,20 +62,11 @@ test('a page past its memory ceiling is renewed and shown again in place; one th
       else html(res, `<div style="background:${RED};height:100vh"></div>`);
     },
     '/never.png': () => {},
-  });
-  t.after(() => server.stop());
-  const x = await startDisplay();
-  t.after(() => x.stop());
-  const url = `http://127.0.0.1:${server.port}/page`;
-  const app = await launch({
-    display: x.display,
-    settings: {
-      dashboardSeeded: true,
-      widgets: { count: 2, items: [{ id: 'w1', kind: 'clock', title: 'Clock' }, { id: 'w2', kind: 'html', title: 'Live', url }] },
-    },
-    env: { VELMORANT_PAGE_MEMORY_CEILING_MIB: CEILING_MIB },
-  });
-  t.after(() => app.stop());
+  };
+  const { x, app } = await pageWall(t, routes, (base) => [
+    { id: 'w1', kind: 'clock', title: 'Clock' },
+    { id: 'w2', kind: 'html', title: 'Live', url: `${base}/page` },
+  ], { env: { VELMORANT_PAGE_MEMORY_CEILING_MIB: CEILING_MIB } });
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window' });
 
   const panel = await waitFor(
@@ -111,7 +121,7 @@ test('a page past its memory ceiling is renewed and shown again in place; one th
 
 test('a page keeps its cookies through a renewal and its local storage from one start to the next, where it always did', async (t) => {
   const reports = [];
-  const server = await pageServer(['127.0.0.1'], {
+  const routes = {
     '/store': (req, res) =>
       html(
         res,
@@ -126,16 +136,9 @@ test('a page keeps its cookies through a renewal and its local storage from one 
       reports.push(Object.fromEntries(url.searchParams));
       res.end();
     },
-  });
-  t.after(() => server.stop());
-  const x = await startDisplay({ wm: true });
-  t.after(() => x.stop());
-  const settings = {
-    dashboardSeeded: true,
-    widgets: { count: 1, items: [{ id: 'w1', kind: 'html', url: `http://127.0.0.1:${server.port}/store` }] },
   };
-  const first = await launch({ display: x.display, settings });
-  t.after(() => first.stop());
+  const wall = await pageWall(t, routes, (base) => [{ id: 'w1', kind: 'html', url: `${base}/store` }], { wm: true });
+  const { x, server, app: first } = wall;
   await waitFor(() => reports.length === 1, { what: 'the first report' });
   assert.deepEqual(reports[0], { stored: 'null', cookie: '' });
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'the window' });
@@ -148,8 +151,7 @@ test('a page keeps its cookies through a renewal and its local storage from one 
   requestClose(x.display);
   assert.equal((await first.waitExit(5000)).code, 0);
 
-  const second = await launch({ display: x.display, home: first.home, settings });
-  t.after(() => second.stop());
+  const second = await wall.start(first.home);
   await waitFor(() => reports.length === 3, { what: 'the report of the second start' });
   assert.equal(reports[2].stored, 'kept');
   // In the program's data folder, where the interface's own website data lies too.
@@ -159,21 +161,11 @@ test('a page keeps its cookies through a renewal and its local storage from one 
 
 test('a page whose web process ends before the page has come is asked for again', async (t) => {
   let asked = 0;
-  const server = await pageServer(['127.0.0.1'], {
+  const routes = {
     // The first answer never comes.
     '/late': (req, res) => ++asked > 1 && html(res, `<div style="background:${RED};height:100vh"></div>`),
-  });
-  t.after(() => server.stop());
-  const x = await startDisplay();
-  t.after(() => x.stop());
-  const app = await launch({
-    display: x.display,
-    settings: {
-      dashboardSeeded: true,
-      widgets: { count: 1, items: [{ id: 'w1', kind: 'html', url: `http://127.0.0.1:${server.port}/late` }] },
-    },
-  });
-  t.after(() => app.stop());
+  };
+  const { x, app } = await pageWall(t, routes, (base) => [{ id: 'w1', kind: 'html', url: `${base}/late` }]);
   await waitFor(() => asked === 1, { what: 'the page asked for' });
   const wall = await app.eval(`performance.timeOrigin`);
   process.kill(webProcesses(app.child.pid).at(-1), 'SIGKILL');
