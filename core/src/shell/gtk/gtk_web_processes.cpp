@@ -32,9 +32,6 @@
 // or two to read, a few more on a loaded machine) and, with the interval, well inside the
 // startup watchdog's 45 s, so a page that hangs as it starts is loaded again before the program
 // would give up.
-#include <algorithm>
-#include <cstdlib>
-
 #include "lib/log.h"
 #include "platform/machine_memory.h"
 #include "shell/gtk/gtk_state.h"
@@ -53,7 +50,7 @@ constexpr guint RETRY_MOST_S = 300;
 WebKitWebContext* child_context(State& s) {
   if (s.child_context) return s.child_context;
   auto ceiling = page_memory_ceiling(platform::machine_memory(), VIEWS_PER_PROCESS,
-                                     std::getenv("VELMORANT_PAGE_MEMORY_CEILING_MIB"));
+                                     g_getenv("VELMORANT_PAGE_MEMORY_CEILING_MIB"));
   if (!ceiling.refused.empty()) log::warn(TARGET, ceiling.refused + "; the ceiling follows the machine's memory");
   log::info(TARGET, "child web views: a memory ceiling of " + std::to_string(ceiling.mib) +
                         " MiB for each web process of up to " + std::to_string(VIEWS_PER_PROCESS) + " pages");
@@ -165,8 +162,8 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
     if (!s.renewal) s.renewal = g_idle_add(renew_ended, &s);
     return;
   }
-  guint pause = std::max(v->retry_pause_s, RETRY_FIRST_S);
-  v->retry_pause_s = std::min(pause * 2, RETRY_MOST_S);
+  guint pause = v->retry_pause_s ? v->retry_pause_s : RETRY_FIRST_S;
+  v->retry_pause_s = pause * 2 < RETRY_MOST_S ? pause * 2 : RETRY_MOST_S;
   log::warn(TARGET, ended + " again before the page loaded; loading it again in " + std::to_string(pause) + " s");
   v->retry = g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, pause, renew_after_pause, new Retry{&s, v->label},
                                         [](gpointer r) { delete static_cast<Retry*>(r); });
