@@ -38,6 +38,9 @@ shell::Handlers Program::handlers() {
       if (app.widgets) widgets::reload_after_process_end(app.shell, *app.widgets, label);
     });
   };
+  h.child_page_loading = [this](const std::string& label, bool loading) {
+    widgets::report_page_loading(app.shell, label, loading);
+  };
   return h;
 }
 

@@ -140,6 +140,9 @@ struct Handlers {
   // The web process of a child web view ended. The shell has given the view a fresh one, still
   // empty; until it loads a page, current_url answers the page it showed and reload loads that.
   std::function<void(const std::string& label)> web_process_ended;
+  // A child web view's page is loading again (true) from the end of its web process, through any
+  // pause before the next try, until the view, renewed, has a page again or is closed (false).
+  std::function<void(const std::string& label, bool loading)> child_page_loading;
 };
 
 class Shell {

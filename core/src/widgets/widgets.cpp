@@ -25,6 +25,7 @@ constexpr auto RECREATE_WAIT = 1s;
 constexpr auto CLOSE_WAIT = 500ms;
 
 bool is_child_label(const std::string& label) { return text::starts_with(label, LABEL_PREFIX); }
+std::string id_of(const std::string& child_label) { return child_label.substr(std::string_view(LABEL_PREFIX).size()); }
 
 std::string label_of(std::string_view id) {
   std::string label = LABEL_PREFIX;
@@ -465,12 +466,22 @@ std::string current_url(shell::Shell& shell, const std::string& id) {
 
 void reload_after_process_end(shell::Shell& shell, WidgetState& state, const std::string& label) {
   if (!is_child_label(label)) return;
-  const std::string id = label.substr(std::string_view(LABEL_PREFIX).size());
+  const std::string id = id_of(label);
   log::warn(TARGET, "widget " + id + ": its web process ended — reloading the page");
   try {
     reload(shell, state, id);
   } catch (const std::exception& e) {
     log::warn(TARGET, "widget " + id + ": reload failed: " + e.what());
+  }
+}
+
+void report_page_loading(shell::Shell& shell, const std::string& label, bool loading) {
+  if (!is_child_label(label)) return;
+  const std::string id = id_of(label);
+  try {
+    shell.emit(PAGE_LOADING_EVENT, Json{{"id", id}, {"loading", loading}});
+  } catch (const std::exception& e) {
+    log::warn(TARGET, "widget " + id + ": the page's loading state cannot reach the interface: " + e.what());
   }
 }
 

@@ -19,6 +19,8 @@ inline constexpr size_t MAX_VIEWS = 32;
 inline constexpr double MIN_ZOOM = 0.25;
 inline constexpr double MAX_ZOOM = 5.0;
 inline constexpr const char* LABEL_PREFIX = "widget-";
+// To the interface: {id, loading}, a widget's page loading again after its web process ended.
+inline constexpr const char* PAGE_LOADING_EVENT = "widget://loading";
 
 bool valid_id(std::string_view id);
 // "dark|#abc", or none when the thumb colour is not acceptable.
@@ -39,5 +41,8 @@ void close_all(shell::Shell& shell, WidgetState& state);
 // The web process of a child view ended and the shell gave the view a fresh one: its page is
 // loaded again at the address it showed, with the header where the view's rule gives one.
 void reload_after_process_end(shell::Shell& shell, WidgetState& state, const std::string& label);
+// Tells the interface that the page of the child view `label` is loading again, or no longer
+// (main thread, where the shell reports it).
+void report_page_loading(shell::Shell& shell, const std::string& label, bool loading);
 
 }  // namespace velmorant::widgets

@@ -7,6 +7,7 @@
 import { widgetStore, updateWidget } from '../widgetModel/index.js';
 import { widgetsApply, widgetsSetAllVisible, widgetCurrentUrl, widgetReload } from '../ipc/index.js';
 import { bumpReloadCounter } from './reloadCounters.svelte.js';
+import { loadingPages } from './pageLoading.svelte.js';
 
 export const overlayMargin = 4;
 
@@ -99,7 +100,7 @@ function viewList() {
       id: w.id,
       url,
       ...entry.rect,
-      visible: mayShow && entry.visible && measured && !coveredByOverlay(entry.rect),
+      visible: mayShow && entry.visible && measured && !coveredByOverlay(entry.rect) && !loadingPages[w.id],
       zoom: w.zoom ?? 1,
       suppressPopups: w.suppressPopups ?? false,
       autoReload: w.autoReload ?? false,

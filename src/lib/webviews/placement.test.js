@@ -103,6 +103,23 @@ describe('the view list', () => {
   });
 });
 
+describe('pages loading again', () => {
+  it('sends the view of a page loading again hidden until the core has the page again', async () => {
+    setWidgetItems([html('w1'), html('w2')]);
+    webviews.registerPlaceholder('w1', panel({ x: 0, y: 0, width: 100, height: 80 }));
+    webviews.registerPlaceholder('w2', panel({ x: 200, y: 0, width: 100, height: 80 }));
+    await nextFrame();
+    const shown = () => lastViews().map((v) => [v.id, v.visible]);
+    globalThis.__velmorantEvent('widget://loading', { id: 'w1', loading: true });
+    await nextFrame();
+    expect(shown()).toEqual([['w1', false], ['w2', true]]);
+    globalThis.__velmorantEvent('widget://loading', { id: 'w1', loading: false });
+    await nextFrame();
+    expect(shown()).toEqual([['w1', true], ['w2', true]]);
+    expect(applies()).toHaveLength(3);
+  });
+});
+
 describe('overlays', () => {
   const view = { x: 100, y: 100, width: 200, height: 100 }; // right edge 300, bottom 200
   const cases = [

@@ -56,10 +56,15 @@ struct Webview {
   int process_group = 0;
   // Its web process ended and the view waits for a fresh one.
   bool process_ended = false;
-  // A view renewed after its web process ended is renewed again only once it has loaded a page.
+  // A view renewed after its web process ended is renewed at once again only once it has loaded
+  // a page; until then, after a pause that grows with each end (`retry` its timer).
   bool loaded_since_renewal = true;
-  // Child views: the address of the page last shown, and whether the view, renewed, stands in for
-  // that page until it has a page of its own.
+  guint retry = 0;
+  guint retry_pause_s = 0;
+  // From the end of its web process until its renewed view has a page again.
+  bool page_loading = false;
+  // Child views: the address of the page last shown or asked for, and whether the view, renewed,
+  // stands in for that page until it has a page of its own.
   std::string page_uri;
   bool stands_in = false;
   WebKitUserContentManager* content = nullptr;  // child views: its scripts, kept for a renewal
@@ -78,6 +83,10 @@ struct State {
   Handlers handlers;
   AppConfig config;
   WebKitWebContext* context = nullptr;
+  // The child views' own: the main one's website data, and a memory ceiling for its web processes
+  // (made with the first child view).
+  WebKitWebContext* child_context = nullptr;
+  unsigned page_ceiling_mib = 0;
   std::map<std::string, Window> windows;
   std::map<std::string, Webview> webviews;
   // Held while the main thread adds or removes a web view or updates a window's metrics, and by
@@ -122,6 +131,8 @@ void stop_watching_top_edge(Window& w);
 // Child views sharing web processes, and their renewal when one ends (gtk_web_processes.cpp).
 WebKitWebView* new_child_view(State& s, Webview& v);
 void watch_web_process(State& s, Webview& v);
+// A child view about to close: no renewal waits for it, and its page is loading no longer.
+void forget_web_process(State& s, Webview& v);
 // Loads the dashboard's page again whenever the main view's web process ends, and ends a process
 // that has stopped answering.
 void watch_main_view(State& s, WebKitWebView* view, const std::string& page);

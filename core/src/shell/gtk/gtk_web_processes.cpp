@@ -3,13 +3,20 @@
 // view related to one of them, and WebKit puts its page in that group's process. The main view is
 // never related to a child view, so it keeps a process of its own.
 //
+// The child views have a web context of their own. It keeps its website data where the main
+// view's context does, with it (the same cookies and storage), and the engine ends each of its
+// web processes whose memory reaches its ceiling (page_memory.h): a page on the wall for days must
+// not take the machine's memory, whatever its scripts keep.
+//
 // When a web process ends, every view it served is renewed: a fresh view in its place, in a shared
 // process again (a reload would give each page a process of its own), with the same rectangle,
 // visibility, zoom, scripts and user agent; the program then loads the page again (WebKit forgets
 // the address of a page whose process has ended, so the view keeps the address of each page it
-// shows). A view whose
-// process ends again before its page has loaded is left as it is, so that a page that brings its
-// process down cannot do so in a loop.
+// shows or was asked to load). A view whose process ends again before its page has loaded is
+// renewed only after a pause, RETRY_FIRST_S doubled with each such end up to RETRY_MOST_S and
+// back to the first once a page has loaded: a page that brings its process down cannot do so in a
+// loop, and no view is left empty for good. From the end of its process until its renewed view has
+// a page again, the program is told that the view's page is loading.
 //
 // When the main view's own process ends, the dashboard's page is loaded again: a wall left
 // running for weeks comes back by itself. A page that ends its process again at once is loaded
@@ -27,13 +34,31 @@
 // would give up. A page that waits on one of its confirmation or input panels answers nothing
 // until the panel closes, and is not hung: the steps do not count while one is open.
 #include "lib/log.h"
+#include "platform/machine_memory.h"
 #include "shell/gtk/gtk_state.h"
+#include "shell/gtk/page_memory.h"
+#include "shell/gtk/view_settings.h"
 
 namespace velmorant::shell::gtk {
 namespace {
 
 constexpr const char* TARGET = "velmorant_dashboard_lib::shell";
 constexpr int VIEWS_PER_PROCESS = 8;
+constexpr guint RETRY_FIRST_S = 5;
+constexpr guint RETRY_MOST_S = 300;
+
+// The child views' context, made with the first of them.
+WebKitWebContext* child_context(State& s) {
+  if (s.child_context) return s.child_context;
+  auto ceiling = page_memory_ceiling(platform::machine_memory(), VIEWS_PER_PROCESS,
+                                     g_getenv("VELMORANT_PAGE_MEMORY_CEILING_MIB"));
+  if (!ceiling.refused.empty()) log::warn(TARGET, ceiling.refused + "; the ceiling follows the machine's memory");
+  log::info(TARGET, "child web views: a memory ceiling of " + std::to_string(ceiling.mib) +
+                        " MiB for each web process of up to " + std::to_string(VIEWS_PER_PROCESS) + " pages");
+  s.page_ceiling_mib = ceiling.mib;
+  s.child_context = new_child_context(webkit_web_context_get_website_data_manager(s.context), ceiling.mib);
+  return s.child_context;
+}
 
 // The group for a new view and a live view of that group to relate it to (none: a new group).
 std::pair<int, WebKitWebView*> pick_group(State& s, const Webview& joining) {
@@ -80,13 +105,34 @@ gboolean renew_ended(gpointer data) {
   s.renewal = 0;
   std::vector<std::string> renewed;
   for (auto& [label, v] : s.webviews) {
-    if (!v.child || !v.process_ended) continue;
+    if (!v.child || !v.process_ended || v.retry) continue;
     renew(s, v);
     renewed.push_back(label);
   }
   for (const auto& label : renewed)
     if (s.handlers.web_process_ended && s.webviews.count(label)) s.handlers.web_process_ended(label);
   return G_SOURCE_REMOVE;
+}
+
+struct Retry {
+  State* s;
+  std::string label;
+};
+
+gboolean renew_after_pause(gpointer data) {
+  auto& [s, label] = *static_cast<Retry*>(data);
+  auto it = s->webviews.find(label);
+  if (it == s->webviews.end()) return G_SOURCE_REMOVE;
+  it->second.retry = 0;
+  renew(*s, it->second);
+  if (s->handlers.web_process_ended) s->handlers.web_process_ended(label);
+  return G_SOURCE_REMOVE;
+}
+
+void set_page_loading(State& s, Webview& v, bool loading) {
+  if (v.page_loading == loading) return;
+  v.page_loading = loading;
+  if (s.handlers.child_page_loading) s.handlers.child_page_loading(v.label, loading);
 }
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
@@ -100,30 +146,44 @@ const char* reason_text(WebKitWebProcessTerminationReason reason) {
   }
 }
 
-// Every view of the process is told in turn; they are renewed together once all have been told.
+// Every view of the process is told in turn; those that had loaded their page are renewed
+// together once all have been told, each of the others after its pause.
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto& s = *static_cast<State*>(data);
   Webview* v = find_view(s, view);
   if (!v) return;
-  if (!v->loaded_since_renewal) {
-    log::warn(TARGET, "web view " + v->label + ": its web process " + reason_text(reason) +
-                          " again before the page loaded; it is left empty");
+  std::string ended = "web view " + v->label + ": its web process " + reason_text(reason);
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+    ended += " of " + std::to_string(static_cast<unsigned>(s.page_ceiling_mib * PAGE_MEMORY_KILL_THRESHOLD)) +
+             " MiB (its ceiling " + std::to_string(s.page_ceiling_mib) + " MiB)";
+  v->process_ended = true;
+  set_page_loading(s, *v, true);
+  if (v->loaded_since_renewal) {
+    log::warn(TARGET, ended);
+    if (!s.renewal) s.renewal = g_idle_add(renew_ended, &s);
     return;
   }
-  log::warn(TARGET, "web view " + v->label + ": its web process " + reason_text(reason));
-  v->process_ended = true;
-  if (!s.renewal) s.renewal = g_idle_add(renew_ended, &s);
+  guint pause = v->retry_pause_s ? v->retry_pause_s : RETRY_FIRST_S;
+  v->retry_pause_s = pause * 2 < RETRY_MOST_S ? pause * 2 : RETRY_MOST_S;
+  log::warn(TARGET, ended + " again before the page loaded; loading it again in " + std::to_string(pause) + " s");
+  v->retry = g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, pause, renew_after_pause, new Retry{&s, v->label},
+                                        [](gpointer r) { delete static_cast<Retry*>(r); });
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  Webview* v = find_view(*static_cast<State*>(data), view);
+  auto& s = *static_cast<State*>(data);
+  Webview* v = find_view(s, view);
   if (!v) return;
   if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
     v->page_uri = uri ? uri : "";
     v->stands_in = false;
+    set_page_loading(s, *v, false);
   }
-  if (event == WEBKIT_LOAD_FINISHED) v->loaded_since_renewal = true;
+  if (event == WEBKIT_LOAD_FINISHED) {
+    v->loaded_since_renewal = true;
+    v->retry_pause_s = 0;
+  }
 }
 
 struct MainView {
@@ -223,7 +283,7 @@ WebKitWebView* new_child_view(State& s, Webview& v) {
   v.process_group = group;
   gpointer view = peer ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", peer, "settings", v.settings,
                                       "user-content-manager", v.content, nullptr)
-                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "settings", v.settings,
+                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", child_context(s), "settings", v.settings,
                                       "user-content-manager", v.content, nullptr);
   return WEBKIT_WEB_VIEW(view);
 }
@@ -231,6 +291,12 @@ WebKitWebView* new_child_view(State& s, Webview& v) {
 void watch_web_process(State& s, Webview& v) {
   g_signal_connect(v.view, "web-process-terminated", G_CALLBACK(on_terminated), &s);
   g_signal_connect(v.view, "load-changed", G_CALLBACK(on_load_changed), &s);
+}
+
+void forget_web_process(State& s, Webview& v) {
+  if (v.retry) g_source_remove(v.retry);
+  v.retry = 0;
+  set_page_loading(s, v, false);
 }
 
 }  // namespace velmorant::shell::gtk

@@ -137,6 +137,7 @@ void GtkShell::add_child_webview(const std::string& window_label, const ChildVie
   set_webview_bounds(spec.label, spec.rect);
   gtk_overlay_add_overlay(GTK_OVERLAY(win.overlay), GTK_WIDGET(v.view));
   gtk_widget_show(GTK_WIDGET(v.view));
+  if (spec.url != "about:blank") v.page_uri = spec.url;
   webkit_web_view_load_uri(v.view, spec.url.c_str());
 }
 
@@ -172,6 +173,7 @@ void GtkShell::navigate(const std::string& label, const std::string& url) {
   auto& v = webview(*s_, label);
   v.header_host.clear();
   v.header_load_pending = false;
+  v.page_uri = url;
   webkit_web_view_load_uri(v.view, url.c_str());
 }
 
@@ -191,6 +193,7 @@ void GtkShell::load_with_headers(const std::string& label, const std::string& ur
   }
   v.header_host = headers.empty() ? std::string() : gtk::host_of(url.c_str());
   v.header_load_pending = !v.header_host.empty();
+  v.page_uri = url;
   webkit_web_view_load_request(v.view, request);
   g_object_unref(request);
 }
@@ -239,6 +242,7 @@ void GtkShell::close_webview(const std::string& label) {
   if (!v.child) throw Error("the main web view cannot be closed");
   GtkWidget* w = GTK_WIDGET(v.view);
   gtk::forget_child(*s_, v);
+  gtk::forget_web_process(*s_, v);
   WebKitUserContentManager* content = v.content;
   WebKitSettings* settings = v.settings;
   {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "shell/gtk/page_memory.h"
+
 namespace velmorant::shell::gtk {
 
 namespace {
@@ -25,6 +27,16 @@ WebKitSettings* new_view_settings() {
   WebKitSettings* settings = webkit_settings_new();
   apply_acceleration_policy(settings);
   return settings;
+}
+
+WebKitWebContext* new_child_context(WebKitWebsiteDataManager* data, unsigned ceiling_mib) {
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(memory, ceiling_mib);
+  webkit_memory_pressure_settings_set_kill_threshold(memory, PAGE_MEMORY_KILL_THRESHOLD);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                  "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);  // the context keeps a copy
+  return context;
 }
 
 }  // namespace velmorant::shell::gtk
