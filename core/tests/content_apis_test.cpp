@@ -437,6 +437,12 @@ TEST(FetchRss, HostileBodiesEndWithinTheBudget) {
     return "<rss><channel><item" + repeat(100000, [&](size_t i) { return " a" + std::to_string(i) + "=\"" + value + "\""; }) +
            "><title>T</title></item></channel></rss>";
   };
+  auto declared = [&](const std::string& subset, size_t items, const std::string& item) {
+    return "<!DOCTYPE rss [" + subset + "]><rss><channel>" + repeat(items, [&](size_t) { return item; }) + "</channel></rss>";
+  };
+  auto defaults = [&](const std::string& element, size_t n) {
+    return "<!ATTLIST " + element + repeat(n, [](size_t i) { return " a" + std::to_string(i) + " CDATA \"x\""; }) + ">";
+  };
   auto scopes = [&](size_t elements) {
     std::string open, close;
     for (int d = 0; d < 200; ++d) {
@@ -459,6 +465,17 @@ TEST(FetchRss, HostileBodiesEndWithinTheBudget) {
        "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + test::encoded(attributes("v"), "UTF-7"), "application/rss+xml",
        std::nullopt},
       {"a million elements under 50,000 namespace declarations", scopes(1000000), "application/rss+xml", std::nullopt},
+      {"20 items given 100,000 attribute defaults each by the internal subset",
+       declared(defaults("item", 100000), 20, "<item><title>T</title></item>"), "application/rss+xml", 20},
+      {"the same in EBCDIC", test::encoded(declared(defaults("item", 100000), 20, "<item><title>T</title></item>"), "IBM037"),
+       "application/rss+xml; charset=ibm037", 20},
+      {"a million empty elements given 255 attribute defaults each",
+       declared(defaults("x", 255), 10000, "<item><title>T</title>" + repeat(100, [](size_t) { return "<x/>"; }) + "</item>"),
+       "application/rss+xml", content_apis::RSS_MAX_ITEMS},
+      {"300,000 attribute-list declarations",
+       declared(repeat(300000, [](size_t i) { return "<!ATTLIST e" + std::to_string(i) + " a CDATA \"x\">"; }), 1,
+                "<item><title>T</title></item>"),
+       "application/rss+xml", 1},
       {"a page of 100,000 distinct links",
        "<!DOCTYPE html><html><head>" + repeat(100000, [](size_t i) {
          return "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/f" + std::to_string(i) + "\">";

@@ -266,6 +266,18 @@ TEST(ContentBench, DISABLED_HostileBodies) {
        {50000, 100000}},
       {"<link without > on a page", "text/html",
        [&](size_t n) { return "<!DOCTYPE html>" + repeat(n, [](size_t) { return "<link "; }); }, {100000, 200000}},
+      {"attribute defaults declared by the internal subset for 20 items", "application/rss+xml",
+       [&](size_t n) {
+         return "<!DOCTYPE rss [<!ATTLIST item" + repeat(n, [](size_t i) { return " a" + std::to_string(i) + " CDATA \"x\""; }) +
+                ">]><rss><channel>" + repeat(20, [](size_t) { return "<item><title>T</title></item>"; }) + "</channel></rss>";
+       },
+       {25000, 50000, 100000}},
+      {"attribute-list declarations in the internal subset", "application/rss+xml",
+       [&](size_t n) {
+         return "<!DOCTYPE rss [" + repeat(n, [](size_t i) { return "<!ATTLIST e" + std::to_string(i) + " a CDATA \"x\">"; }) +
+                "]><rss><channel><item><title>T</title></item></channel></rss>";
+       },
+       {25000, 50000, 100000}},
       {"items in a feed", "application/rss+xml",
        [&](size_t n) {
          return "<rss><channel>" + repeat(n, [](size_t i) { return "<item><title>t" + std::to_string(i) + "</title></item>"; }) +
@@ -294,8 +306,10 @@ TEST(ContentBench, DISABLED_HostileBodies) {
   }
   std::printf("hostile feeds: were 1.6 / 8.9 / 58 s for 25k / 50k / 100k attributes, 26 s (EBCDIC) and 23 s (UTF-7) "
               "for 100k attributes past the bounds, 52 s of CPU for a million elements "
-              "under 50,000 namespace declarations, 24.9 s for 100k links, 18 s for 200k "
-              "<link without >, 21.6 s and every item for 100k items; goal: linear, each within the 20-s budget\n");
+              "under 50,000 namespace declarations, 7.8 / 30 / 139 s for 25k / 50k / 100k attribute defaults declared "
+              "for 20 items, 2.3 / 16.5 / 108 s for 25k / 50k / 100k attribute-list declarations, 24.9 s for 100k links, "
+              "18 s for 200k <link without >, 21.6 s and every item for 100k items; goal: linear, each within the 20-s "
+              "budget\n");
 }
 
 // A feed of about `bytes` whose elements each carry 255 attributes, as the program meets it from a
@@ -383,6 +397,14 @@ TEST_F(ContentProgramBench, DISABLED_DenseFeedMemory) {
 }
 TEST_F(ContentProgramBench, DISABLED_DenseItemsMemory) { one_fetch("255 attributes on each item", dense_items); }
 TEST_F(ContentProgramBench, DISABLED_OrdinaryFeedMemory) { one_fetch("an ordinary feed", ordinary_feed); }
+TEST_F(ContentProgramBench, DISABLED_ElementDeclarationMemory) {
+  one_fetch("one element declared in the internal subset with a content model of 4.5 million names", [] {
+    std::string names;
+    for (int i = 0; i < 4500000; ++i) names += i ? "|a" : "a";
+    return "<!DOCTYPE rss [<!ELEMENT x (" + names + ")*>]><rss><channel><item><title>T</title></item></channel></rss>";
+  });
+  std::printf("fetch_rss memory: was 579 MiB (67x) for that element declaration of 9 MB\n");
+}
 
 TEST_F(ContentProgramBench, DISABLED_DenseFeedsAtOnce) {
   fetches_at_once("dense feeds (255 attributes on each element, the elements in the channel)", dense_channel);

@@ -315,6 +315,11 @@ TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
   auto with = [&](size_t n, const std::string& attribute) {
     return "<rss><channel>" + tag("item", n, attribute) + "<title>T</title></item></channel></rss>";
   };
+  auto defaults = [](size_t n, const std::string& attribute) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += " " + attribute + std::to_string(i) + " CDATA \"v\"";
+    return out;
+  };
   auto utf16le = [](const std::string& ascii) {
     std::string out = "\xFF\xFE";
     for (char c : ascii) out += std::string{c, '\0'};
@@ -358,6 +363,13 @@ TEST(FeedParser, TooManyAttributesOrNamespacesMakeNoFeed) {
       {"300 items, each declaring a namespace on a self-closing element", thumbnails, 300},
       {"in a comment and in CDATA", "<rss><channel><!--" + tag("x", bound + 1, "a") + "--><item><title><![CDATA[" +
                                          tag("x", bound + 1, "a") + "]]></title></item></channel></rss>", 1},
+      // The declarations of the internal subset are not read: their defaults are added to no element.
+      {"an internal subset declaring a namespace, an attribute and an entity",
+       "<!DOCTYPE rss [<!ATTLIST rss xmlns:dc CDATA \"http://purl.org/dc/elements/1.1/\" version CDATA \"2.0\">"
+       "<!ENTITY copy \"(c)\">]>" + with(1, "a"),
+       1},
+      {"defaults declared for the item beyond the bound, namespaces among them",
+       "<!DOCTYPE rss [<!ATTLIST item" + defaults(bound + 1, "a") + defaults(bound + 1, "xmlns:p") + ">]>" + with(1, "a"), 1},
   };
   for (const auto& c : cases) {
     size_t read = 0;
@@ -453,6 +465,43 @@ TEST(FeedParser, EntitiesNeverExpandFromTheDocument) {
                        "<rss><channel><item><title>&c;&x;ok</title></item></channel></rss>";
   Entry e = only_entry(laughs);
   EXPECT_EQ(content_apis::clean_html(e.title.value_or("")), "&c;&x;ok");
+}
+
+// A document with an internal subset is read without it, where libxml2 reads the subset: a "]"
+// in its literals, comments and processing instructions does not end it.
+TEST(FeedParser, TheInternalSubsetIsNotRead) {
+  const std::string feed = "<rss><channel><item><title>Real</title></item></channel></rss>";
+  const std::string fake = "<rss><channel><item><title>Fake</title></item></channel></rss>";
+  const std::string declaration = "<!ATTLIST item xmlns CDATA \"urn:other\">";
+  // The byte order mark of GB18030, which libxml2 would skip.
+  const std::string gb18030 = "\x84\x31\x95\x33" + test::encoded("<!DOCTYPE rss [" + declaration + "]>" + feed, "GB18030");
+  struct Case {
+    const char* name;
+    std::string body;
+    std::optional<std::string> title;  // none: no feed
+    std::string charset = "";
+  } cases[] = {
+      {"a declaration", "<!DOCTYPE rss [" + declaration + "]>" + feed, "Real"},
+      {"after a declaration, comments and a processing instruction",
+       "<?xml version=\"1.0\"?><!-- a --><?pi x?>\n<!DOCTYPE rss SYSTEM \"rss[.dtd\" [" + declaration + "]>" + feed, "Real"},
+      {"\"]>\" in a literal, a comment and a processing instruction",
+       "<!DOCTYPE rss [<!ENTITY a \"]>" + fake + "\"><!ENTITY b '\"]>" + fake + "'><!-- ]>" + fake + " --><?pi ]>" + fake +
+           "?>" + declaration + "]>" + feed,
+       "Real"},
+      {"a character libxml2 skips before the subset", "<!DOCTYPE rss x[" + declaration + "]>" + feed, "Real"},
+      {"the subset right after the declaration's end", "<!DOCTYPE rss>[" + declaration + "]>" + feed, "Real"},
+      {"behind a byte order mark in GB18030", gb18030, "Real", "gb18030"},
+      {"a subset never closed", "<!DOCTYPE rss [" + declaration + feed, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string> title;
+    try {
+      Feed f = feed_parser::parse(c.body, "", c.charset);
+      title = f.entries.size() == 1 ? f.entries[0].title.value_or("") : std::to_string(f.entries.size()) + " entries";
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(title, c.title) << c.name;
+  }
 }
 
 TEST(FeedParser, AtomLinksPutTheAlternateFirstAndResolveRelativeOnes) {

@@ -32,6 +32,10 @@ inline constexpr size_t MAX_NAMESPACES = 256;
 // MAX_NAMESPACES.
 bool markup_bounded(std::string_view text);
 
+// The text without the internal subset that libxml2 would read, from text[from] (its "[", or the
+// one character before it that libxml2 skips) up to the "]" closing it.
+std::string without_internal_subset(std::string_view text, size_t from);
+
 // Plain text as HTML (& < > escaped).
 std::string escape_html(std::string_view text);
 

@@ -1,10 +1,11 @@
 // RSS 0.9x/1.0/2.0 and Atom 0.3/1.0 on libxml2 in recover mode.
 //
 // Safety: the parser never loads anything from the network or disk (no DTD loading, no
-// external entities), and entity declarations inside the document are ignored, so neither
-// external entities nor entity expansion bombs take effect. References to HTML's named
-// entities (&nbsp; and friends, common in feeds that never declare them) resolve through
-// libxml2's HTML entity table.
+// external entities), and the declarations inside the document are not read: a document with an
+// internal subset is read without it (see internal_subset.cpp), and entity declarations are
+// ignored besides, so neither external entities nor entity expansion bombs take effect.
+// References to HTML's named entities (&nbsp; and friends, common in feeds that never declare
+// them) resolve through libxml2's HTML entity table.
 #include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
@@ -91,7 +92,9 @@ constexpr size_t NAMESPACE_BYTES = 96;
 struct Stream {
   Feed feed;
   Budget* budget = nullptr;
+  std::string_view text;  // what libxml2 reads
   bool over_budget = false;
+  std::optional<size_t> subset_at;  // where the internal subset that stopped the parse begins
   std::exception_ptr failure;
   std::optional<Kind> kind;    // once the first entry-like element closes
   const xmlNode* root = nullptr;
@@ -143,6 +146,27 @@ void end_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, con
   }
 }
 
+// libxml2 reads an internal subset where "[" follows the document type's name and external
+// identifier, or follows the one character after them that it skips as a fault. The parse stops
+// there, to be read again without the subset.
+void document_type(void* ctx, const xmlChar* name, const xmlChar* external_id, const xmlChar* system_id) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+  const xmlParserInput* in = ctxt->input;
+  std::string_view text = streaming->text;
+  // Where libxml2 reads, in the text it was given, which its buffer holds from there on; a place
+  // that the buffer does not confirm leaves the document unread.
+  size_t at = in->consumed + static_cast<size_t>(in->cur - in->base);
+  std::string_view held(reinterpret_cast<const char*>(in->cur), static_cast<size_t>(in->end - in->cur));
+  if (at > text.size() || !text.substr(at).starts_with(held.substr(0, 8))) return xmlStopParser(ctxt);
+  size_t after = at;
+  if (after < text.size()) unicode::next(text, after);
+  if ((at < text.size() && text[at] == '[') || (after < text.size() && text[after] == '[')) {
+    streaming->subset_at = at;
+    return xmlStopParser(ctxt);
+  }
+  xmlSAX2InternalSubset(ctx, name, external_id, system_id);
+}
+
 // Text joins the text node before it, where there is one.
 void characters(void* ctx, const xmlChar* ch, int len) {
   auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
@@ -166,6 +190,7 @@ struct ReadResult {
   bool well_formed = false;
   bool over_budget = false;
   Feed feed;  // the entries read while parsing
+  std::optional<size_t> subset_at;  // where the internal subset begins, when the parse stopped there
 };
 
 // Reads UTF-8 text, whatever its declaration says.
@@ -175,6 +200,7 @@ ReadResult read_doc(std::string_view text, const std::string& base_url, Budget& 
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
   if (!ctxt || text.size() > static_cast<size_t>(INT32_MAX)) return {};
   xmlSAXHandler* sax = ctxt->sax;
+  sax->internalSubset = document_type;
   sax->getEntity = get_entity;
   sax->entityDecl = ignore_entity_decl;
   sax->startElementNs = start_element;
@@ -187,14 +213,20 @@ ReadResult read_doc(std::string_view text, const std::string& base_url, Budget& 
                       XML_PARSE_NOCDATA | XML_PARSE_IGNORE_ENC;
   Stream stream;
   stream.budget = &budget;
+  stream.text = text;
+  const size_t held = budget.held();
   streaming = &stream;
   xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()),
                                   base_url.empty() ? nullptr : base_url.c_str(), "UTF-8", options);
   streaming = nullptr;
   DocPtr owned(doc);
   if (stream.failure) std::rethrow_exception(stream.failure);
-  if (stream.over_budget) return {nullptr, false, true, {}};
-  return {std::move(owned), ctxt->wellFormed != 0, false, std::move(stream.feed)};
+  if (stream.over_budget) return {nullptr, false, true, {}, std::nullopt};
+  if (stream.subset_at) {  // what the parse held up to the subset is freed
+    budget.give(budget.held() - held);
+    return {nullptr, false, false, {}, stream.subset_at};
+  }
+  return {std::move(owned), ctxt->wellFormed != 0, false, std::move(stream.feed), std::nullopt};
 }
 
 // ---- markup repair --------------------------------------------------------------------------
@@ -262,15 +294,21 @@ std::string repair_markup(std::string_view s) {
   return out;
 }
 
-// Reads the document as UTF-8; one that is not well-formed is read once more after the markup
-// repair. Both reads share the budget, the first one's tree and entries counted while the second
-// runs: a document that the first read finds over it is no feed, and the first read stands when
-// the second one is.
+// Reads the document as UTF-8, without its internal subset where it has one; one that is not
+// well-formed is read once more after the markup repair. Both reads share the budget, the first
+// one's tree and entries counted while the second runs: a document that the first read finds
+// over it is no feed, and the first read stands when the second one is.
 ReadResult read_lenient(std::string_view body, const std::string& base_url, std::string_view http_charset,
                         Budget& budget) {
   std::string decoded;
-  std::string_view text = utf8_text(body, http_charset, decoded);
+  // Without a byte order mark, which libxml2 would skip, so that its places are those of the text.
+  std::string_view text = text::strip_bom(utf8_text(body, http_charset, decoded));
   ReadResult first = read_doc(text, base_url, budget);
+  if (first.subset_at) {
+    decoded = without_internal_subset(text, *first.subset_at);
+    text = decoded;
+    first = read_doc(text, base_url, budget);
+  }
   if (first.over_budget) throw budget.exceeded();
   if (first.well_formed) return first;
   std::string repaired = repair_markup(text);
