@@ -142,24 +142,32 @@ TEST(Dispatcher, ABlockingCallsTimeInLineIsPartOfItsFirstRequestsTimeOut) {
   std::vector<Command> table = {{"get", Kind::Blocking, get, std::nullopt, nullptr, [](const Args&) { return std::string("slow"); }}};
   fake.handlers.command = [&](shell::Call&& c) { return dispatch(app, std::move(c), table); };
   // The line's first calls hold the peer for 2 s; the calls behind them may take half a second.
+  // Every call has ended before the server goes: stopped, it answers the requests still open.
   const size_t first = BLOCKING_PER_PEER, behind = 4;
   std::mutex lock;
+  size_t ended = 0;
   std::vector<std::string> rejections;
   for (size_t i = 0; i < first + behind; ++i) {
     shell::Call call;
     call.name = "get";
     call.args = Json{{"url", slow.url("/")}, {"timeoutMs", i < first ? 2000 : 500}};
-    call.resolver.resolve = [&](Json) { ADD_FAILURE() << "answered"; };
+    call.resolver.resolve = [&, i](Json) {
+      ADD_FAILURE() << "call " << i << " answered";
+      std::lock_guard<std::mutex> g(lock);
+      ++ended;
+    };
     call.resolver.reject = [&, i](std::string text) {
       std::lock_guard<std::mutex> g(lock);
+      ++ended;
       if (i >= first) rejections.push_back(std::move(text));
     };
     fake.handlers.command(std::move(call));
   }
   EXPECT_TRUE(fake.pump_until([&] {
     std::lock_guard<std::mutex> g(lock);
-    return rejections.size() == behind;
+    return ended == first + behind;
   }, 20000));
+  EXPECT_EQ(rejections.size(), behind);
   EXPECT_EQ(slow.request_count(), first);
   for (const auto& text : rejections) EXPECT_NE(text.find("): timed out after"), std::string::npos) << text;
 }

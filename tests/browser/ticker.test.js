@@ -281,8 +281,11 @@ test('the row is one line of its text tall, its text where the band\'s own line 
       assert.ok(row <= text.height, `${size}: a row ${row} px tall for text ${text.height} px tall`);
       assert.equal(text.top, line.top, `${size}: the text where the band's line puts it`);
       // The separator is half transparent: its dot's core lies half way between the text's
-      // colour (#f9fafb) and the band's (#111827).
+      // colour (#f9fafb) and the band's (#111827). The row is held at its start meanwhile, so
+      // that the dot stays in the box that is shot.
+      await rowAt(app.page, 0);
       const core = await dotCore(app.page);
+      await play(app.page);
       assert.ok([133, 137, 145].every((v, i) => Math.abs(core[i] - v) <= 2), `${size}: the dot's core is ${core}`);
     }
     assert.deepEqual(faults(app), []);

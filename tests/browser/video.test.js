@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { readFileSync } from 'node:fs';
 import { makeMedia, mediaServer, freePort, sendFile } from '../support/media.js';
 import { colours, waitFor } from '../e2e/app.js';
+import { stallMs } from '../../src/lib/content/videoKeepAlive.js';
 
 let media;
 let server;
@@ -45,13 +46,33 @@ function videoView(page, id) {
 const waitStatus = (page, id, status, timeout = 20000) =>
   page.waitForFunction(([sel, s]) => document.querySelector(sel)?.dataset.status === s, [inWidget(id), status], { timeout });
 
-/** Waits until the widget plays and its position moves on by at least a second over 1.5 s. */
+/**
+ * Waits until the widget plays and its position moves on by at least a second (a time that goes
+ * back, a loop, counting as played from the start). The wait ends before the widget's own stall
+ * watch could set a video that stands still up again: only a video that plays on passes.
+ */
 async function assertAdvancing(page, id) {
   await waitStatus(page, id, 'playing');
-  const start = (await videoView(page, id)).time;
-  await new Promise((r) => setTimeout(r, 1500));
-  const end = (await videoView(page, id)).time;
-  assert.ok(end - start >= 1, `${id}: currentTime ${start} → ${end}`);
+  const times = await page.$eval(
+    inWidget(id, 'video'),
+    (el, waitMs) =>
+      new Promise((resolve) => {
+        const since = performance.now();
+        const times = [el.currentTime];
+        let played = 0;
+        const timer = setInterval(() => {
+          const time = el.currentTime;
+          const last = times.at(-1);
+          played += time >= last ? time - last : time;
+          times.push(time);
+          if (played < 1 && performance.now() - since < waitMs) return;
+          clearInterval(timer);
+          resolve(played >= 1 ? [] : times);
+        }, 100);
+      }),
+    stallMs,
+  );
+  assert.deepEqual(times, [], `${id}: currentTime ${times[0]} → ${times.at(-1)} in ${stallMs} ms`);
 }
 
 test('each address gets its player, and only the module it needs is fetched', async (t) => {
@@ -321,7 +342,7 @@ test("a failed video's automatic retry waits 3 s again after Retry, after a stal
 });
 
 test('a live MPEG-TS stream a few seconds behind what it holds plays on without seeking ahead', async () => {
-  // Eight seconds of the stream at once, then nothing more on an open connection.
+  // The whole six-second clip at once, then nothing more on an open connection.
   const held = [];
   const burst = await mediaServer(media.dir, {
     routes: {
@@ -339,10 +360,17 @@ test('a live MPEG-TS stream a few seconds behind what it holds plays on without 
       window.__seeks = [];
       el.addEventListener('seeking', () => window.__seeks.push(el.currentTime));
     });
+    // The player passes on all it was sent: the element holds more than 5.5 s of the clip.
+    await app.page.waitForFunction(
+      (sel) => (({ buffered }) => buffered.length && buffered.end(buffered.length - 1) > 5.5)(document.querySelector(sel)),
+      inWidget('w1', 'video'),
+      { timeout: 20000 },
+    );
     await assertAdvancing(app.page, 'w1');
     const view = await videoView(app.page, 'w1');
     assert.deepEqual(await app.page.evaluate(() => window.__seeks), [], `seeks while playing, now at ${view.time} s`);
     assert.ok(view.time < 5, `it plays from where it started: ${view.time} s`);
+    assert.equal(held.length, 1, 'the stream was asked for once: its playback was never set up again');
   } finally {
     for (const res of held) res.destroy();
     await app.close();

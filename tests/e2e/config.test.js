@@ -11,8 +11,8 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  BUILD, chooseFile, click, elementOnScreen, launch, oldSettingsDir, pageOrigin, requestClose, screenPixel, screenshot,
-  screenshotDrawn, settingsDir, sleep, startDisplay, visibleWindows, waitFor, windowRect, xdotool,
+  BUILD, chooseFile, click, elementOnScreen, launch, oldSettingsDir, pageOrigin, processEnded, processTree, requestClose,
+  screenPixel, screenshot, screenshotDrawn, settingsDir, sleep, startDisplay, visibleWindows, waitFor, windowRect, xdotool,
 } from './app.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
 
@@ -163,11 +163,15 @@ test('theme, light mode and language picked in the top bar survive restarts', as
   const home = app.home;
 
   for (const [round, dropWebData] of [[1, false], [2, true]]) {
+    const helpers = processTree(app.child.pid).slice(1);
     requestClose(x.display);
     assert.equal((await app.waitExit(5000)).code, 0);
     const { e2e, ...saved } = app.settings();
     void e2e;
     if (dropWebData) {
+      // The engine's network process writes the page's storage there for a moment after the
+      // program has ended: the folder goes once nothing writes to it any more.
+      await waitFor(() => helpers.every(({ pid }) => processEnded(pid)), { what: "the program's web processes ended" });
       assert.ok(existsSync(join(home, '.local/share', identifier)), 'the web data folder exists');
       rmSync(join(home, '.local/share', identifier), { recursive: true, force: true });
     }

@@ -14,6 +14,11 @@ export const failureKinds = { unreachable: 'unreachable', unplayable: 'unplayabl
 // every second.
 const liveLatency = { liveBufferLatencyMaxLatency: 10, liveBufferLatencyMinRemain: 1 };
 
+// The loader passes on every piece of a live stream as it arrives. Its stash, which grows with the
+// measured speed, holds back what came last until more arrives: a source that sends a few seconds
+// at once and then pauses stood still after its first second while the rest waited there.
+const liveLoading = { enableStashBuffer: false };
+
 const noop = () => {};
 
 /** 'hls', 'file' or 'mpegts', by how the address's path ends (letter case ignored). */
@@ -95,7 +100,7 @@ async function playMpegts(playback) {
   if (!mpegts.isSupported()) return playFile(playback);
   let player = mpegts.createPlayer(
     { type: 'mse', isLive: true, url },
-    { enableWorker: true, lazyLoad: false, liveBufferLatencyChasing: true, ...liveLatency },
+    { enableWorker: true, lazyLoad: false, liveBufferLatencyChasing: true, ...liveLoading, ...liveLatency },
   );
   const playAgain = () => video.play()?.catch(noop);
   const destroy = () => {
