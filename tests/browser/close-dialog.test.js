@@ -45,6 +45,8 @@ async function pageVisible(app, visible, since) {
 }
 
 const seq = (app) => app.calls.at(-1)?.seq ?? 0;
+/** What the page told the core of its close dialog after call `since`. */
+const dialogCalls = (app, since) => app.callsOf('close_dialog').filter((c) => c.seq > since).map((c) => c.args);
 
 /** What the open dialog says: its title, each reason with the parts it names, and its buttons. */
 const dialogText = (page) =>
@@ -67,6 +69,7 @@ for (const [locale, m] of [
     const { page } = app;
     try {
       await pageVisible(app, true, 0);
+      assert.deepEqual(dialogCalls(app, 0), [{ open: false }], 'a page just loaded says it shows no close dialog');
       // The disk is full: the look's save fails, and so does its retry at the close.
       app.full = true;
       await page.click(`#zr-topbar [aria-label="${m.topbar.toggleMode}"]`);
@@ -80,8 +83,8 @@ for (const [locale, m] of [
         buttons: [m.closing.keepOpen, m.closing.closeAnyway],
         focused: m.closing.keepOpen,
       });
-      await app.waitForCalls(() => app.callsOf('close_dialog').length === 1);
-      assert.deepEqual(app.callsOf('close_dialog')[0].args, { open: true });
+      await app.waitForCalls(() => dialogCalls(app, since).length === 1);
+      assert.deepEqual(dialogCalls(app, since), [{ open: true }]);
       assert.equal(app.callsOf('flush_complete').length, 0, 'the flush is not confirmed');
       // The web page, left of the drawer's strip, is hidden under the dialog.
       await pageVisible(app, false, since);
@@ -95,8 +98,8 @@ for (const [locale, m] of [
       since = seq(app);
       await page.keyboard.press('Escape');
       await page.waitForSelector('.close-dialog', { state: 'detached' });
-      await app.waitForCalls(() => app.callsOf('close_dialog').length === 2);
-      assert.deepEqual(app.callsOf('close_dialog')[1].args, { open: false });
+      await app.waitForCalls(() => dialogCalls(app, since).length === 1);
+      assert.deepEqual(dialogCalls(app, since), [{ open: false }]);
       assert.equal(await page.locator('.drawer').count(), 1, 'the drawer beneath stays open');
       assert.equal(app.callsOf('flush_complete').length, 0);
       assert.notEqual(app.file.doc.mode, 'light', 'nothing reached the file');

@@ -196,8 +196,8 @@ test('a save that fails at the close asks the user first; closing anyway sends f
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'save_settings'));
     await app.send('app://flush', null);
     await app.page.waitForSelector('.close-dialog');
-    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'close_dialog'));
-    assert.deepEqual(app.callsOf('close_dialog').map((c) => c.args), [{ open: true }]);
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'close_dialog' && c.args.open));
+    assert.deepEqual(app.callsOf('close_dialog').map((c) => c.args), [{ open: false }, { open: true }]);
     assert.equal(app.callsOf('flush_complete').length, 0);
     await app.page.click('.close-dialog button.danger');
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));

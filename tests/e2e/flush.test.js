@@ -8,7 +8,8 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  launch, pageOrigin, processEnded, requestClose, screenshot, screenshotDrawn, settingsDir, sleep, startDisplay, visibleWindows, waitFor, xdotool,
+  launch, pageOrigin, processEnded, requestClose, screenshot, screenshotDrawn, settingsDir, sleep, startDisplay, visibleWindows, waitFor,
+  webProcesses, xdotool,
 } from './app.js';
 
 /** A display with a window manager and the program on it, its wall laid out and settled. */
@@ -159,4 +160,33 @@ test('a second close request while the close dialog is open ends the program at 
   assert.equal(r.code, 0);
   assert.ok(r.at - second < 1000, `exited ${r.at - second} ms after the second close`);
   assert.deepEqual(app.settings(), before);
+});
+
+test('a close dialog lost with its page calls the close off: the page loaded again asks again at the next close', async (t) => {
+  const disk = smallDisk(t);
+  if (!disk) return;
+  const { x, app } = await startWall(t, disk.home);
+  disk.fill();
+  await dragSash(x, app);
+  requestClose(x.display);
+  await waitFor(() => closeDialog(app), { what: 'the close dialog' });
+
+  // The page's web process ends while the dialog is open; the core loads the page again.
+  const [page] = webProcesses(app.child.pid);
+  assert.ok(page, 'the main view has a web process');
+  await app.eval('window.__beforeTheEnd = true');
+  process.kill(page, 'SIGKILL');
+  await waitFor(
+    async () => (await app.eval(`!window.__beforeTheEnd && !document.querySelector('.splash') && !!document.querySelector('.dv-sash')`, 2000).catch(() => false)) || false,
+    { timeout: 30000, step: 500, what: 'the page loaded again with its wall' },
+  );
+  await sleep(1500);
+
+  // A change the full disk refuses, then a close: the user is asked again, as long as it takes.
+  await dragSash(x, app);
+  requestClose(x.display);
+  await waitFor(() => closeDialog(app), { what: 'the close dialog of the page loaded again' });
+  await sleep(2000);
+  assert.equal(processEnded(app.child.pid), false, 'the program still runs');
+  await screenshotDrawn(x.display, 'flush-close-dialog-again.png', { x: 380, y: 280, width: 520, height: 300 });
 });

@@ -8,6 +8,15 @@ import { flushComplete, closeDialog } from '../../ipc/index.js';
 /** The close dialog: whether it is open, and the settings not saved as unsavedSettings gave them. */
 export const closeState = $state({ open: false, unsaved: [] });
 
+/**
+ * Tells the core that this page, just loaded, shows no close dialog. A page loaded again after
+ * its web process ended while the dialog was open has lost it; the close it held is called off,
+ * so that the next close request flushes and asks again instead of ending at once.
+ */
+export function announceNoDialog() {
+  closeDialog(false).catch(() => {});
+}
+
 /** Answers app://flush. */
 export async function answerFlush() {
   await flushAllWriters().catch((e) => console.warn('shutdown: flush failed', e));
