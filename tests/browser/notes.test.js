@@ -76,6 +76,19 @@ async function typeAtEnd(app, text, keyDelay = 20) {
   return app.page.evaluate(() => window.__lastKey);
 }
 
+/** The close dialog's lead, the names of each of its sections and their reasons, once it shows. */
+async function closeDialog(app) {
+  await app.page.waitForSelector('.close-dialog');
+  return app.page.evaluate(() => {
+    const el = document.querySelector('.close-dialog');
+    return {
+      lead: el.querySelector('#close-dialog-lead').textContent,
+      names: [...el.querySelectorAll('section')].map((s) => [...s.querySelectorAll('li')].map((li) => li.textContent)),
+      whys: [...el.querySelectorAll('.why')].map((p) => p.textContent),
+    };
+  });
+}
+
 const updateWidget = (app, patch) => app.page.evaluate((p) => window.__wall.updateWidget('w1', p), patch);
 
 test('typing saves once, a second after the last key, also after five seconds of typing', async () => {
@@ -260,11 +273,18 @@ test('a failed read shows its error and nothing is ever written to that file', a
     assert.equal(await saveState(app), '○ Save failed');
     await typeAtEnd(app, 'not for that file');
     await delay(1600);
+    await app.screenshot('notes-read-failed');
+    // Closing asks first: the text typed is in no file.
     await app.send('app://flush');
+    assert.deepEqual(await closeDialog(app), {
+      lead: 'These changes could not be saved:',
+      names: [['Notes in /n/big.html']],
+      whys: ['Saving failed: /n/big.html is 9 MB — too large to edit in a panel'],
+    });
+    await app.page.click('.close-dialog button.danger');
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));
     assert.equal(app.callsOf('notes_write').length, 0);
     assert.equal(await editorText(app), 'not for that file');
-    await app.screenshot('notes-read-failed');
   } finally {
     await app.close();
   }
@@ -309,6 +329,36 @@ test('closing 300 ms after typing saves the text before the core is told to exit
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));
     assert.equal(disk.files['/n/a.html'], '<p>Close now</p>');
     assert.equal(app.callsOf('notes_write').length, 1);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a close while the notes cannot be saved asks first; kept open, the text is saved once there is room', async () => {
+  const disk = notesDisk({ '/n/a.html': '<p>Close</p>' });
+  const app = await openNotes(disk);
+  try {
+    await editorShows(app, 'Close');
+    disk.failWrite = 'write /n/.a.html.tmp: No space left on device (os error 28)';
+    await typeAtEnd(app, ' later');
+    await app.send('app://flush');
+    assert.deepEqual(await closeDialog(app), {
+      lead: 'These changes could not be saved:',
+      names: [['Notes in /n/a.html']],
+      whys: ['Saving failed: write /n/.a.html.tmp: No space left on device (os error 28)'],
+    });
+    await app.page.waitForFunction(() => document.getAnimations().length === 0);
+    await app.screenshot('notes-close-dialog');
+    assert.equal(app.callsOf('flush_complete').length, 0, 'the flush is not confirmed');
+    await app.page.click('.close-dialog button:not(.danger)');
+    await app.page.waitForSelector('.close-dialog', { state: 'detached' });
+    assert.equal(disk.files['/n/a.html'], '<p>Close</p>');
+
+    disk.failWrite = null;
+    await app.send('app://flush');
+    await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));
+    assert.equal(disk.files['/n/a.html'], '<p>Close later</p>');
+    assert.equal(await app.page.locator('.close-dialog').count(), 0);
   } finally {
     await app.close();
   }

@@ -4,19 +4,19 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  launch, pageOrigin, processEnded, requestClose, screenshot, screenshotDrawn, settingsDir, sleep, startDisplay, visibleWindows, waitFor,
+  click, launch, pageOrigin, processEnded, requestClose, screenshot, screenshotDrawn, settingsDir, sleep, startDisplay, visibleWindows, waitFor,
   webProcesses, xdotool,
 } from './app.js';
 
 /** A display with a window manager and the program on it, its wall laid out and settled. */
-async function startWall(t, home) {
+async function startWall(t, home, settings) {
   const x = await startDisplay({ wm: true });
   t.after(() => x.stop());
-  const app = await launch({ display: x.display, home });
+  const app = await launch({ display: x.display, home, settings });
   t.after(() => app.stop());
   await waitFor(() => visibleWindows(x.display).length === 1, { what: 'visible window' });
   // The wall is laid out (and whatever it saves of itself has been saved).
@@ -189,4 +189,35 @@ test('a close dialog lost with its page calls the close off: the page loaded aga
   await sleep(2000);
   assert.equal(processEnded(app.child.pid), false, 'the program still runs');
   await screenshotDrawn(x.display, 'flush-close-dialog-again.png', { x: 380, y: 280, width: 520, height: 300 });
+});
+
+test('a close while a notes panel cannot save its text asks first, naming the file; the file keeps what it held', async (t) => {
+  const disk = smallDisk(t);
+  if (!disk) return;
+  const file = join(settingsDir(disk.home), 'desk.html');
+  writeFileSync(file, '<p>Desk</p>');
+  const items = [{ id: 'w1', kind: 'notes', notesPath: file }, { id: 'w2', kind: 'clock' }];
+  const { x, app } = await startWall(t, disk.home, { widgets: { count: items.length, items } });
+  await waitFor(async () => (await app.eval(`document.querySelector('.notes .ProseMirror')?.textContent`)) === 'Desk', { what: 'the notes text' });
+
+  disk.fill();
+  await click(x, app, '.notes .ProseMirror');
+  xdotool(x.display, 'key', 'ctrl+End');
+  xdotool(x.display, 'type', '--delay', '40', ' duty');
+  await waitFor(() => app.eval(`document.querySelector('.notes .save-state')?.textContent === '○ Save failed'`), { what: 'the failed save' });
+  requestClose(x.display);
+  const dialog = await waitFor(() => closeDialog(app), { what: 'the close dialog' });
+  // The wall's layout, first saved at this start, may be named beside it.
+  assert.ok(dialog.names.includes(`Notes in ${file}`), `the dialog names ${dialog.names.join(', ')}`);
+  assert.match(dialog.why, /^Saving failed: .*No space left on device/);
+  await waitFor(() => app.eval(`document.querySelector('.close-backdrop').getAnimations().length === 0`), { what: 'the dialog faded in' });
+  await screenshotDrawn(x.display, 'flush-close-dialog-notes.png', { x: 380, y: 280, width: 520, height: 300 });
+  await sleep(2000);
+  assert.equal(processEnded(app.child.pid), false, 'the program still runs');
+  assert.equal(readFileSync(file, 'utf8'), '<p>Desk</p>');
+
+  // Closed anyway, the file is whole.
+  await click(x, app, '.close-dialog button.danger');
+  assert.equal((await app.waitExit(5000)).code, 0);
+  assert.equal(readFileSync(file, 'utf8'), '<p>Desk</p>');
 });

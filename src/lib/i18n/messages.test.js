@@ -52,6 +52,7 @@ describe('message tables', () => {
       'common.settingsSaveFailed': ['{error}'],
       'common.settingsOverLimit': ['{error}'],
       'closing.failed': ['{error}'],
+      'closing.notes': ['{file}'],
       'feedback.sendFailedMsg': ['{error}'],
       'dashboard.linkSaved': ['{url}'],
       'dashboard.linkSaveFailed': ['{error}'],

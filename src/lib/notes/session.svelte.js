@@ -119,6 +119,11 @@ export class NotesSession {
     return this.#saves;
   }
 
+  /** The text that is not in its file, as the last save left it: {file, reason}; or null. */
+  unsaved() {
+    return this.dirty && this.#path ? { file: this.#path, reason: this.errorText } : null;
+  }
+
   dismissConflict() {
     this.conflict = null;
   }

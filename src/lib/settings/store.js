@@ -147,7 +147,11 @@ export function unsavedSettings() {
   return [...unsaved].map(([key, { reason, kind }]) => ({ key, reason, kind }));
 }
 
-/** Adds a writer of pending debounced state; returns the function that removes it again. */
+/**
+ * Adds a writer of pending debounced state; returns the function that removes it again. A writer
+ * that saves to a file of its own resolves with what it could not save there, {file, reason}, or
+ * with nothing.
+ */
 export function registerFlushWriter(writer) {
   flushWriters.add(writer);
   return () => {
@@ -157,8 +161,8 @@ export function registerFlushWriter(writer) {
 
 /**
  * Sends what waits for a retry once more, runs every flush writer at once, waits for all of them,
- * then for the save chain, including saves that join it while it drains. What is still not saved
- * then, unsavedSettings tells.
+ * then for the save chain, including saves that join it while it drains. Resolves with the files
+ * their writers could not save; what is still not saved of the settings, unsavedSettings tells.
  */
 export async function flushAllWriters() {
   if (retryTimer !== null) retryNow();
@@ -176,4 +180,5 @@ export async function flushAllWriters() {
     drained = saveChain;
     await drained;
   } while (drained !== saveChain);
+  return results.filter((r) => r.status === 'fulfilled' && r.value?.file).map((r) => r.value);
 }

@@ -36,6 +36,9 @@ export const messagesDe = {
     ai: 'KI-Server',
     ticker: 'Schlagzeilen-Ticker',
     other: 'Weitere Einstellungen',
+    notes: 'Notizen in {file}',
+    leadFiles: 'Diese Änderungen konnten nicht gespeichert werden:',
+    lostFiles: 'Wenn Sie jetzt schließen, gehen diese Änderungen verloren; jede Datei behält ihren bisherigen Inhalt.',
   },
   topbar: {
     menu: 'Menü',

@@ -36,6 +36,9 @@ export const messagesEn = {
     ai: 'AI server',
     ticker: 'Headline ticker',
     other: 'Other settings',
+    notes: 'Notes in {file}',
+    leadFiles: 'These changes could not be saved:',
+    lostFiles: 'If you close now, these changes are lost; each file keeps what it holds.',
   },
   topbar: {
     menu: 'Menu',

@@ -35,6 +35,9 @@ export const messagesEs = {
     ai: 'Servidor de IA',
     ticker: 'Cinta de titulares',
     other: 'Otros ajustes',
+    notes: 'Notas en {file}',
+    leadFiles: 'Estos cambios no se pudieron guardar:',
+    lostFiles: 'Si cierras ahora, estos cambios se pierden; cada archivo conserva lo que contiene.',
   },
   topbar: {
     menu: 'Menú',

@@ -36,6 +36,9 @@ export const messagesFr = {
     ai: 'Serveur d’IA',
     ticker: 'Bandeau de titres',
     other: 'Autres réglages',
+    notes: 'Notes dans {file}',
+    leadFiles: 'Ces modifications n’ont pas pu être enregistrées :',
+    lostFiles: 'Si vous fermez maintenant, ces modifications seront perdues ; chaque fichier garde son contenu actuel.',
   },
   topbar: {
     menu: 'Menu',

@@ -35,6 +35,9 @@ export const messagesIt = {
     ai: 'Server IA',
     ticker: 'Striscia dei titoli',
     other: 'Altre impostazioni',
+    notes: 'Note in {file}',
+    leadFiles: 'Non è stato possibile salvare queste modifiche:',
+    lostFiles: 'Se chiudi ora, queste modifiche vanno perse; ogni file conserva il suo contenuto.',
   },
   topbar: {
     menu: 'Menu',

@@ -35,6 +35,9 @@ export const messagesNl = {
     ai: 'AI-server',
     ticker: 'Nieuwsticker',
     other: 'Overige instellingen',
+    notes: 'Notities in {file}',
+    leadFiles: 'Deze wijzigingen konden niet worden opgeslagen:',
+    lostFiles: 'Als je nu sluit, gaan deze wijzigingen verloren; elk bestand houdt wat erin staat.',
   },
   topbar: {
     menu: 'Menu',

@@ -35,6 +35,9 @@ export const messagesPt = {
     ai: 'Servidor de IA',
     ticker: 'Faixa de notícias',
     other: 'Outras definições',
+    notes: 'Notas em {file}',
+    leadFiles: 'Não foi possível guardar estas alterações:',
+    lostFiles: 'Se fechar agora, estas alterações perdem-se; cada ficheiro mantém o que contém.',
   },
   topbar: {
     menu: 'Menu',
