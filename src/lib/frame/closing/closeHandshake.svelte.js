@@ -1,7 +1,7 @@
 // The page's side of the close handshake. On app://flush every pending write is made at once;
-// when settings or a notes file are still not saved then, the user is asked before the window closes: the core's
-// close watchdog waits while the dialog is open, and the user closes anyway or keeps the window
-// open, which calls the close off. Otherwise the flush is confirmed at once.
+// when settings or a notes file are still not saved then, the user is asked before the window
+// closes: the core's close watchdog waits while the dialog is open, and the user closes anyway or
+// keeps the window open, which calls the close off. Otherwise the flush is confirmed at once.
 import { flushAllWriters, unsavedSettings } from '../../settings/index.js';
 import { flushComplete, closeDialog } from '../../ipc/index.js';
 
