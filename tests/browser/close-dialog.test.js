@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, settingsFile } from './harness.js';
-import { openConfig } from './ui.js';
+import { closeDialogText, openConfig } from './ui.js';
 import { messagesDe } from '../../src/lib/i18n/messages/de.js';
 import { messagesEn } from '../../src/lib/i18n/messages/en.js';
 
@@ -48,18 +48,6 @@ const seq = (app) => app.calls.at(-1)?.seq ?? 0;
 /** What the page told the core of its close dialog after call `since`. */
 const dialogCalls = (app, since) => app.callsOf('close_dialog').filter((c) => c.seq > since).map((c) => c.args);
 
-/** What the open dialog says: its title, each reason with the parts it names, and its buttons. */
-const dialogText = (page) =>
-  page.$eval('.close-dialog', (el) => ({
-    title: el.querySelector('h2').textContent,
-    reasons: [...el.querySelectorAll('section')].map((s) => ({
-      names: [...s.querySelectorAll('li')].map((li) => li.textContent),
-      why: s.querySelector('.why').textContent,
-    })),
-    buttons: [...el.querySelectorAll('button')].map((b) => b.textContent),
-    focused: document.activeElement?.textContent,
-  }));
-
 for (const [locale, m] of [
   ['en', messagesEn],
   ['de', messagesDe],
@@ -77,8 +65,9 @@ for (const [locale, m] of [
       let since = seq(app);
       await app.send('app://flush', null);
       await page.waitForSelector('.close-dialog');
-      assert.deepEqual(await dialogText(page), {
+      assert.deepEqual(await closeDialogText(page), {
         title: m.closing.title,
+        lead: m.closing.lead,
         reasons: [{ names: [m.closing.look], why: m.closing.failed.replace('{error}', diskFull) }],
         buttons: [m.closing.keepOpen, m.closing.closeAnyway],
         focused: m.closing.keepOpen,

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { openApp } from './harness.js';
 import { buildWallPage } from './wall/build.js';
+import { closeDialogText } from './ui.js';
 
 let root;
 before(async () => {
@@ -76,17 +77,18 @@ async function typeAtEnd(app, text, keyDelay = 20) {
   return app.page.evaluate(() => window.__lastKey);
 }
 
-/** The close dialog's lead, the names of each of its sections and their reasons, once it shows. */
+/** The close dialog's texts when it names notes files only. */
+const notesDialog = {
+  title: 'Not everything is saved',
+  lead: 'These changes could not be saved:',
+  buttons: ['Keep open', 'Close anyway'],
+  focused: 'Keep open',
+};
+
+/** What the close dialog says, once it shows. */
 async function closeDialog(app) {
   await app.page.waitForSelector('.close-dialog');
-  return app.page.evaluate(() => {
-    const el = document.querySelector('.close-dialog');
-    return {
-      lead: el.querySelector('#close-dialog-lead').textContent,
-      names: [...el.querySelectorAll('section')].map((s) => [...s.querySelectorAll('li')].map((li) => li.textContent)),
-      whys: [...el.querySelectorAll('.why')].map((p) => p.textContent),
-    };
-  });
+  return closeDialogText(app.page);
 }
 
 const updateWidget = (app, patch) => app.page.evaluate((p) => window.__wall.updateWidget('w1', p), patch);
@@ -277,9 +279,8 @@ test('a failed read shows its error and nothing is ever written to that file', a
     // Closing asks first: the text typed is in no file.
     await app.send('app://flush');
     assert.deepEqual(await closeDialog(app), {
-      lead: 'These changes could not be saved:',
-      names: [['Notes in /n/big.html']],
-      whys: ['Saving failed: /n/big.html is 9 MB — too large to edit in a panel'],
+      ...notesDialog,
+      reasons: [{ names: ['Notes in /n/big.html'], why: 'Saving failed: /n/big.html is 9 MB — too large to edit in a panel' }],
     });
     await app.page.click('.close-dialog button.danger');
     await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'flush_complete'));
@@ -343,9 +344,8 @@ test('a close while the notes cannot be saved asks first; kept open, the text is
     await typeAtEnd(app, ' later');
     await app.send('app://flush');
     assert.deepEqual(await closeDialog(app), {
-      lead: 'These changes could not be saved:',
-      names: [['Notes in /n/a.html']],
-      whys: ['Saving failed: write /n/.a.html.tmp: No space left on device (os error 28)'],
+      ...notesDialog,
+      reasons: [{ names: ['Notes in /n/a.html'], why: 'Saving failed: write /n/.a.html.tmp: No space left on device (os error 28)' }],
     });
     await app.page.waitForFunction(() => document.getAnimations().length === 0);
     await app.screenshot('notes-close-dialog');

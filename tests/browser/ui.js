@@ -67,6 +67,22 @@ export async function presetMenuEntry(page, name) {
 }
 
 /** The toasts on screen, each as [kind, text]. */
+/**
+ * What the open close dialog says: its title and lead, each reason with the parts it names (its
+ * reason empty where it gives none), and its buttons, the focused one apart.
+ */
+export const closeDialogText = (page) =>
+  page.$eval('.close-dialog', (el) => ({
+    title: el.querySelector('h2').textContent,
+    lead: el.querySelector('#close-dialog-lead').textContent,
+    reasons: [...el.querySelectorAll('section')].map((s) => ({
+      names: [...s.querySelectorAll('li')].map((li) => li.textContent),
+      why: s.querySelector('.why')?.textContent ?? '',
+    })),
+    buttons: [...el.querySelectorAll('button')].map((b) => b.textContent),
+    focused: document.activeElement?.textContent,
+  }));
+
 export const shownToasts = (page) =>
   page.$$eval('.toast', (all) =>
     all.map((e) => [['error', 'success', 'info'].find((k) => e.classList.contains(k)), e.textContent.trim()]),
