@@ -12,7 +12,14 @@ const flushWriters = new Set();
 // often it is sent: it goes again only with its key's next change. Any other failure (a full disk,
 // a folder that cannot be written) is tried again.
 const unreadableFileRefusal = 'settings.json could not be read (';
-const limitRefusals = ['settings larger than ', 'settings nested deeper than ', 'command message refused: larger than '];
+// The bridge's own depth refusal comes first: a document at the core's nesting limit lies a level or
+// two deeper in the save's message.
+const limitRefusals = [
+  'settings larger than ',
+  'settings nested deeper than ',
+  'command message refused: larger than ',
+  'malformed command message: nested deeper than ',
+];
 
 /** 'unreadable', 'limit' or 'failed': how a save's refusal `reason` came about. */
 function refusalKind(reason) {

@@ -56,6 +56,7 @@ const refusals = {
   tooLarge: 'settings larger than 64 MiB — not saved; nothing has been changed.',
   tooDeep: 'settings nested deeper than 256 levels — not saved; nothing has been changed.',
   messageTooLarge: 'command message refused: larger than 201326592 characters',
+  messageTooDeep: 'malformed command message: nested deeper than 256 levels',
   diskFull: 'write /home/u/settings.json.7.0.tmp: No space left on device (os error 28)',
   readOnly: 'create /home/u/Library: Read-only file system (os error 30)',
 };
@@ -219,6 +220,7 @@ describe('what a retry could change', () => {
     ['the document is over the size limit', refusals.tooLarge, 'limit', false],
     ['the document is nested too deep', refusals.tooDeep, 'limit', false],
     ['the message is over the bridge limit', refusals.messageTooLarge, 'limit', false],
+    ['the message is nested deeper than the bridge reads', refusals.messageTooDeep, 'limit', false],
     ['the disk is full', refusals.diskFull, 'failed', true],
     ['the folder is read-only', refusals.readOnly, 'failed', true],
   ])('when %s', async (_, refusal, kind, retried) => {
