@@ -364,6 +364,28 @@ test('a close while the notes cannot be saved asks first; kept open, the text is
   }
 });
 
+test('another file chosen while the text cannot be saved: the close names the file the text belongs to', async () => {
+  for (const other of ['/n/b.html', '']) {
+    const disk = notesDisk({ '/n/a.html': '<p>Mine</p>', '/n/b.html': '<p>B</p>' });
+    const app = await openNotes(disk);
+    try {
+      await editorShows(app, 'Mine');
+      disk.failWrite = 'write /n/.a.html.tmp: No space left on device (os error 28)';
+      await typeAtEnd(app, ' too');
+      await updateWidget(app, { notesPath: other });
+      // Choosing it saves the text first; that save fails.
+      await app.waitForCalls((calls) => calls.some((c) => c.cmd === 'notes_write'));
+      await delay(200);
+      await app.send('app://flush');
+      const { reasons } = await closeDialog(app);
+      assert.deepEqual(reasons.map((r) => r.names), [['Notes in /n/a.html']], `with ${JSON.stringify(other)} chosen`);
+      assert.equal(await editorText(app), 'Mine too', 'the text stays in the panel');
+    } finally {
+      await app.close();
+    }
+  }
+});
+
 const notice = (app) => app.page.evaluate(() => document.querySelector('.notes .conflict-text')?.textContent ?? null);
 
 test('a change on disk is shown at once; a touch and the panel’s own save are no change', async () => {

@@ -119,9 +119,13 @@ export class NotesSession {
     return this.#saves;
   }
 
-  /** The text that is not in its file, as the last save left it: {file, reason}; or null. */
+  /**
+   * The text that is not in its file, as the last save left it: {file, reason}; or null. The file
+   * is the one the text belongs to, whatever path the panel was given since.
+   */
   unsaved() {
-    return this.dirty && this.#path ? { file: this.#path, reason: this.errorText } : null;
+    const file = this.#pendingPath ?? this.#path;
+    return this.dirty && file ? { file, reason: this.errorText } : null;
   }
 
   dismissConflict() {
