@@ -87,7 +87,7 @@ void close_dialog(bool open) {
   if (!CLOSING.load()) return;
   if (open) {
     held = true;
-    log::info(TARGET, "close: waiting for the user's answer about settings not saved");
+    log::info(TARGET, "close: waiting for the user's answer about settings or notes not saved");
     return;
   }
   held = false;

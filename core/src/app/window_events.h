@@ -12,7 +12,7 @@ namespace velmorant::window_events {
 inline constexpr const char* TARGET = "velmorant_dashboard_lib";
 inline constexpr const char* FS_EXIT = "fs_exit";
 
-// Set by the first close request; reset only when the user keeps the window open (close_dialog).
+// Set by the first close request; reset only when the close is called off (close_dialog).
 extern std::atomic<bool> CLOSING;
 
 // The exit-fullscreen item, once installed.
@@ -29,10 +29,11 @@ void on_menu(App& app, const std::string& item_id);
 shell::CloseDecision on_window_event(App& app, const FullscreenMenu* menu, const std::string& window,
                                      shell::WindowEvent event);
 
-// The interface's dialog about settings it could not save, during a close it holds back: while it
-// is open (`open` true) the close watchdog does not end the process; the user then closes anyway
-// (flush_complete) or keeps the window open (`open` false), which calls the close off, so that the
-// next close request starts the handshake again. Outside a close it does nothing. Main thread.
+// The interface's dialog about settings or notes it could not save, during a close it holds back:
+// while it is open (`open` true) the close watchdog does not end the process; the user then closes
+// anyway (flush_complete) or keeps the window open (`open` false), which calls the close off, so
+// that the next close request starts the handshake again. A page just loaded says `open` false
+// too: a dialog its predecessor showed is gone. Outside a close it does nothing. Main thread.
 void close_dialog(bool open);
 
 }  // namespace velmorant::window_events

@@ -54,6 +54,20 @@ bool looks_like_html(const std::string& text) {
          text.find("<!doctype") != std::string::npos;
 }
 
+// Scheme, "//" and host (with any port) of an address.
+std::string origin_of(const std::string& address) {
+  std::string out;
+  size_t pos = 0;
+  for (int piece = 0; piece < 3; ++piece) {
+    size_t slash = address.find('/', pos);
+    if (piece > 0) out += '/';
+    out += address.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    if (slash == std::string::npos) break;
+    pos = slash + 1;
+  }
+  return out;
+}
+
 std::string resolve_link(const std::string& value, const std::string& page_address) {
   if (has_scheme(value)) return value;
   if (value[0] == '/') return origin_of(page_address) + value;
@@ -110,19 +124,6 @@ std::string site_table_address(const std::string& normalised) {
       if (route.path == path) return std::string(route.feed);
   }
   return normalised;
-}
-
-std::string origin_of(const std::string& address) {
-  std::string out;
-  size_t pos = 0;
-  for (int piece = 0; piece < 3; ++piece) {
-    size_t slash = address.find('/', pos);
-    if (piece > 0) out += '/';
-    out += address.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
-    if (slash == std::string::npos) break;
-    pos = slash + 1;
-  }
-  return out;
 }
 
 std::vector<std::string> discover_feeds(const std::string& page, const std::string& page_address) {

@@ -25,7 +25,5 @@ std::string site_table_address(const std::string& normalised);
 // Feed addresses linked from an HTML page, resolved against the page address, in page order,
 // without duplicates: the first MAX_CANDIDATES. The work grows with the page's length.
 std::vector<std::string> discover_feeds(const std::string& page, const std::string& page_address);
-// Scheme, "//" and host (with any port) of an address.
-std::string origin_of(const std::string& address);
 
 }  // namespace velmorant::content_apis

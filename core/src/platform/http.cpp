@@ -27,7 +27,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Keeps the reason phrase of the last status line (redirects bring several).
+// Keeps the reason phrase of the last status line (an interim 1xx answer brings one more).
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
