@@ -2,7 +2,7 @@
 // each change waiting for the step before it, so that an unwatch never overtakes the watch that
 // follows it, and calls onChange for every file://changed of the panel's widget.
 import { fileUnwatch } from '../ipc/index.js';
-import { listen } from '../shell/event.js';
+import { listen, unlisten } from '../shell/event.js';
 
 /**
  * id() gives the panel's widget id; watch(id, path) is the core's command for the panel's kind of
@@ -14,12 +14,11 @@ export function panelWatch({ id, kind, watch, onChange }) {
   let followed = false;
   let watching = false;
   let steps = Promise.resolve();
-  let stop = null;
-  let ended = false;
   const unwatch = () => fileUnwatch(id()).catch(() => {});
-  listen('file://changed', ({ payload }) => {
-    if (payload === id() && !ended) onChange();
-  }).then((unlisten) => (ended ? unlisten() : (stop = unlisten)));
+  const changed = ({ payload }) => {
+    if (payload === id()) onChange();
+  };
+  listen('file://changed', changed);
   return {
     follow(path) {
       followed = true;
@@ -32,8 +31,7 @@ export function panelWatch({ id, kind, watch, onChange }) {
       });
     },
     end() {
-      ended = true;
-      stop?.();
+      unlisten('file://changed', changed);
       if (followed) steps = steps.then(unwatch);
     },
   };

@@ -89,9 +89,7 @@ export class NotesSession {
     this.state = 'loading';
     this.#editable(false);
     try {
-      const html = await this.#read(path);
-      const text = typeof html === 'string' ? html : '';
-      const known = await textDigest(text);
+      const { text, known } = await this.#readText(path);
       if (load !== this.#loads) return;
       this.#show(path, text, known);
       this.dirty = false;
@@ -172,9 +170,8 @@ export class NotesSession {
     let now = null;
     let readError = null;
     try {
-      now = await this.#read(path);
-      if (typeof now !== 'string') now = '';
-      if ((await textDigest(now)) === known) return false;
+      now = await this.#readText(path);
+      if (now.known === known) return false;
     } catch (e) {
       readError = e;
     }
@@ -190,7 +187,7 @@ export class NotesSession {
       this.dirty = false;
       this.conflict = { file: path, copy };
       if (readError !== null) this.#readFailed(readError);
-      else this.#show(path, now, await textDigest(now));
+      else this.#show(path, now.text, now.known);
     } catch (e) {
       this.#failed(e);
     } finally {
@@ -212,15 +209,20 @@ export class NotesSession {
       return;
     }
     try {
-      const html = await this.#read(path);
-      const text = typeof html === 'string' ? html : '';
-      const known = await textDigest(text);
+      const { text, known } = await this.#readText(path);
       if (load !== this.#loads || path !== this.#contentPath || this.dirty || known === this.#known) return;
       this.#show(path, text, known);
     } catch (e) {
       if (load !== this.#loads || path !== this.#contentPath || this.dirty) return;
       this.#readFailed(e);
     }
+  }
+
+  /** The text the file holds ('' for an answer that is none) and its digest. */
+  async #readText(path) {
+    const html = await this.#read(path);
+    const text = typeof html === 'string' ? html : '';
+    return { text, known: await textDigest(text) };
   }
 
   /** The editor shows the text the file holds. */

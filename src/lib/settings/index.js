@@ -8,4 +8,5 @@ export {
   registerFlushWriter,
   flushAllWriters,
   unsavedSettings,
+  unreadableCause,
 } from './store.js';

@@ -21,6 +21,16 @@ const limitRefusals = [
   'malformed command message: nested deeper than ',
 ];
 
+/**
+ * Why the core cannot read the file, and where in it: the text between the parentheses of an
+ * unreadable refusal, "settings.json could not be read (<why, at line and column>) — not
+ * overwriting it. …".
+ */
+export function unreadableCause(refusal) {
+  const end = refusal.lastIndexOf(') — ');
+  return refusal.slice(unreadableFileRefusal.length, end < 0 ? undefined : end);
+}
+
 /** 'unreadable', 'limit' or 'failed': how a save's refusal `reason` came about. */
 function refusalKind(reason) {
   if (reason.startsWith(unreadableFileRefusal)) return 'unreadable';
